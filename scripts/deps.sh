@@ -1,0 +1,22 @@
+# Debian 12 packages the build, the tests and the viewer need. Sourced by
+# scripts/run.sh and scripts/test.sh.
+VESKAVUE_PACKAGES="cmake g++ make pkg-config qt6-base-dev libgtest-dev libbenchmark-dev \
+libcfitsio-dev dbus-daemon dbus-x11 libglib2.0-bin xvfb xauth fonts-dejavu-core \
+clang libclang-rt-14-dev imagemagick"
+
+ensure_packages() {
+  local missing=() p
+  for p in $VESKAVUE_PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local cmd="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sh -c "$cmd"
+  else
+    echo "Missing Debian packages. Run as root:" >&2
+    echo "  $cmd" >&2
+    return 1
+  fi
+}

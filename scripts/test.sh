@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit, GUI and
+# integration tests, the unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a short run of each fuzz target, and the
+# benchmarks once (reported, not asserted).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+ensure_packages
+
+jobs=$(nproc)
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+chmod 700 "$XDG_RUNTIME_DIR"
+fuzz_seconds=${VESKAVUE_FUZZ_SECONDS:-60}
+
+echo "== build"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+
+echo "== build with sanitizers (core and unit tests)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVESKAVUE_CORE_ONLY=ON -DVESKAVUE_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+
+echo "== build fuzz targets"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVESKAVUE_CORE_ONLY=ON -DVESKAVUE_FUZZ=ON -DVESKAVUE_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs"
+
+status=0
+echo "== fuzzing, ${fuzz_seconds}s a target (in the background)"
+mkdir -p build-fuzz/logs
+fuzz_pids=()
+for f in build-fuzz/tests/fuzz/fuzz_*; do
+  [ -x "$f" ] || continue
+  name=$(basename "$f")
+  corpus=build-fuzz/corpus/$name
+  mkdir -p "$corpus"
+  seeds=tests/fuzz/seeds/${name#fuzz_}
+  [ -d "$seeds" ] || seeds=
+  "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 "$corpus" $seeds \
+    >"build-fuzz/logs/$name.log" 2>&1 &
+  fuzz_pids+=("$!:$name")
+done
+
+echo "== unit, GUI and integration tests"
+(cd build && ctest --output-on-failure -j "$jobs") || status=1
+
+echo "== unit tests under sanitizers"
+(cd build-asan && ctest --output-on-failure -j "$jobs" -L unit) || status=1
+
+for entry in "${fuzz_pids[@]}"; do
+  pid=${entry%%:*}; name=${entry#*:}
+  if wait "$pid"; then
+    echo "fuzz $name: $(grep -Eo 'Done [0-9]+ runs' "build-fuzz/logs/$name.log" | tail -1)"
+  else
+    echo "fuzz $name FAILED:"; tail -40 "build-fuzz/logs/$name.log"; status=1
+  fi
+done
+
+echo "== benchmarks (reported, not asserted)"
+if [ -x build/bench/run_benchmarks.sh ]; then
+  bash build/bench/run_benchmarks.sh || echo "(benchmarks did not complete)"
+fi
+
+if [ $status -eq 0 ]; then echo "ALL TESTS PASSED"; else echo "SOME TESTS FAILED"; fi
+exit $status

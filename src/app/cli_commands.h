@@ -1,0 +1,17 @@
+// The subcommands of veskavue-cli. Each takes the arguments after its name and
+// returns the process exit status: 0 success, 1 a failure of the work itself,
+// 2 bad usage or an unreadable file (with a one-line message on stderr).
+#pragma once
+
+namespace vv::cli {
+
+int header(int argc, char** argv);
+int xy2sky(int argc, char** argv);
+int angle(int argc, char** argv);
+int render(int argc, char** argv);
+int histogram(int argc, char** argv);
+int to8bit(int argc, char** argv);
+int extract(int argc, char** argv);
+int plates(int argc, char** argv);
+
+}  // namespace vv::cli

@@ -1,0 +1,46 @@
+// Buffered reading of a FITS file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vv {
+
+class ImageDisplay;
+
+// Reads a file through a 16384-byte read-ahead buffer. Reads never fail
+// loudly: a read at the end of the file stores the bytes that were still there
+// and leaves the rest of the destination as it was.
+class FitsReader {
+ public:
+  static constexpr std::size_t kBufferSize = 16384;
+
+  // Opens path for reading; nullptr when it cannot be opened.
+  static std::unique_ptr<FitsReader> open(const std::string& path);
+  ~FitsReader();
+  FitsReader(const FitsReader&) = delete;
+  FitsReader& operator=(const FitsReader&) = delete;
+
+  // Copies up to n bytes into dst; returns how many were stored (n unless the
+  // file ended or a read error occurred).
+  std::size_t read(void* dst, std::size_t n);
+
+ private:
+  explicit FitsReader(int fd);
+  int fd_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t begin_ = 0, end_ = 0;
+};
+
+// Opens path for a load. On failure: beep and "Error loading FITS file !" at
+// 30,30 through display; returns nullptr and changes nothing else.
+std::unique_ptr<FitsReader> OpenFitsFile(const std::string& path, ImageDisplay& display);
+
+// The load failure report: beep and text painted at 30,30.
+void reportLoadFailure(ImageDisplay& display, const std::string& text);
+
+inline constexpr const char* kErrorLoadingFitsFile = "Error loading FITS file !";
+
+}  // namespace vv

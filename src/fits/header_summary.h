@@ -1,0 +1,43 @@
+// The process-wide values taken from FITS headers, and the state the FITS
+// routines share with the windows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "sky/plate_solution.h"
+
+namespace vv {
+
+// Sample levels that map to black (low) and to white (high).
+struct DisplayRange {
+  std::int32_t low = 0;
+  std::int32_t high = 0;
+};
+
+// Values as the last header scan left them. A scan resets some fields and keeps
+// the others from the previous file (see header_scan.h); the initialisers are
+// the values at program start.
+struct FitsHeaderSummary {
+  int bitpix = 0;
+  int naxis1 = 100;
+  int naxis2 = 100;
+  int subsample = 0;  // plate-scan pixels per image pixel; 1 after any scan without SUBSAMP
+  LinearSolution linear;
+  double northAngle = 0;  // [rad]
+  DssPlateModel plate;
+  double plateDecSign = 0;  // +1, -1, or 0 before any PLTDECSN card
+  double equinox = 0, exposure = 0, bandpass = 0;
+  std::string dateObs, ut, plateLabel, plateId, telescope, instrument, origin, timeObs;
+};
+
+// Everything the FITS routines keep between calls. One object, owned by the
+// application (or a test), passed by reference.
+struct FitsState {
+  FitsHeaderSummary header;
+  DisplayRange displayRange;
+  std::array<std::int32_t, 256> histogram{};
+};
+
+}  // namespace vv

@@ -1,0 +1,45 @@
+// How the FITS routines reach the windows: the image display operations and
+// the viewer controls. The Qt windows implement them; HeadlessDisplay and
+// test fakes do too.
+#pragma once
+
+#include <string>
+
+#include "fits/raster.h"
+
+namespace vv {
+
+class LineCanvas;
+
+class ImageDisplay {
+ public:
+  virtual ~ImageDisplay() = default;
+  virtual void setCaption(const std::string& caption) = 0;
+  virtual void beep() = 0;
+  // Paints text into the picture with its top-left corner at (30, 30).
+  virtual void paintText(const std::string& text) = 0;
+  virtual void setClientSize(int width, int height) = 0;
+  virtual void setPictureSize(int width, int height) = 0;
+  // The raster becomes the picture (the display keeps it).
+  virtual void replacePicture(Raster raster) = 0;
+  // Draws into the current picture.
+  virtual LineCanvas& pictureCanvas() = 0;
+  // Marks the whole client area for repainting, without erasing.
+  virtual void repaint() = 0;
+};
+
+// The viewer options read at the moment of use, and the states a load sets.
+class ViewerControls {
+ public:
+  virtual ~ViewerControls() = default;
+  virtual bool useDatamin() const = 0;
+  virtual bool northArrow() const = 0;
+  virtual int background() const = 0;  // -100..100
+  virtual int brightness() const = 0;  // -100..100
+  // Enabled states of "Save as 8 bit FITS" and its adjusted twin.
+  virtual void setEightBitCommandsEnabled(bool enabled) = 0;
+  // Sets both scroll positions without raising a scroll event.
+  virtual void setScrollPositions(int background, int brightness) = 0;
+};
+
+}  // namespace vv

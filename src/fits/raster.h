@@ -1,0 +1,55 @@
+// The 24-bit picture: rows top-down, three bytes a pixel (blue, green, red),
+// each row padded to a multiple of 4 bytes, so it is the pixel array of a
+// bottom-up BMP read backwards and a QImage::Format_RGB888 / BGR888 buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "sky/north_arrow.h"
+
+namespace vv {
+
+class Raster {
+ public:
+  Raster() = default;
+  // Throws std::bad_alloc when the pixels cannot be held.
+  Raster(int width, int height);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::size_t stride() const { return stride_; }
+  bool empty() const { return width_ <= 0 || height_ <= 0; }
+  std::uint8_t* row(int y) { return data_.get() + stride_ * static_cast<std::size_t>(y); }
+  const std::uint8_t* row(int y) const { return data_.get() + stride_ * static_cast<std::size_t>(y); }
+  std::uint8_t* data() { return data_.get(); }
+  const std::uint8_t* data() const { return data_.get(); }
+  std::size_t byteSize() const { return stride_ * static_cast<std::size_t>(height_ > 0 ? height_ : 0); }
+
+  void fill(std::uint8_t grey);
+  void setPixel(int x, int y, std::uint8_t blue, std::uint8_t green, std::uint8_t red);
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::size_t stride_ = 0;
+  std::unique_ptr<std::uint8_t[]> data_;
+};
+
+// LineCanvas onto a raster, GDI LineTo style (end pixel not painted).
+class RasterCanvas : public LineCanvas {
+ public:
+  explicit RasterCanvas(Raster* raster) : raster_(raster) {}
+  void setRaster(Raster* raster) { raster_ = raster; }
+  void setPenColour(unsigned char red, unsigned char green, unsigned char blue) override;
+  void moveTo(int x, int y) override;
+  void lineTo(int x, int y) override;
+
+ private:
+  Raster* raster_;
+  unsigned char red_ = 0, green_ = 0, blue_ = 0;
+  int x_ = 0, y_ = 0;
+};
+
+}  // namespace vv

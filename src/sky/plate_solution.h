@@ -1,0 +1,47 @@
+// Plate solutions: image pixel position to sky position by the linear WCS or by
+// the DSS plate polynomial. Pixel positions are FITS ones: 1-based, pixel
+// centres at whole numbers, y growing upwards in the picture.
+#pragma once
+
+#include <array>
+
+#include "sky/rotation.h"
+
+namespace vv {
+
+struct SkyPosition {
+  double ra = 0;   // [rad]
+  double dec = 0;  // [rad]
+};
+
+// The linear solution as a header gives it.
+struct LinearSolution {
+  double crval1 = 0, crval2 = 0;  // reference sky position [rad]
+  double crpix1 = 0, crpix2 = 0;  // reference pixel [pixel]
+  double cdelt1 = 0, cdelt2 = 0;  // scale [deg/pixel]; used only through cd
+  CdMatrix cd;                    // [deg/pixel]
+};
+
+// The DSS plate model.
+struct DssPlateModel {
+  std::array<double, 20> amdx{};  // AMDX1..AMDX20 at [0..19] [arcsec/mm^k]
+  std::array<double, 20> amdy{};  // AMDY1..AMDY20 at [0..19]
+  double ppo3 = 0, ppo6 = 0;      // plate centre offsets [micron]
+  int cnpix1 = 0, cnpix2 = 0;     // corner of the cut-out on the plate scan [pixel]
+  double xPixelSize = 0, yPixelSize = 0;  // [micron]
+  double plateCentreRa = 0, plateCentreDec = 0;  // tangent point [rad]
+};
+
+// Inverse gnomonic projection through the CD matrix. Right ascension in [0, 2pi).
+SkyPosition wcsPixelToSky(const LinearSolution& linear, double px, double py);
+
+// The published DSS polynomial at plate-scan pixel (x, y) counted from the
+// corner of the cut-out (1-based). Right ascension in [0, 2pi).
+SkyPosition dssPixelToSky(const DssPlateModel& plate, double x, double y);
+
+// The mouse readout: with polynomial, image pixel (px, py) of a cut-out
+// subsampled by `subsample` goes through dssPixelToSky; otherwise wcsPixelToSky.
+SkyPosition skyAtPixel(const LinearSolution& linear, const DssPlateModel& plate, int subsample,
+                       double px, double py, bool polynomial);
+
+}  // namespace vv
