@@ -23,6 +23,7 @@ void forEachLinePixel(int x0, int y0, int x1, int y1, Plot plot);
 
 // Shaft of 28 pixels centred on (20, 20) along northAngle [rad, clockwise from
 // up] and a closed head of two 8-pixel sides at 30 degrees, white.
+// A non-finite angle (no usable matrix) draws nothing.
 void drawNorthArrow(LineCanvas& canvas, double northAngle);
 
 }  // namespace vv
