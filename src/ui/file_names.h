@@ -1,0 +1,18 @@
+// Names made from a FITS file's name by the File menu commands.
+#pragma once
+
+#include <string>
+
+namespace vv {
+
+// The extension (from the last "." that stands after the last "/" to the end)
+// replaced by ".bmp"; a name without one gets ".bmp" appended:
+// /dss/m31.fit and /dss/m31.fits give /dss/m31.bmp, /dss.old/m31 gives
+// /dss.old/m31.bmp.
+std::string bmpNameOf(const std::string& path);
+
+// The 8-bit copy's name: "8" appended to the whole name (/dss/m31.fit gives
+// /dss/m31.fit8).
+std::string eightBitNameOf(const std::string& path);
+
+}  // namespace vv
