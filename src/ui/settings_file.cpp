@@ -1,0 +1,195 @@
+#include "ui/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "sky/angle_text.h"
+
+namespace vv {
+
+namespace {
+
+enum class LineKind { text, number, flag };
+
+// Kind of the value on each line from line 2 on, in SettingField order.
+constexpr LineKind kLineKinds[] = {
+    LineKind::text,   LineKind::text,   LineKind::text,   LineKind::text,   LineKind::number,
+    LineKind::text,   LineKind::text,   LineKind::text,   LineKind::number, LineKind::number,
+    LineKind::number, LineKind::number, LineKind::number, LineKind::flag,   LineKind::flag,
+    LineKind::flag,   LineKind::flag,   LineKind::flag,   LineKind::flag,
+};
+constexpr std::size_t kRequiredLines = 18;
+constexpr std::size_t kAllLines = 20;
+static_assert(std::size(kLineKinds) == kAllLines - 1);
+
+std::string* textOf(Settings& s, SettingField field) {
+  switch (field) {
+    case SettingField::ra: return &s.ra;
+    case SettingField::dec: return &s.dec;
+    case SettingField::width: return &s.width;
+    case SettingField::height: return &s.height;
+    case SettingField::supplementDir: return &s.supplementDir;
+    case SettingField::dataDir: return &s.dataDir;
+    case SettingField::resultFile: return &s.resultFile;
+    default: return nullptr;
+  }
+}
+
+int* numberOf(Settings& s, SettingField field) {
+  switch (field) {
+    case SettingField::subsampleIndex: return &s.subsampleIndex;
+    case SettingField::sourceIndex: return &s.sourceIndex;
+    case SettingField::mainLeft: return &s.mainLeft;
+    case SettingField::mainTop: return &s.mainTop;
+    case SettingField::imageLeft: return &s.imageLeft;
+    case SettingField::imageTop: return &s.imageTop;
+    default: return nullptr;
+  }
+}
+
+bool* flagOf(Settings& s, SettingField field) {
+  switch (field) {
+    case SettingField::northArrow: return &s.northArrow;
+    case SettingField::showPicture: return &s.showPicture;
+    case SettingField::dssPolynom: return &s.dssPolynom;
+    case SettingField::promptCd: return &s.promptCd;
+    case SettingField::autoAdjust: return &s.autoAdjust;
+    case SettingField::useDatamin: return &s.useDatamin;
+    default: return nullptr;
+  }
+}
+
+std::string cannotCreate(const std::string& path, int error) {
+  return "Cannot create file \"" + path + "\". " + std::strerror(error);
+}
+
+}  // namespace
+
+void SettingsRecordSink::setText(SettingField field, const std::string& text) {
+  if (std::string* p = textOf(record_, field)) *p = text;
+}
+
+void SettingsRecordSink::setNumber(SettingField field, int value) {
+  if (int* p = numberOf(record_, field)) *p = value;
+}
+
+void SettingsRecordSink::setTicked(SettingField field, bool ticked) {
+  if (bool* p = flagOf(record_, field)) *p = ticked;
+}
+
+std::vector<std::string> settingsToLines(const Settings& settings) {
+  Settings s = settings;  // the accessors want a mutable record
+  std::vector<std::string> lines{kSettingsVersion};
+  for (std::size_t i = 0; i + 1 < kAllLines; ++i) {
+    const auto field = static_cast<SettingField>(i);
+    switch (kLineKinds[i]) {
+      case LineKind::text: lines.push_back(*textOf(s, field)); break;
+      case LineKind::number: lines.push_back(std::to_string(*numberOf(s, field))); break;
+      case LineKind::flag: lines.push_back(*flagOf(s, field) ? "true" : "false"); break;
+    }
+  }
+  return lines;
+}
+
+SettingsReadOutcome applySettingsLines(const std::vector<std::string>& lines, SettingsSink& sink) {
+  using Kind = SettingsReadOutcome::Kind;
+  if (lines.empty() || lines[0] != kSettingsVersion) return {Kind::wrongVersion, {}};
+  for (std::size_t line = 1; line < kAllLines; ++line) {
+    if (line >= lines.size()) {
+      if (line < kRequiredLines) {
+        return {Kind::failed, "List index out of bounds (" + std::to_string(line) + ")"};
+      }
+      break;  // lines 19 and 20 are optional
+    }
+    const auto field = static_cast<SettingField>(line - 1);
+    const std::string& text = lines[line];
+    switch (kLineKinds[line - 1]) {
+      case LineKind::text: sink.setText(field, text); break;
+      case LineKind::flag: sink.setTicked(field, text == "true"); break;
+      case LineKind::number:
+        try {
+          sink.setNumber(field, parseInteger(text));
+        } catch (const IntegerTextError& e) {
+          return {Kind::failed, e.what()};
+        }
+        break;
+    }
+  }
+  return {Kind::applied, {}};
+}
+
+std::optional<std::vector<std::string>> loadSettingsLines(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    const std::size_t next = end == std::string::npos ? content.size() : end + 1;
+    if (end == std::string::npos) end = content.size();
+    std::size_t stop = end;
+    if (stop > start && content[stop - 1] == '\r' && end < content.size()) --stop;
+    lines.push_back(content.substr(start, stop - start));
+    start = next;
+  }
+  return lines;
+}
+
+std::string writeSettingsLines(const std::string& path, const std::vector<std::string>& lines) {
+  struct stat old;
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return cannotCreate(path, EISDIR);
+  // A file nobody may write is read-only, also for a user whom the system
+  // would let replace it.
+  if (exists && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    return cannotCreate(path, EACCES);
+  if (exists && ::access(path.c_str(), W_OK) != 0) return cannotCreate(path, errno);
+
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return cannotCreate(path, errno);
+  int error = 0;
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0 && error == 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno != EINTR) error = errno;
+    } else {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+  if (error == 0) {
+    mode_t mode = old.st_mode & 07777;
+    if (!exists) {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) error = errno;
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return cannotCreate(path, error);
+  }
+  return {};
+}
+
+}  // namespace vv
