@@ -1,0 +1,286 @@
+#include "fits/header_scan.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+
+#include "fits/fits_reader.h"
+#include "fits/image_display.h"
+#include "sky/rotation.h"
+
+namespace vv {
+
+namespace {
+
+constexpr std::size_t kCardSize = 80;
+constexpr std::uint64_t kBlockSize = 2880;
+constexpr double kPi = std::numbers::pi;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when the card holds `text` from 1-based column `column` on.
+template <std::size_t N>
+bool at(const char* card, int column, const char (&text)[N]) {
+  return std::memcmp(card + column - 1, text, N - 1) == 0;
+}
+
+char column(const char* card, int c) { return card[c - 1]; }
+
+// The value of a decimal text that fits the number form but that from_chars
+// finds out of range: an overflow is an infinity, an underflow a zero.
+double outOfRange(std::string_view mantissa, long long exponent, bool negative) {
+  long long magnitude = 0;  // decimal exponent of the leading non-zero digit, roughly
+  const std::size_t point = mantissa.find('.');
+  const std::size_t intDigits = point == std::string_view::npos ? mantissa.size() : point;
+  const std::size_t first = mantissa.find_first_not_of("0.");
+  if (first == std::string_view::npos) return negative ? -0.0 : 0.0;
+  magnitude = first < intDigits ? static_cast<long long>(intDigits - first)
+                                : -static_cast<long long>(first - intDigits);
+  const double v = exponent + magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  return negative ? -v : v;
+}
+
+// The index of an AMDX/AMDY card: column 5, or columns 5-6 when 6 is not
+// blank, read as a decimal integer (digits before any other character).
+int coefficientIndex(const char* card) {
+  const char* text = card + 4;
+  const int length = column(card, 6) == ' ' ? 1 : 2;
+  int i = 0;
+  bool negative = false;
+  if (length == 2 && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    i = 1;
+  }
+  int value = 0;
+  for (; i < length && isDigit(text[i]); ++i) value = value * 10 + (text[i] - '0');
+  return negative ? -value : value;
+}
+
+// What one load keeps beside the header summary.
+struct ScanLocals {
+  std::int32_t bzero = 0;
+  double crota1 = 0, crota2 = 0;
+  bool sawCd = false;      // a CD card in this header
+  bool sawCdelt2 = false;  // a CDELT2 card in this header
+};
+
+// Every test of the keyword table, in table order; each sees what the earlier
+// ones set from the same card.
+void applyCard(const char* card, FitsState& state, const ViewerControls& controls,
+               ScanLocals& scan) {
+  FitsHeaderSummary& h = state.header;
+  LinearSolution& lin = h.linear;
+  DssPlateModel& plate = h.plate;
+  const auto number = [card] { return ReadCardNumber(card); };
+  const auto integer = [card] { return roundToInt32(ReadCardNumber(card)); };
+  const auto text = [card] { return ReadCardText(card); };
+  const char c4 = column(card, 4), c6 = column(card, 6), c7 = column(card, 7);
+
+  if (at(card, 1, "BITPIX")) {
+    h.bitpix = integer();
+    state.displayRange = {0, h.bitpix == 8 ? 255 : 65535};
+  }
+  if (at(card, 1, "NAXIS")) {
+    if (c6 == '1') h.naxis1 = integer();
+    if (c6 == '2') h.naxis2 = integer();
+  }
+  if (at(card, 1, "DATAM") && controls.useDatamin()) {
+    if (at(card, 6, "IN")) state.displayRange.low = integer();
+    if (at(card, 6, "AX")) state.displayRange.high = integer();
+  }
+  if (at(card, 1, "BZERO")) scan.bzero = integer();
+  if (at(card, 1, "CROTA2")) scan.crota2 = number();
+  if (at(card, 1, "CROTA1")) scan.crota1 = number();
+  if (at(card, 1, "CRPIX")) {
+    if (c6 == '1') lin.crpix1 = number();
+    if (c6 == '2') lin.crpix2 = number();
+  }
+  if (at(card, 1, "CDELT")) {
+    if (c6 == '1') lin.cdelt1 = number();
+    if (c6 == '2') {
+      lin.cdelt2 = number();
+      scan.sawCdelt2 = true;
+    }
+  }
+  if (at(card, 1, "CRVAL")) {
+    if (c6 == '1') lin.crval1 = number() * kPi / 180;
+    if (c6 == '2') lin.crval2 = number() * kPi / 180;
+  }
+  if (at(card, 1, "CD")) {
+    double* element = at(card, 3, "1_1")   ? &lin.cd.cd1_1
+                      : at(card, 3, "1_2") ? &lin.cd.cd1_2
+                      : at(card, 3, "2_1") ? &lin.cd.cd2_1
+                      : at(card, 3, "2_2") ? &lin.cd.cd2_2
+                                           : nullptr;
+    if (element) {
+      *element = number();
+      scan.sawCd = true;
+    }
+  }
+  // Indices outside 1..20 (AMDX0, AMDY21, AMDXQ) are ignored.
+  if (at(card, 1, "AMDX")) {
+    const int n = coefficientIndex(card);
+    if (n >= 1 && n <= 20) plate.amdx[n - 1] = number();
+  }
+  if (at(card, 1, "AMDY")) {
+    const int n = coefficientIndex(card);
+    if (n >= 1 && n <= 20) plate.amdy[n - 1] = number();
+  }
+  if (at(card, 1, "PPO")) {
+    if (c4 == '3') plate.ppo3 = number();
+    if (c4 == '6') plate.ppo6 = number();
+  }
+  if (at(card, 1, "CNPIX1")) plate.cnpix1 = integer();
+  if (at(card, 1, "CNPIX2")) plate.cnpix2 = integer();
+  if (at(card, 1, "XPIXEL")) plate.xPixelSize = number();
+  if (at(card, 1, "YPIXEL")) plate.yPixelSize = number();
+  if (at(card, 1, "PLTRA")) {
+    if (c6 == 'H') plate.plateCentreRa = number() * kPi / 12;
+    if (c6 == 'M') plate.plateCentreRa += number() * kPi / 720;
+    if (c6 == 'S') plate.plateCentreRa += number() * kPi / 43200;
+  }
+  // PLTDECSN meets both the sign test and the seconds test (its column 7 is
+  // "S", its quoted sign reads as 0): it multiplies the declination so far by
+  // the new sign, which a following PLTDECD replaces.
+  if (at(card, 1, "PLTDE")) {
+    if (column(card, 8) == 'N') h.plateDecSign = column(card, 12) == '-' ? -1.0 : 1.0;
+    if (c7 == 'D') plate.plateCentreDec = number() * kPi / 180;
+    if (c7 == 'M') plate.plateCentreDec += number() * kPi / 10800;
+    if (c7 == 'S')
+      plate.plateCentreDec = (plate.plateCentreDec + number() * kPi / 648000) * h.plateDecSign;
+  }
+  if (at(card, 1, "SUBSAM")) h.subsample = integer();
+  if (at(card, 1, "EQUINOX")) h.equinox = number();
+  if (at(card, 1, "EXPOSUR")) h.exposure = number();
+  if (at(card, 1, "BANDPAS")) h.bandpass = number();
+  if (at(card, 1, "DATE-OB")) h.dateObs = text();
+  if (at(card, 1, "UT")) h.ut = text();  // every keyword beginning with UT
+  if (at(card, 1, "PLTLABE")) h.plateLabel = text();
+  if (at(card, 1, "PLATEID")) h.plateId = text();
+  if (at(card, 1, "TELESCO")) h.telescope = text();
+  if (at(card, 1, "ORIGIN")) h.origin = text();
+  if (at(card, 1, "INSTRUM")) h.instrument = text();
+  if (at(card, 1, "TIME-OB")) h.timeObs = text();
+}
+
+// The linear solution after the cards. The header's own CD cards win; only a
+// header with a CDELT2 of its own (and no CD cards) gets the matrix from scale
+// and rotation. cdelt1/cdelt2 survive from file to file, so testing their
+// values alone would give a file without any scale the previous file's.
+void completeLinearSolution(FitsHeaderSummary& h, ScanLocals& scan) {
+  LinearSolution& lin = h.linear;
+  if (!scan.sawCd && scan.sawCdelt2 && lin.cdelt2 != 0) {
+    if (scan.crota1 == 0) scan.crota1 = scan.crota2;
+    lin.cd = cdFromCdelt(lin.cdelt1, lin.cdelt2, scan.crota1, scan.crota2);
+    h.northAngle = -scan.crota2 * kPi / 180;
+  } else {
+    h.northAngle = northAngleFromCd(lin.cd);
+  }
+}
+
+}  // namespace
+
+double ReadCardNumber(const char* card) {
+  char text[21];
+  std::size_t length = 0;
+  for (int c = 11; c <= 31; ++c) {
+    const char ch = column(card, c);
+    if (ch != ' ' && ch != '/') text[length++] = ch;
+  }
+
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < length && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const std::size_t mantissaStart = i;
+  char digits[21];
+  std::size_t digitCount = 0;
+  while (i < length && isDigit(text[i])) digits[digitCount++] = text[i++];
+  if (i < length && text[i] == '.') {
+    ++i;
+    while (i < length && isDigit(text[i])) digits[digitCount++] = text[i++];
+  }
+  const std::size_t mantissaEnd = i;
+  bool fits = digitCount > 0;
+  long long exponent = 0;
+  if (fits && i < length && (text[i] == 'E' || text[i] == 'e')) {
+    std::size_t j = i + 1;
+    bool negativeExponent = false;
+    if (j < length && (text[j] == '+' || text[j] == '-')) negativeExponent = text[j++] == '-';
+    const std::size_t exponentDigits = j;
+    for (; j < length && isDigit(text[j]); ++j)
+      if (exponent < 100000) exponent = exponent * 10 + (text[j] - '0');
+    if (negativeExponent) exponent = -exponent;
+    if (j == exponentDigits) fits = false;
+    else i = j;
+  }
+
+  if (fits && i == length) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text + mantissaStart, text + length, value);
+    if (ec == std::errc::result_out_of_range)
+      return outOfRange({text + mantissaStart, mantissaEnd - mantissaStart}, exponent, negative);
+    if (ec == std::errc{} && end == text + length) return negative ? -value : value;
+  }
+  // Not the number form: the digits before the first misfit as a whole number,
+  // no sign, no point, no exponent.
+  if (digitCount == 0) return 0;
+  double value = 0;
+  std::from_chars(digits, digits + digitCount, value);
+  return value;
+}
+
+std::string ReadCardText(const char* card) {
+  std::string text(1, column(card, 12));
+  for (int c = 13; c <= 79 && column(card, c) != '\''; ++c) text += column(card, c);
+  return text;
+}
+
+std::int32_t roundToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  const double r = std::nearbyint(value);
+  if (r >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (r <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(r);
+}
+
+std::optional<ScanResult> ScanFitsHeader(FitsReader& reader, FitsState& state,
+                                         const ViewerControls& controls) {
+  FitsHeaderSummary& h = state.header;
+  ScanLocals scan;  // crota2, crota1 and bzero start at 0
+  h.linear.crval1 = h.linear.crval2 = 0;
+  h.subsample = 1;
+  h.linear.cd = {};
+  for (std::string* s : {&h.dateObs, &h.ut, &h.plateLabel, &h.plateId, &h.telescope,
+                         &h.instrument, &h.origin, &h.timeObs})
+    s->clear();
+
+  // A short read leaves the rest of the card as the previous card had it.
+  char card[kCardSize];
+  std::memset(card, ' ', sizeof card);
+  std::uint64_t consumed = 0;
+  for (;;) {
+    // A file without END ends here, at the first read that gets nothing.
+    if (reader.read(card, kCardSize) == 0) return std::nullopt;
+    consumed += kCardSize;
+    applyCard(card, state, controls, scan);
+    if (at(card, 1, "END")) break;  // ENDTIME and the like end it too
+  }
+  completeLinearSolution(h, scan);
+
+  ScanResult result;
+  result.bzero = scan.bzero;
+  result.dataStart = consumed;
+  if (const std::uint64_t rest = consumed % kBlockSize; rest != 0) {
+    char skipped[kBlockSize];
+    reader.read(skipped, kBlockSize - rest);  // a short file is passed over
+    result.dataStart += kBlockSize - rest;
+  }
+  return result;
+}
+
+}  // namespace vv
