@@ -1,0 +1,121 @@
+#include "dde/dde_server.h"
+
+#include <exception>
+
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+
+#include "dde/dde_protocol.h"
+
+namespace vv {
+
+namespace {
+// Topics of one service may be served by several DdeServer objects of this
+// process; the bus name is held while any of them lives. GUI thread only.
+QHash<QString, int>& servedTopicsPerName() {
+  static QHash<QString, int> counts;
+  return counts;
+}
+}  // namespace
+
+DdeServer::DdeServer(const QString& service, const QString& topic, QObject* parent)
+    : QObject(parent),
+      bus_(QDBusConnection::sessionBus()),
+      busName_(ddeBusName(service)),
+      objectPath_(ddeObjectPath(topic)),
+      callerWatcher_(new QDBusServiceWatcher(this)) {
+  callerWatcher_->setConnection(bus_);
+  callerWatcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+  connect(callerWatcher_, &QDBusServiceWatcher::serviceUnregistered, this, &DdeServer::callerLeft);
+  if (!bus_.isConnected()) return;
+  // The object first, so a client that sees the name can call it at once.
+  if (!bus_.registerObject(objectPath_, this,
+                           QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals))
+    return;
+  int& topics = servedTopicsPerName()[busName_];
+  if (topics == 0 && !bus_.registerService(busName_)) {
+    bus_.unregisterObject(objectPath_);
+    return;
+  }
+  ++topics;
+  registered_ = true;
+}
+
+DdeServer::~DdeServer() {
+  if (!registered_) return;
+  bus_.unregisterObject(objectPath_);
+  if (--servedTopicsPerName()[busName_] == 0) {
+    servedTopicsPerName().remove(busName_);
+    bus_.unregisterService(busName_);
+  }
+}
+
+void DdeServer::addItem(const QString& name, const QString& initialText) {
+  items_.insert(name, ddeSplitLines(initialText));
+}
+
+bool DdeServer::setItemText(const QString& name, const QString& text) {
+  auto it = items_.find(name);
+  if (it == items_.end()) return false;
+  *it = ddeSplitLines(text);
+  emit Changed(name);
+  return true;
+}
+
+void DdeServer::Connect() {
+  if (!calledFromDBus()) return;
+  const QString caller = message().service();
+  if (callers_.contains(caller)) return;
+  callerWatcher_->addWatchedService(caller);
+  // A caller that left between its call and the watch would never be seen
+  // leaving; unique names are never reused, so asking once is enough.
+  if (!bus_.interface()->isServiceRegistered(caller)) {
+    callerWatcher_->removeWatchedService(caller);
+    return;
+  }
+  callers_.insert(caller);
+  if (callers_.size() == 1) emit opened();
+}
+
+void DdeServer::Disconnect() {
+  if (!calledFromDBus()) return;
+  closeConversation(message().service());
+}
+
+QString DdeServer::Request(const QString& item) {
+  auto it = items_.constFind(item);
+  if (it == items_.constEnd()) {
+    if (calledFromDBus()) sendErrorReply(QLatin1String(kDdeErrorUnknownItem), QStringLiteral("no item \"%1\"").arg(item));
+    return {};
+  }
+  return ddeServedText(*it);
+}
+
+void DdeServer::Poke(const QString& item, const QString& data) {
+  if (!calledFromDBus()) return;
+  auto it = items_.find(item);
+  if (it == items_.end()) {
+    sendErrorReply(QLatin1String(kDdeErrorUnknownItem), QStringLiteral("no item \"%1\"").arg(item));
+    return;
+  }
+  *it = ddeSplitLines(data);
+  emit Changed(item);
+  // The reply goes out when this slot returns, i.e. after every handler.
+  try {
+    emit poked(item, data);
+  } catch (const std::exception& e) {
+    sendErrorReply(QLatin1String(kDdeErrorHandlerFailed), QString::fromUtf8(e.what()));
+  } catch (...) {
+    sendErrorReply(QLatin1String(kDdeErrorHandlerFailed), QStringLiteral("poke handler failed"));
+  }
+}
+
+void DdeServer::callerLeft(const QString& caller) { closeConversation(caller); }
+
+void DdeServer::closeConversation(const QString& caller) {
+  if (!callers_.remove(caller)) return;
+  callerWatcher_->removeWatchedService(caller);
+  if (callers_.isEmpty()) emit closed();
+}
+
+}  // namespace vv

@@ -1,0 +1,23 @@
+# The DDE link over D-Bus. Each test program runs under dbus-run-session, on a
+# private session bus of its own, so no two tests fight over a bus name.
+function(veskavue_dbus_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
+  add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES LABELS integration
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=120000;QT_QPA_PLATFORMTHEME=")
+endfunction()
+
+veskavue_dbus_test(dde_server_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/dde_server_test.cpp LIBS veskavue_dde)
+
+veskavue_dbus_test(dde_veska_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/dde_veska_test.cpp LIBS veskavue_dde)
+target_compile_definitions(dde_veska_test PRIVATE VESKA_BIN_DIR="$<TARGET_FILE_DIR:veska>")
+add_dependencies(dde_veska_test veska)
+
+if(TARGET veskavue_ui AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/dde_main_window_test.cpp)
+  veskavue_dbus_test(dde_main_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/dde_main_window_test.cpp
+    LIBS veskavue_ui)
+  target_compile_definitions(dde_main_window_test PRIVATE VESKA_BIN_DIR="$<TARGET_FILE_DIR:veska>")
+  add_dependencies(dde_main_window_test veska)
+endif()
