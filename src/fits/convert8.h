@@ -13,7 +13,7 @@ struct ConversionOutcome {
   enum class Kind {
     converted,           // target written
     sourceUnreadable,    // nothing written, no message
-    targetUncreatable,   // nothing written, no message
+    targetUncreatable,   // nothing written, no message (text: the system's reason)
     refused,             // warning: caption = source as passed, text below
     writeFailed,         // warning: target and the system's reason
   };
@@ -25,11 +25,31 @@ struct ConversionOutcome {
 
 inline constexpr const char* kTooLargeForConversion = "Too large FITS file !";
 inline constexpr const char* kAlreadyEightBit = "Already an 8 bit FITS file !";
+// Refusals of files the conversion cannot describe in 8 bits.
+inline constexpr const char* kTargetIsSource = "The target is the FITS file itself !";
+inline constexpr const char* kNoEndCard = "No END card in the FITS header !";
+inline constexpr const char* kNoBitpixCard = "No BITPIX card in the FITS header !";
+inline constexpr const char* kUnsupportedBitpix = "Unsupported BITPIX in the FITS header !";
+inline constexpr const char* kNoImageSize = "No NAXIS1 or NAXIS2 card in the FITS header !";
 
-// Converts source into target (written beside it under a temporary name and
-// renamed over it when complete). With adjust, the background and brightness
-// positions of controls are applied to the conversion's own range. Writes
-// bitpix, naxis1, naxis2 of state.header and nothing else of state.
+// Converts source into target: the header card by card (BITPIX, DATAMIN,
+// DATAMAX, BZERO and SWMOD cards rewritten, values read from columns 11-30),
+// then the first naxis1 x naxis2 samples, one byte each, in the source's row
+// order, through (sample - low + bzero) x 256 / (high - low) as the rendering
+// scales (NaN gives 0; high equal to low computes with low + 1). The range is
+// (0, 255) for BITPIX 8, else (0, 65535), or DATAMIN/DATAMAX while use_datamin
+// is ticked; with adjust, AdjustDisplayRange with the background and
+// brightness positions of controls.
+// The target is written under a temporary name beside it and renamed over it
+// only when complete: a refusal or a failed write leaves an existing target
+// as it was. A source that ends early gives a full-sized target (missing
+// bytes repeat what was read last).
+// Refused (with bitpix of state.header left at 8): rows wider than 40000
+// bytes, BITPIX 8, a header without END or BITPIX, another BITPIX, a missing
+// NAXIS1 or NAXIS2; a target that is the source itself (also through another
+// path) is refused before anything is read. NAXIS1 or NAXIS2 below 1 give a
+// header without data. Writes bitpix, naxis1, naxis2 of state.header and
+// nothing else of state.
 ConversionOutcome convertTo8BitFits(const std::string& source, const std::string& target,
                                     bool adjust, FitsState& state,
                                     const ViewerControls& controls);

@@ -13,10 +13,13 @@ namespace vv {
 class HeadlessDisplay : public ImageDisplay {
  public:
   HeadlessDisplay();
+  HeadlessDisplay(const HeadlessDisplay&) = delete;  // the canvas points into it
+  HeadlessDisplay& operator=(const HeadlessDisplay&) = delete;
   void setCaption(const std::string& caption) override { caption_ = caption; }
   void beep() override { ++beeps_; }
-  // Paints text in black on the picture at (30, 30). With no picture yet, a
-  // white picture of the picture size is made first, as the window would.
+  // Paints text in black on white cells on the picture at (30, 30), 12 x 16
+  // pixels a character, clipped. With no picture yet (or an empty one), a white
+  // picture of the picture size is made first, as the window would.
   void paintText(const std::string& text) override;
   void setClientSize(int width, int height) override;
   void setPictureSize(int width, int height) override;

@@ -7,16 +7,41 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "sky/north_arrow.h"
 
 namespace vv {
 
+// Frees raster pixels the way they were allocated (mmap or new[]).
+struct RasterRelease {
+  std::size_t bytes = 0;
+  void operator()(std::uint8_t* p) const;
+};
+
 class Raster {
  public:
   Raster() = default;
-  // Throws std::bad_alloc when the pixels cannot be held.
+  // A black raster (all bytes 0, padding included). A width or height below 1
+  // gives an empty raster. Throws std::bad_alloc when the pixels cannot be
+  // held: more bytes than the memory this machine has available, or a failed
+  // allocation.
   Raster(int width, int height);
+  // A moved-from raster is empty.
+  Raster(Raster&& other) noexcept { *this = std::move(other); }
+  Raster& operator=(Raster&& other) noexcept {
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    stride_ = std::exchange(other.stride_, 0);
+    data_ = std::move(other.data_);
+    return *this;
+  }
+
+  // Whether a raster of this size would pass the memory check above (the
+  // allocation itself may still fail).
+  static bool fitsInMemory(int width, int height);
+  // Bytes of a row: 3 x width, rounded up to a multiple of 4.
+  static std::size_t strideFor(int width);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -28,16 +53,19 @@ class Raster {
   const std::uint8_t* data() const { return data_.get(); }
   std::size_t byteSize() const { return stride_ * static_cast<std::size_t>(height_ > 0 ? height_ : 0); }
 
+  // Every pixel byte becomes grey; the row padding stays 0.
   void fill(std::uint8_t grey);
+  // Pixels outside the raster are ignored.
   void setPixel(int x, int y, std::uint8_t blue, std::uint8_t green, std::uint8_t red);
 
  private:
   int width_ = 0, height_ = 0;
   std::size_t stride_ = 0;
-  std::unique_ptr<std::uint8_t[]> data_;
+  std::unique_ptr<std::uint8_t[], RasterRelease> data_;
 };
 
-// LineCanvas onto a raster, GDI LineTo style (end pixel not painted).
+// LineCanvas onto a raster, GDI LineTo style (end pixel not painted), clipped
+// to the raster.
 class RasterCanvas : public LineCanvas {
  public:
   explicit RasterCanvas(Raster* raster) : raster_(raster) {}

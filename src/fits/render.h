@@ -1,6 +1,8 @@
 // Grey rendering and the automatic range.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "fits/header_summary.h"
@@ -10,18 +12,49 @@ namespace vv {
 class ImageDisplay;
 class ViewerControls;
 
-// The render pass: caption, scan, size limit, picture of naxis1 x naxis2
-// through the adjusted display range, north arrow, command states, repaint.
+inline constexpr const char* kTooLargeFitsFile = "Too large FITS file !!!!!";
+
+// The render pass: caption (the text after the last '/'), scan, size limit,
+// picture of naxis1 x naxis2 through the adjusted display range (FITS row 0 at
+// the bottom), north arrow, command states, repaint.
+// Failures reach the user through display: a file that cannot be opened or
+// ends before its END card gets a beep and "Error loading FITS file !" and
+// nothing more; a row wider than the 40000-byte row buffer or a picture that
+// the memory cannot hold gets a beep and "Too large FITS file !!!!!", bitpix
+// becomes 8, and the end steps run on the old picture. A file that ends inside
+// the pixel data is rendered in full: the rows past the end repeat the bytes
+// read last. NaN samples are black. BITPIX values other than 8, 16, 32, -32,
+// -64 read no data and give a black picture.
 void LoadFitsImage(const std::string& path, FitsState& state, ImageDisplay& display,
                    ViewerControls& controls);
 
-// The histogram pass over path, then the background and brightness positions
-// from the histogram (set through controls without a scroll event).
+// The histogram pass over path (counts of the scaled values of the unadjusted
+// display range in state.histogram), then the background and brightness
+// positions from the histogram (set through controls without a scroll event).
+// The positions are computed also when the file cannot be loaded, from the
+// counters as they are.
 void AutoRangeFitsImage(const std::string& path, FitsState& state, ImageDisplay& display,
                         ViewerControls& controls);
 
+struct ScrollPositions {
+  int background = 0;
+  int brightness = 0;
+};
+
+// The auto-range rule over counters of pixelCount pixels. The low bin is the
+// first of 1..255 with more than 1% of the pixels (0 when none has), the high
+// bin the last of 255..0 with more than 0.02% (256 when none has).
+// background = low bin x 100 / 256. brightness = the position that makes
+// AdjustDisplayRange map the high bin's level, low + (high - low) x bin / 256,
+// to white: 100 x (1 - level / high), limited to -100..100; where high is not
+// above 0, (256 - bin) x 100 / 256. All rounded halves to even.
+ScrollPositions autoRangePositions(const std::array<std::int32_t, 256>& histogram,
+                                   std::int64_t pixelCount, DisplayRange range);
+
 // low moves by (high - low) * background / 100, high scales by
-// (100 - brightness) / 100, both rounded halves to even; high ends above low.
+// (100 - brightness) / 100, both exact quotients rounded halves to even and
+// limited to the 32-bit range; high ends above low. The positions are taken
+// within -100..100 (values beyond are limited to it).
 DisplayRange AdjustDisplayRange(DisplayRange range, int background, int brightness);
 
 }  // namespace vv

@@ -1,0 +1,46 @@
+// An output file that appears complete or not at all: written under a
+// temporary name beside its target, renamed over the target when committed.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace vv {
+
+class AtomicFile {
+ public:
+  // Creates the temporary file "." + name + ".XXXXXX" in the target's folder.
+  explicit AtomicFile(const std::string& target);
+  // Removes the temporary file unless commit() succeeded; the target stays as
+  // it was.
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // False once anything failed (also the creation); error() then holds the
+  // system's reason, and later writes do nothing.
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  // Buffered; large blocks go straight to the file.
+  bool write(const void* data, std::size_t n);
+  bool writeZeros(std::size_t n);
+  // Flushes, closes and renames over the target (with the mode a new file gets
+  // under the process's umask). Returns ok().
+  bool commit();
+
+ private:
+  bool flush();
+  bool writeAll(const unsigned char* p, std::size_t n);
+  void fail(int err);
+
+  std::string target_, temp_;
+  int fd_ = -1;
+  bool committed_ = false;
+  std::string error_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace vv

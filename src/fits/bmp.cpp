@@ -1,0 +1,54 @@
+#include "fits/bmp.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "fits/atomic_file.h"
+
+namespace vv {
+
+namespace {
+
+void put16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+  put16(p, v & 0xFFFF);
+  put16(p + 2, v >> 16);
+}
+
+}  // namespace
+
+std::string writeBmp(const Raster& raster, const std::string& path) {
+  if (raster.empty()) return "the picture is empty";
+  constexpr std::uint32_t kHeaderBytes = 14 + 40;
+  const std::uint64_t pixelBytes = raster.byteSize();
+  if (pixelBytes + kHeaderBytes > std::numeric_limits<std::uint32_t>::max())
+    return "the picture is too large for a BMP file";
+
+  std::uint8_t header[kHeaderBytes] = {};
+  header[0] = 'B';
+  header[1] = 'M';
+  put32(header + 2, static_cast<std::uint32_t>(kHeaderBytes + pixelBytes));
+  put32(header + 10, kHeaderBytes);
+  put32(header + 14, 40);
+  put32(header + 18, static_cast<std::uint32_t>(raster.width()));
+  put32(header + 22, static_cast<std::uint32_t>(raster.height()));  // positive: bottom-up
+  put16(header + 26, 1);
+  put16(header + 28, 24);
+  put32(header + 30, 0);  // BI_RGB
+  put32(header + 34, static_cast<std::uint32_t>(pixelBytes));
+  put32(header + 38, 3780);
+  put32(header + 42, 3780);
+
+  AtomicFile file(path);
+  file.write(header, sizeof header);
+  // The raster's rows are top-down and already padded: the BMP rows are
+  // the same bytes from the last row up.
+  for (int y = raster.height() - 1; y >= 0 && file.ok(); --y) file.write(raster.row(y), raster.stride());
+  file.commit();
+  return file.error();
+}
+
+}  // namespace vv

@@ -1,0 +1,23 @@
+// Writing a raster as a PNG file, without compression.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fits/raster.h"
+
+namespace vv {
+
+// Writes raster to path as an 8-bit RGB PNG whose zlib stream holds stored
+// (uncompressed) deflate blocks, through a temporary file beside it and a
+// rename. Returns an empty string on success, else the reason (the system's,
+// or that the picture is empty); the file at path is then as it was.
+std::string writePng(const Raster& raster, const std::string& path);
+
+// The CRC-32 of PNG chunks (ISO 3309) and the Adler-32 of zlib streams, each
+// continued from a previous value.
+std::uint32_t crc32Update(std::uint32_t crc, const unsigned char* data, std::size_t n);
+std::uint32_t adler32Update(std::uint32_t adler, const unsigned char* data, std::size_t n);
+
+}  // namespace vv

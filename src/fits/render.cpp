@@ -1,0 +1,189 @@
+#include "fits/render.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "fits/fits_reader.h"
+#include "fits/header_scan.h"
+#include "fits/image_display.h"
+#include "fits/raster.h"
+#include "fits/sample_scaling.h"
+#include "sky/north_arrow.h"
+
+namespace vv {
+
+namespace {
+
+enum class Pass { render, histogram };
+
+constexpr std::size_t kRowBufferSize = 40000;
+
+std::string fileNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::int32_t saturate32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// Grey levels into one raster row: blue, green and red alike. Four-byte stores
+// with one byte of overlap; the last pixel alone so nothing spills past the row.
+void greyToRow(const std::uint8_t* grey, int count, std::uint8_t* dst) {
+  int j = 0;
+  for (; j + 1 < count; ++j) {
+    const std::uint32_t bgr = std::uint32_t{grey[j]} * 0x010101u;
+    std::memcpy(dst + 3 * j, &bgr, 4);
+  }
+  if (j < count) dst[3 * j] = dst[3 * j + 1] = dst[3 * j + 2] = grey[j];
+}
+
+// Counts in four interleaved tables, so runs of one level (the sky) do not
+// wait on the same counter.
+void countGrey(const std::uint8_t* grey, int count, std::uint64_t (*counts)[256]) {
+  int j = 0;
+  for (; j + 4 <= count; j += 4) {
+    ++counts[0][grey[j]];
+    ++counts[1][grey[j + 1]];
+    ++counts[2][grey[j + 2]];
+    ++counts[3][grey[j + 3]];
+  }
+  for (; j < count; ++j) ++counts[0][grey[j]];
+}
+
+// Steps 1 to 11 of a load; the two passes differ only where marked.
+void loadFitsFile(const std::string& path, Pass pass, FitsState& state, ImageDisplay& display,
+                  ViewerControls& controls) {
+  display.setCaption(fileNameOf(path));
+  std::unique_ptr<FitsReader> reader = OpenFitsFile(path, display);
+  if (!reader) return;
+  if (pass == Pass::histogram) state.histogram.fill(0);
+  const std::optional<ScanResult> scan = ScanFitsHeader(*reader, state, controls);
+  if (!scan) {
+    reportLoadFailure(display, kErrorLoadingFitsFile);
+    return;
+  }
+  FitsHeaderSummary& header = state.header;
+  const SampleFormat format = sampleFormatFor(header.bitpix);
+  const int width = std::max(header.naxis1, 0), height = std::max(header.naxis2, 0);
+
+  // The picture is made before the window is resized, so a picture that
+  // cannot be held takes the road of a row that is too wide. The histogram
+  // pass draws nothing but refuses the same files.
+  bool tooLarge = header.naxis1 > widestRow(format) || !Raster::fitsInMemory(width, height);
+  Raster raster;
+  if (!tooLarge && pass == Pass::render) {
+    try {
+      raster = Raster(width, height);
+    } catch (const std::bad_alloc&) {
+      tooLarge = true;
+    }
+  }
+
+  if (tooLarge) {
+    reportLoadFailure(display, kTooLargeFitsFile);
+    header.bitpix = 8;
+  } else {
+    display.setClientSize(width, height);
+    display.setPictureSize(width, height);
+    if (pass == Pass::render)
+      state.displayRange = AdjustDisplayRange(state.displayRange, controls.background(),
+                                              controls.brightness());
+    const RowScaler scaler(format, SampleScaling(state.displayRange.low, state.displayRange.high,
+                                                 scan->bzero));
+    const std::size_t rowBytes = static_cast<std::size_t>(bytesPerSample(format)) * width;
+    // A short read leaves the rest of the buffer as the previous row left it.
+    std::vector<std::uint8_t> rowBuffer(kRowBufferSize, 0);
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(width));
+    std::uint64_t counts[4][256] = {};
+    if (width > 0) {
+      for (int i = 0; i < height; ++i) {
+        if (rowBytes > 0) reader->read(rowBuffer.data(), rowBytes);
+        scaler.scaleRow(rowBuffer.data(), width, grey.data());
+        if (pass == Pass::render)
+          greyToRow(grey.data(), width, raster.row(height - 1 - i));
+        else
+          countGrey(grey.data(), width, counts);
+      }
+    }
+    if (pass == Pass::histogram)
+      for (int v = 0; v < 256; ++v) {
+        const std::uint64_t n = counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v];
+        state.histogram[v] = static_cast<std::int32_t>(
+            std::min<std::uint64_t>(n, std::numeric_limits<std::int32_t>::max()));
+      }
+    if (pass == Pass::render) display.replacePicture(std::move(raster));
+  }
+
+  reader.reset();
+  controls.setEightBitCommandsEnabled(header.bitpix != 8);
+  if (controls.northArrow()) drawNorthArrow(display.pictureCanvas(), header.northAngle);
+  display.repaint();
+}
+
+}  // namespace
+
+void LoadFitsImage(const std::string& path, FitsState& state, ImageDisplay& display,
+                   ViewerControls& controls) {
+  loadFitsFile(path, Pass::render, state, display, controls);
+}
+
+void AutoRangeFitsImage(const std::string& path, FitsState& state, ImageDisplay& display,
+                        ViewerControls& controls) {
+  loadFitsFile(path, Pass::histogram, state, display, controls);
+  const std::int64_t pixels =
+      std::int64_t{std::max(state.header.naxis1, 0)} * std::max(state.header.naxis2, 0);
+  const ScrollPositions p = autoRangePositions(state.histogram, pixels, state.displayRange);
+  controls.setScrollPositions(p.background, p.brightness);
+}
+
+ScrollPositions autoRangePositions(const std::array<std::int32_t, 256>& histogram,
+                                   std::int64_t pixelCount, DisplayRange range) {
+  int lowBin = 0;
+  for (int i = 1; i < 256; ++i)
+    if (100 * std::int64_t{histogram[i]} > pixelCount) {
+      lowBin = i;
+      break;
+    }
+  int highBin = 256;
+  for (int i = 255; i >= 0; --i)
+    if (5000 * std::int64_t{histogram[i]} > pixelCount) {
+      highBin = i;
+      break;
+    }
+  ScrollPositions p;
+  p.background = static_cast<int>(roundedQuotient(std::int64_t{lowBin} * 100, 256));
+  if (range.high > 0) {
+    // 100 (1 - level / high) with level = low + (high - low) bin / 256, as one
+    // exact fraction: 100 (high - low) (256 - bin) / (256 high).
+    const std::int64_t width = std::int64_t{range.high} - range.low;
+    const std::int64_t r =
+        roundedQuotient(100 * width * (256 - highBin), 256 * std::int64_t{range.high});
+    p.brightness = static_cast<int>(std::clamp<std::int64_t>(r, -100, 100));
+  } else {
+    p.brightness = static_cast<int>(roundedQuotient(std::int64_t{256 - highBin} * 100, 256));
+  }
+  return p;
+}
+
+DisplayRange AdjustDisplayRange(DisplayRange range, int background, int brightness) {
+  const std::int64_t low = range.low, high = range.high;
+  background = std::clamp(background, -100, 100);
+  brightness = std::clamp(brightness, -100, 100);
+  // |high - low| < 2^32 and the positions are small: the products fit easily.
+  std::int64_t newLow = low + roundedQuotient((high - low) * background, 100);
+  std::int64_t newHigh = roundedQuotient(high * (100 - std::int64_t{brightness}), 100);
+  newLow = std::clamp<std::int64_t>(newLow, std::numeric_limits<std::int32_t>::min(),
+                                    std::numeric_limits<std::int32_t>::max() - 1);
+  newHigh = saturate32(newHigh);
+  if (newHigh <= newLow) newHigh = newLow + 1;
+  return DisplayRange{static_cast<std::int32_t>(newLow), static_cast<std::int32_t>(newHigh)};
+}
+
+}  // namespace vv

@@ -1,0 +1,85 @@
+// FITS samples to grey levels: the five big-endian sample decoders and the
+// scaled-value rule shared by the rendering and the 8-bit conversion.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace vv {
+
+enum class SampleFormat { unsigned8, signed16, signed32, float32, float64, unknown };
+
+// The format of a BITPIX value; unknown for anything but 8, 16, 32, -32, -64.
+SampleFormat sampleFormatFor(int bitpix);
+// 1, 2, 4, 4, 8; 0 for unknown (such samples are never read).
+int bytesPerSample(SampleFormat format);
+// The widest row a 40000-byte row buffer holds: 40000 / bytes per sample.
+// Unknown formats read no bytes and take 40000.
+int widestRow(SampleFormat format);
+
+inline std::uint8_t decodeUnsigned8(const std::uint8_t* p) { return p[0]; }
+inline std::int16_t decodeSigned16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>((p[0] << 8) | p[1]));
+}
+inline std::int32_t decodeSigned32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>((std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+                                   (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]});
+}
+inline double decodeFloat32(const std::uint8_t* p) {
+  const std::uint32_t bits = static_cast<std::uint32_t>(decodeSigned32(p));
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+inline double decodeFloat64(const std::uint8_t* p) {
+  const std::uint64_t bits = (std::uint64_t{static_cast<std::uint32_t>(decodeSigned32(p))} << 32) |
+                             static_cast<std::uint32_t>(decodeSigned32(p + 4));
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+// num / den, the exact quotient rounded halves to even; den must not be 0 and
+// both must lie within +-2^62.
+std::int64_t roundedQuotient(std::int64_t num, std::int64_t den);
+
+// The pair (low, high) with the bzero of the file: a sample x maps to
+// v = (x - low + bzero) x 256 / (high - low), rounded halves to even, limited
+// to 0..255. high equal to low computes with high = low + 1; high below low is
+// taken as it is (the slope is then negative).
+struct SampleScaling {
+  SampleScaling(std::int32_t low, std::int32_t high, std::int32_t bzero);
+  std::int32_t low;
+  std::int32_t bzero;
+  std::int64_t span;  // high - low, never 0
+};
+
+// x halves to even (in the default rounding mode), limited to 0..255; NaN
+// gives 0, infinities 0 or 255.
+std::uint8_t roundToGrey(double x);
+
+// The rule for an integer sample (within the 32-bit range), with the exact
+// quotient rounded.
+std::uint8_t scaleIntegerSample(std::int64_t sample, const SampleScaling& scaling);
+// The rule for a floating-point sample, evaluated in double precision from
+// left to right. NaN gives 0.
+std::uint8_t scaleFloatSample(double sample, const SampleScaling& scaling);
+
+// Turns rows of one sample format into grey levels. For 8- and 16-bit samples
+// the grey level depends on the raw sample alone, so a table built once per
+// load replaces the arithmetic; unknown formats give 0 throughout.
+class RowScaler {
+ public:
+  RowScaler(SampleFormat format, const SampleScaling& scaling);
+  // Reads count samples from src (count x bytesPerSample bytes) and writes
+  // count grey levels to grey.
+  void scaleRow(const std::uint8_t* src, int count, std::uint8_t* grey) const;
+
+ private:
+  SampleFormat format_;
+  SampleScaling scaling_;
+  std::vector<std::uint8_t> table_;  // by raw sample: 256 or 65536 entries
+};
+
+}  // namespace vv
