@@ -1,0 +1,321 @@
+#include "ui/image_window.h"
+
+#include <cmath>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "sky/angle_text.h"
+#include "sky/plate_solution.h"
+#include "ui/error_guard.h"
+#include "ui/layout_font.h"
+#include "ui/main_window.h"
+
+namespace vv {
+
+namespace {
+
+int nearest(double value) { return static_cast<int>(std::nearbyint(value)); }
+
+// The raster's bytes are blue, green, red: QImage::Format_BGR888.
+QImage imageOver(const Raster& raster) {
+  return QImage(raster.data(), raster.width(), raster.height(),
+                static_cast<qsizetype>(raster.stride()), QImage::Format_BGR888);
+}
+QImage imageOver(Raster& raster) {
+  return QImage(raster.data(), raster.width(), raster.height(),
+                static_cast<qsizetype>(raster.stride()), QImage::Format_BGR888);
+}
+
+std::string threeDigits(int value) {
+  const char text[] = {static_cast<char>('0' + value / 100 % 10),
+                       static_cast<char>('0' + value / 10 % 10),
+                       static_cast<char>('0' + value % 10)};
+  return std::string(text, 3);
+}
+
+// The name part of a path: after its last '/'.
+std::string fileNamePart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The cross-hair as horizontal runs of set pixels, made once from the mask;
+// runs never overlap, so every set pixel is inverted exactly once.
+const std::vector<QRect>& crossHairRuns() {
+  static const std::vector<QRect> runs = [] {
+    std::vector<QRect> r;
+    constexpr int n = PictureControl::kCrossHairSize;
+    for (int row = 0; row < n; ++row)
+      for (int column = 0; column < n;) {
+        if (!PictureControl::crossHairPixel(column, row)) {
+          ++column;
+          continue;
+        }
+        int end = column;
+        while (end < n && PictureControl::crossHairPixel(end, row)) ++end;
+        r.emplace_back(column, row, end - column, 1);
+        column = end;
+      }
+    return r;
+  }();
+  return runs;
+}
+
+}  // namespace
+
+// --- Image1
+
+PictureControl::PictureControl(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("Image1"));
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setCursor(Qt::BlankCursor);
+}
+
+bool PictureControl::crossHairPixel(int column, int row) {
+  if (column < 0 || column >= kCrossHairSize || row < 0 || row >= kCrossHairSize) return false;
+  if (column == 16 && (row <= 12 || row >= 20)) return true;
+  if (row == 16 && (column <= 13 || column >= 19)) return true;
+  if ((row == 13 || row == 19) && column >= 15 && column <= 17) return true;
+  if ((row == 14 || row == 18) && (column == 14 || column == 18)) return true;
+  if (row >= 15 && row <= 17 && (column == 13 || column == 19)) return true;
+  return false;
+}
+
+int PictureControl::sourceIndex(int controlPixel, int controlSize, int pictureSize) {
+  if (controlSize <= 0 || pictureSize <= 0) return 0;
+  // The picture pixel under the centre of the control pixel.
+  const long long index =
+      (2LL * controlPixel + 1) * pictureSize / (2LL * static_cast<long long>(controlSize));
+  return static_cast<int>(index < 0 ? 0 : index >= pictureSize ? pictureSize - 1 : index);
+}
+
+int PictureControl::displayedRed(int x, int y) const {
+  if (!picture_ || picture_->empty() || x < 0 || y < 0 || x >= width() || y >= height())
+    return palette().color(QPalette::Window).red();
+  const int sx = sourceIndex(x, width(), picture_->width());
+  const int sy = sourceIndex(y, height(), picture_->height());
+  return picture_->row(sy)[3 * sx + 2];
+}
+
+QRect PictureControl::crossHairRect(QPoint at) const {
+  return QRect(at.x() - kCrossHairHotspot, at.y() - kCrossHairHotspot, kCrossHairSize,
+               kCrossHairSize);
+}
+
+void PictureControl::moveCrossHair(QPoint to) {
+  if (crossHairShown_) update(crossHairRect(crossHairAt_));
+  crossHairAt_ = to;
+  crossHairShown_ = true;
+  update(crossHairRect(to));
+}
+
+void PictureControl::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect area = event->rect() & rect();
+  if (!picture_ || picture_->empty()) {
+    painter.fillRect(area, palette().color(QPalette::Window));
+  } else if (picture_->width() == width() && picture_->height() == height()) {
+    painter.drawImage(area.topLeft(), imageOver(*picture_), area);
+  } else if (!area.isEmpty()) {
+    // Stretched by the same nearest-pixel rule as displayedRed, so the readout
+    // always names what is shown.
+    QImage part(area.size(), QImage::Format_BGR888);
+    std::vector<int> columns(static_cast<std::size_t>(area.width()));
+    for (int i = 0; i < area.width(); ++i)
+      columns[static_cast<std::size_t>(i)] =
+          3 * sourceIndex(area.left() + i, width(), picture_->width());
+    for (int j = 0; j < area.height(); ++j) {
+      const std::uint8_t* src =
+          picture_->row(sourceIndex(area.top() + j, height(), picture_->height()));
+      uchar* dst = part.scanLine(j);
+      for (int c : columns) {
+        *dst++ = src[c];
+        *dst++ = src[c + 1];
+        *dst++ = src[c + 2];
+      }
+    }
+    painter.drawImage(area.topLeft(), part);
+  }
+  if (crossHairShown_) {
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    const QPoint origin = crossHairRect(crossHairAt_).topLeft();
+    for (const QRect& run : crossHairRuns()) painter.fillRect(run.translated(origin), Qt::white);
+  }
+}
+
+void PictureControl::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  moveCrossHair(at);
+  emit mouseMoved(at.x(), at.y());
+}
+
+void PictureControl::mousePressEvent(QMouseEvent* event) { emit mousePressed(event->buttons()); }
+
+void PictureControl::enterEvent(QEnterEvent* event) {
+  moveCrossHair(event->position().toPoint());
+}
+
+void PictureControl::leaveEvent(QEvent*) {
+  if (crossHairShown_) update(crossHairRect(crossHairAt_));
+  crossHairShown_ = false;
+}
+
+// --- The window
+
+TRealsky::TRealsky(Tmainwindow* mainwindow)
+    : QWidget(mainwindow, Qt::Tool), mainwindow_(mainwindow) {
+  setObjectName(QStringLiteral("Realsky"));
+  setWindowTitle(QString());
+  setBackgroundRole(QPalette::Window);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  scrollArea_ = new QScrollArea(this);
+  scrollArea_->setFrameShape(QFrame::NoFrame);
+  scrollArea_->setWidgetResizable(false);
+  scrollArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  scrollArea_->viewport()->setBackgroundRole(QPalette::Window);
+  scrollArea_->viewport()->setCursor(Qt::CrossCursor);
+  scrollArea_->viewport()->installEventFilter(this);
+  layout->addWidget(scrollArea_);
+  Image1 = new PictureControl(nullptr);
+  Image1->setPicture(&picture_);
+  Image1->resize(385, 313);
+  scrollArea_->setWidget(Image1);
+  resize(407, 343);
+
+  connect(Image1, &PictureControl::mouseMoved, this, [this](int x, int y) {
+    guarded(mainwindow_, mainwindow_->dialogs(), [&] { Image1MouseMove(x, y); });
+  });
+  connect(Image1, &PictureControl::mousePressed, this, [this](Qt::MouseButtons buttons) {
+    guarded(mainwindow_, mainwindow_->dialogs(), [&] { Image1MouseDown(buttons); });
+  });
+}
+
+void TRealsky::FormShow() { mainwindow_->setImageCommandsEnabled(true); }
+
+void TRealsky::FormClose() { mainwindow_->setImageCommandsEnabled(false); }
+
+void TRealsky::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TRealsky::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();  // hidden only: it stays the current window with its picture
+}
+
+bool TRealsky::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scrollArea_->viewport() && event->type() == QEvent::Wheel) {
+    // One zoom step per notch; the wheel does not also scroll the picture.
+    const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+    wheelRemainder_ += delta;
+    while (wheelRemainder_ >= QWheelEvent::DefaultDeltasPerStep) {
+      wheelRemainder_ -= QWheelEvent::DefaultDeltasPerStep;
+      FormMouseWheelUp();
+    }
+    while (wheelRemainder_ <= -QWheelEvent::DefaultDeltasPerStep) {
+      wheelRemainder_ += QWheelEvent::DefaultDeltasPerStep;
+      FormMouseWheelDown();
+    }
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TRealsky::FormMouseWheelUp() {
+  if (clientHeight() < 100) return;
+  if (2 * clientHeight() >= Image1->height())
+    setClientSize(nearest(Image1->width() * 0.5), nearest(Image1->height() * 0.5));
+  Image1->resize(nearest(Image1->width() * 0.5), nearest(Image1->height() * 0.5));
+}
+
+void TRealsky::FormMouseWheelDown() {
+  if (Image1->height() > 8000) return;
+  if (clientHeight() < 450) setClientSize(2 * Image1->width(), 2 * Image1->height());
+  Image1->resize(2 * Image1->width(), 2 * Image1->height());
+}
+
+void TRealsky::Image1MouseMove(int x, int y) {
+  AppState& state = mainwindow_->state();
+  const FitsHeaderSummary& header = state.fits.header;
+  const int w = Image1->width(), h = Image1->height();
+  // A control or picture without extent has no stretch factor: the caption
+  // and the last position stay as they are.
+  if (w <= 0 || h <= 0 || header.naxis1 <= 0 || header.naxis2 <= 0) return;
+  const double sx = static_cast<double>(w) / header.naxis1;
+  const double sy = static_cast<double>(h) / header.naxis2;
+  double px = (x + 0.5) / sx + 0.5;
+  double py = header.naxis2 + 0.5 - (y + 0.5) / sy;
+  px = std::nearbyint(sx * px) / sx;
+  py = std::nearbyint(sy * py) / sy;
+
+  std::string readout = " ";
+  if (mainwindow_->north_arrow->isChecked())
+    readout = threeDigits(Image1->displayedRed(x, y)) + "=(" + fixedText(px, 3, 3) + "," +
+              fixedText(py, 3, 3) + ")    ";
+  const SkyPosition position = skyAtPixel(header.linear, header.plate, header.subsample, px, py,
+                                          mainwindow_->dsspolynom->isChecked());
+  state.lastMousePosition = position;
+  setCaption(fileNamePart(state.currentFitsFile) + "  " + readout +
+             raToSecondsText(position.ra, ':') + "   " + decToSecondsText(position.dec, 'd'));
+}
+
+void TRealsky::Image1MouseDown(Qt::MouseButtons buttons) {
+  if (buttons & Qt::RightButton) mainwindow_->centringClick();
+  if (buttons & Qt::LeftButton) mainwindow_->sendClickedPosition();
+}
+
+void TRealsky::setCaption(const std::string& caption) {
+  setWindowTitle(QString::fromStdString(caption));
+}
+
+void TRealsky::beep() { QApplication::beep(); }
+
+void TRealsky::paintText(const std::string& text) {
+  if (picture_.empty()) {
+    // A picture of the control's size, white, as an empty picture's canvas.
+    if (Image1->width() <= 0 || Image1->height() <= 0) return;
+    picture_ = Raster(Image1->width(), Image1->height());
+    picture_.fill(255);
+  }
+  QImage image = imageOver(picture_);
+  QPainter painter(&image);
+  painter.setFont(layoutFont("MS Sans Serif", 13, mainwindow_->layoutScale()));
+  painter.setPen(Qt::black);
+  painter.setBackground(Qt::white);
+  painter.setBackgroundMode(Qt::OpaqueMode);
+  const QFontMetrics metrics(painter.font());
+  painter.drawText(30, 30 + metrics.ascent(), QString::fromStdString(text));
+  painter.end();
+  Image1->update();
+}
+
+void TRealsky::setClientSize(int width, int height) {
+  resize(width < 1 ? 1 : width, height < 1 ? 1 : height);
+}
+
+void TRealsky::setPictureSize(int width, int height) {
+  Image1->resize(width < 0 ? 0 : width, height < 0 ? 0 : height);
+}
+
+void TRealsky::replacePicture(Raster raster) {
+  picture_ = std::move(raster);
+  canvas_.setRaster(&picture_);
+  Image1->update();
+}
+
+void TRealsky::repaint() { Image1->update(); }
+
+}  // namespace vv

@@ -1,0 +1,106 @@
+// TRealsky: the image window. It shows the rendered picture stretched over its
+// picture control Image1, writes pixel and sky position under the pointer into
+// its caption, zooms with the wheel, and carries out the image display
+// operations for the FITS routines. One at a time, owned by the main window.
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+#include "fits/image_display.h"
+#include "fits/raster.h"
+
+class QScrollArea;
+
+namespace vv {
+
+class Tmainwindow;
+
+// Image1: shows the picture stretched to its own size, nearest pixel, and the
+// cross-hair drawn as an exclusive-or at the last pointer position (X11
+// cursors cannot invert what lies under them).
+class PictureControl : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PictureControl(QWidget* parent);
+
+  void setPicture(const Raster* picture) { picture_ = picture; }
+  // The red component (0..255) displayed at control pixel (x, y), the
+  // cross-hair not counted. Off the control, or with no picture, the
+  // background's red.
+  int displayedRed(int x, int y) const;
+  // The picture pixel that control pixel (x, y) shows (nearest, no smoothing).
+  static int sourceIndex(int controlPixel, int controlSize, int pictureSize);
+
+  // The 32 x 32 cross-hair: hotspot (16, 16), every set pixel inverts.
+  static bool crossHairPixel(int column, int row);
+  static constexpr int kCrossHairSize = 32;
+  static constexpr int kCrossHairHotspot = 16;
+
+ signals:
+  void mouseMoved(int x, int y);
+  void mousePressed(Qt::MouseButtons buttons);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  QRect crossHairRect(QPoint at) const;
+  void moveCrossHair(QPoint to);
+
+  const Raster* picture_ = nullptr;
+  bool crossHairShown_ = false;
+  QPoint crossHairAt_;
+};
+
+class TRealsky : public QWidget, public ImageDisplay {
+  Q_OBJECT
+
+ public:
+  // Hidden, empty caption, design client size 407 x 343.
+  explicit TRealsky(Tmainwindow* mainwindow);
+
+  PictureControl* Image1 = nullptr;
+
+  // Handlers.
+  void FormShow();
+  void FormClose();
+  void Image1MouseMove(int x, int y);
+  void Image1MouseDown(Qt::MouseButtons buttons);
+  void FormMouseWheelUp();    // zoom out
+  void FormMouseWheelDown();  // zoom in
+
+  // ImageDisplay.
+  void setCaption(const std::string& caption) override;
+  void beep() override;
+  void paintText(const std::string& text) override;
+  void setClientSize(int width, int height) override;
+  void setPictureSize(int width, int height) override;
+  void replacePicture(Raster raster) override;
+  LineCanvas& pictureCanvas() override { return canvas_; }
+  void repaint() override;
+
+  const Raster& picture() const { return picture_; }
+  int clientWidth() const { return width(); }
+  int clientHeight() const { return height(); }
+  QScrollArea* scrollArea() const { return scrollArea_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  Tmainwindow* mainwindow_;
+  QScrollArea* scrollArea_ = nullptr;
+  Raster picture_;
+  RasterCanvas canvas_{&picture_};
+  int wheelRemainder_ = 0;
+};
+
+}  // namespace vv

@@ -1,0 +1,178 @@
+// Tmainwindow: the viewer's control panel. It holds the target position, the
+// field size and subsampling, the folders, the display options, the DDE status
+// labels and the "Get It" button, carries the main menu, and owns the image
+// window. Its handlers are spread over files by subject:
+//   main_window.cpp          layout, the image request, scrolling, painting
+//   main_window_startup.cpp  creation, show, destruction, "Save settings"
+//   main_window_menu.cpp     the main menu and its commands
+//   main_window_dde.cpp      the DDE client and server conversations
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+
+#include "fits/image_display.h"
+#include "ui/app_state.h"
+#include "ui/dialog_provider.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace vv {
+
+class ExtractionLink;
+class TRealsky;
+
+// Parts owned by the DDE handlers and by the start-up code; each is defined,
+// and released by its deleter, in the file of its handlers.
+struct DdeParts;
+struct DdePartsDeleter {
+  void operator()(DdeParts* parts) const;
+};
+struct StartupParts;
+struct StartupPartsDeleter {
+  void operator()(StartupParts* parts) const;
+};
+
+// The scroll bars keep their layout names `background` and `brightness`, so
+// the viewer options reach the FITS routines through controls(), not through
+// the window itself.
+class Tmainwindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // state and dialogs outlive the window. Runs FormCreate before returning.
+  Tmainwindow(AppState& state, DialogProvider& dialogs, QWidget* parent = nullptr);
+  ~Tmainwindow() override;
+
+  AppState& state() { return state_; }
+  DialogProvider& dialogs() { return dialogs_; }
+  // The current image window; never null after FormCreate.
+  TRealsky* imageWindow() const { return imageWindow_; }
+  // Remembers the current image window's left and top, hands it over for
+  // destruction once the event being handled has finished, and makes a new
+  // hidden one with an empty caption at that place the current one.
+  void recreateImageWindow();
+  // The layout scale: the screen's logical dots per inch over the 120 of the
+  // design.
+  double layoutScale() const { return scale_; }
+
+  // Loads libgetdss.so (AppState::extractionLibraryPath, or the one beside
+  // the program). Returns an empty text on success, else the message to show.
+  std::string loadExtractionLibrary();
+  bool extractionLibraryLoaded() const { return extraction_ != nullptr; }
+  // Puts another link in the library's place (tests).
+  void setExtractionLink(std::unique_ptr<ExtractionLink> link);
+  void unloadExtractionLibrary();
+
+  // The viewer options as the FITS routines read them: use_datamin,
+  // north_arrow, the two scroll positions; the 8-bit command states; setting
+  // both scroll positions without a scroll event.
+  ViewerControls& controls() { return *controls_; }
+
+  // Enabled states of "Save as BMP" and "Show FITS header" (the image
+  // window's show and close).
+  void setImageCommandsEnabled(bool enabled);
+
+  // --- Handlers of this file (main_window.cpp).
+  // The image request ("Get It"). Throws IllegalTextError / IntegerTextError
+  // for a refused text in the controls; the slots run it through the guard.
+  void Button1Click();
+  // Change of Edit3, Edit4 or combobox1: the next shown request recreates the
+  // image window.
+  void Edit3Change();
+  // User scroll of background or brightness: render currentFitsFile again.
+  void backgroundScroll();
+  // The right-button part of the image window's mouse-down handler.
+  void centringClick();
+  void FormPaint();
+
+  // --- Start-up and settings (main_window_startup.cpp).
+  void FormCreate();
+  void FormShow();
+  void FormDestroy();
+  void Savesetting1Click();
+
+  // --- Main menu (main_window_menu.cpp).
+  void buildMainMenu();
+  void LoadFITSfile1Click();
+  void SaveasBMP1Click();
+  void Saveas8bitFITS1Click();
+  void Saveas8bitFITSfileadjustedClick();
+  void Convertallfiles8bitFITS1_usingsettingsClick();
+  void Convertallfiles8bitFITS1_datamindatamaxClick();
+  void ConvertallFITStoBMP1Click();
+  void Exit1Click();
+  void About1Click();
+  void AboutDSS1Click();
+  void AboutDDEcontrol1Click();
+  void Aboutplatesolution1Click();
+  void ShowFITSheader1Click();
+
+  // --- DDE link (main_window_dde.cpp).
+  void setUpDdeClient();
+  void closeDdeClient();
+  void DdeClientItem1Change(const QString& value);
+  void targetPokeData(const QString& text);
+  // The left-button part of the image window's mouse-down handler.
+  void sendClickedPosition();
+  void DdeClientConv1Open();
+  void DdeClientConv1Close();
+  void outputOpen();
+  void outputClose();
+
+  // --- Controls, named as in the window layout.
+  QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
+         *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
+         *Label10 = nullptr, *Label12 = nullptr, *Label13 = nullptr;
+  QLabel *Labelserver = nullptr, *Labelclient = nullptr, *error_get_it = nullptr;
+  QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr,
+            *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr;
+  QComboBox* combobox1 = nullptr;
+  QComboBox* source_selection = nullptr;
+  QScrollBar *background = nullptr, *brightness = nullptr;
+  QPushButton* Button1 = nullptr;
+  QCheckBox *north_arrow = nullptr, *showpicture = nullptr, *dsspolynom = nullptr,
+            *prompt_CD = nullptr, *auto_adjust = nullptr, *use_datamin = nullptr;
+
+  // --- Menu items (created by buildMainMenu).
+  QAction *LoadFITSfile1 = nullptr, *SaveasBMP1 = nullptr, *Saveas8bitFITS1 = nullptr,
+          *Saveas8bitFITSfileadjusted = nullptr, *Convertallfiles8bitFITS1 = nullptr,
+          *ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1 = nullptr,
+          *ConvertallFITStoBMP1 = nullptr, *Savesetting1 = nullptr, *Exit1 = nullptr,
+          *About1 = nullptr, *AboutDSS1 = nullptr, *AboutDDEcontrol1 = nullptr,
+          *Aboutplatesolution1 = nullptr, *ShowFITSheader1 = nullptr;
+
+  // What the two file dialogs keep between uses.
+  DialogMemory OpenDialog1, SaveDialog1;
+
+  // For the DDE and start-up files.
+  std::unique_ptr<DdeParts, DdePartsDeleter> dde;
+  std::unique_ptr<StartupParts, StartupPartsDeleter> startup;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void createControls();
+  void connectControls();
+  // Runs handler through the error guard.
+  template <typename F>
+  void guard(F&& handler);
+
+  AppState& state_;
+  DialogProvider& dialogs_;
+  double scale_ = 1.0;
+  TRealsky* imageWindow_ = nullptr;
+  std::unique_ptr<ViewerControls> controls_;
+  std::unique_ptr<ExtractionLink> extraction_;
+};
+
+}  // namespace vv
