@@ -1,0 +1,99 @@
+#include "fits_text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <system_error>
+
+namespace getdss {
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::string card(std::string_view key, std::string_view value, std::string_view comment) {
+  std::string c(key.substr(0, 8));
+  c.resize(8, ' ');
+  c += "= ";
+  if (value.size() < 20) c.append(20 - value.size(), ' ');
+  c += value;
+  if (!comment.empty()) {
+    c += " / ";
+    c += comment;
+  }
+  c.resize(80, ' ');
+  return c;
+}
+
+}  // namespace
+
+std::optional<double> parseFitsNumber(std::string_view text) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::string s(text);
+  std::replace(s.begin(), s.end(), 'D', 'E');
+  std::replace(s.begin(), s.end(), 'd', 'e');
+  double value = 0;
+  const char* end = s.data() + s.size();
+  const auto [p, ec] = std::from_chars(s.data(), end, value);
+  if (ec != std::errc() || p != end || s.empty()) return std::nullopt;
+  return value;
+}
+
+std::string fitsStringValue(std::string_view text) {
+  text = trim(text);
+  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'')
+    text = text.substr(1, text.size() - 2);
+  std::string s;
+  for (std::size_t i = 0; i < text.size(); ++i) {  // '' is a quote inside a FITS string
+    s += text[i];
+    if (text[i] == '\'' && i + 1 < text.size() && text[i + 1] == '\'') ++i;
+  }
+  return std::string(trim(s));
+}
+
+std::string exactNumberText(double value) {
+  std::array<char, 32> buf{};
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+  return std::string(buf.data(), r.ptr);
+}
+
+std::string numberCard(std::string_view key, double value, std::string_view comment) {
+  std::array<char, 32> buf{};
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value,
+                               std::chars_format::scientific, 13);
+  std::string v(buf.data(), r.ptr);
+  std::replace(v.begin(), v.end(), 'e', 'E');
+  return card(key, v, comment);
+}
+
+std::string integerCard(std::string_view key, long long value, std::string_view comment) {
+  std::array<char, 24> buf{};
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+  return card(key, std::string_view(buf.data(), r.ptr - buf.data()), comment);
+}
+
+std::string textCard(std::string_view key, std::string_view value, std::string_view comment) {
+  std::string v = "'";
+  for (char ch : value) {
+    v += ch;
+    if (ch == '\'') v += '\'';
+  }
+  if (v.size() < 9) v.resize(9, ' ');  // at least 8 characters inside the quotes
+  v += '\'';
+  std::string c(key.substr(0, 8));
+  c.resize(8, ' ');
+  c += "= ";
+  c += v;
+  if (!comment.empty()) {
+    c += " / ";
+    c += comment;
+  }
+  c.resize(80, ' ');
+  return c;
+}
+
+}  // namespace getdss

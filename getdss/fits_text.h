@@ -1,0 +1,27 @@
+// Locale-free numbers and header cards.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace getdss {
+
+// A FITS numeric value as CFITSIO hands it over (blanks around it, "D" or "E"
+// exponent). nullopt when it is no number.
+std::optional<double> parseFitsNumber(std::string_view text);
+
+// A FITS string value without its quotes and trailing blanks ("'07WS  '" -> "07WS").
+std::string fitsStringValue(std::string_view text);
+
+// Shortest text that reads back to exactly `value` (for the index file).
+std::string exactNumberText(double value);
+
+// An 80-column card "KEYWORD = value / comment", the value right-aligned in
+// columns 11-30. Numbers get 14 significant digits (upper-case exponent),
+// integers are written in full, texts are quoted.
+std::string numberCard(std::string_view key, double value, std::string_view comment);
+std::string integerCard(std::string_view key, long long value, std::string_view comment);
+std::string textCard(std::string_view key, std::string_view value, std::string_view comment);
+
+}  // namespace getdss

@@ -1,0 +1,171 @@
+/* getdss.h: the survey extraction library libgetdss.so.
+ *
+ * The library cuts a field out of a folder of survey plates and writes it as a
+ * 16-bit FITS file that carries both the plate's polynomial solution and a
+ * linear WCS. Plain C; every entry point catches everything, so no C++
+ * exception ever crosses it. Any library with this header may stand in.
+ *
+ * THE DATA LOCATION (dataDir) is a folder, searched with its sub-folders, of
+ * plate files: FITS files named *.fits, *.fit, *.fts, optionally followed by
+ * ".fz" (tile-compressed, RICE or HCOMPRESS). Each is a plate scan or a part
+ * of one with the plate-solution keywords PLTRAH/M/S, PLTDECSN/D/M/S,
+ * AMDX1..20, AMDY1..20, PPO3, PPO6, XPIXELSZ, YPIXELSZ and CNPIX1/2 (the corner
+ * of the part on the full scan; 0 when absent). Other FITS files are passed
+ * over. Only 16-bit (signed, or unsigned through BZERO 32768) and 8-bit plates
+ * are cut; the result is 16-bit, with BZERO 32768 unless the plate is signed.
+ *
+ * THE PLATE INDEX lists every plate with its solution so that a request opens
+ * only the plate it cuts from.
+ *  - A survey may ship it as the file "getdss.idx" in the supplement directory
+ *    (supplementDir, on read-only media for instance); it is then read as it
+ *    is and never checked against the plates.
+ *  - Otherwise the library builds it from the plate headers and keeps it in
+ *    the user's cache folder ($XDG_CACHE_HOME, else ~/.cache) as
+ *    veskavue/getdss-<key>.idx, the key derived from the data location's full
+ *    path. It is rebuilt when any plate file or folder of the data location is
+ *    newer than it, and written atomically (a temporary file renamed over it).
+ *    With no writable cache folder it is built in memory for the call. It is
+ *    never written into the supplement directory, which by default is the
+ *    user's working folder.
+ *
+ * SOURCES (ImageRequest.source) choose the plates to search. A plate belongs
+ * to the north when its path relative to the data location begins with a
+ * folder named "north" or "n", to the south for "south" or "s" (any letter
+ * case); a plate in neither kind of folder belongs to the north when its
+ * centre declination (PLTDECSN) is "+", else to the south.
+ *    0  none chosen: every plate
+ *    1  "RealSky N": the northern plates
+ *    2  "RealSky S": the southern plates
+ *    3  "102 CD's DSS ": every plate
+ *    4  "Realsky N+S": every plate
+ * Any other value is a bad request.
+ *
+ * PLATE CHOICE. A plate holds a sky position when the position falls on the
+ * plate's pixels (the polynomial inverted by Newton iteration to 0.001 pixel).
+ * ImageExtract takes, among the plates that hold the whole field, the one
+ * whose plate centre (PLTRA, PLTDEC) is nearest the target; when none holds
+ * the whole field, the nearest one that holds the target; when none holds the
+ * target, the nearest one that the field overlaps. Where no plate of the
+ * chosen source overlaps the field the result is GETDSS_NO_PLATE.
+ *
+ * THE RESULT FILE is written to a temporary file beside resultFile and renamed
+ * over it only when complete, so a failed request leaves an existing file as
+ * it was and no partial file behind. Field size: width / height arc minutes
+ * divided by the plate's local scale at the target (arc seconds per pixel
+ * along each axis) give the plate pixels, then image pixels = that / subsample
+ * rounded to the nearest integer (at least 1); the cut's centre lies within
+ * half a plate pixel of the target on each axis. Each image pixel is the mean
+ * of subsample x subsample plate pixels, rounded to the nearest integer
+ * (halves to even). Header: the plate's keywords (everything but the
+ * structural, compression, WCS and DATAMIN/DATAMAX cards), then CNPIX1/2 of
+ * the cut's corner on the full scan, SUBSAMP, DATAMIN/DATAMAX of the written
+ * samples, CTYPE1/2 RA---TAN / DEC--TAN, EQUINOX 2000, CRPIX1/2 at the image
+ * centre, CRVAL1/2 the polynomial's position there [deg], CDELT1/2 [deg/pixel]
+ * and CROTA2 [deg] from the polynomial's local derivatives. The part of a
+ * field that lies beyond the plate's edge is 0 and a COMMENT card says so.
+ */
+#ifndef GETDSS_GETDSS_H
+#define GETDSS_GETDSS_H
+
+#include <stdint.h>
+
+#if defined(GETDSS_BUILDING_LIBRARY)
+#define GETDSS_API __attribute__((visibility("default")))
+#else
+#define GETDSS_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Result numbers of every entry point. */
+enum GetdssResult {
+  GETDSS_OK = 0,
+  /* Bad request: a null record or text field (programName and the CD
+   * prompts excepted), ra or dec not finite or |dec| above pi/2, width or
+   * height not above 0 or above GETDSS_MAX_FIELD_ARCMIN, subsample not one of
+   * 1, 2, 4, 5, 10, 20, 25, 50, 100, 250, source not 0..4, or a null or empty
+   * plate name. */
+  GETDSS_BAD_REQUEST = 1,
+  /* The data location does not exist, is not a readable folder, or the
+   * supplement directory's getdss.idx cannot be read or is malformed. */
+  GETDSS_DATA_LOCATION = 2,
+  /* No plate of the chosen source comes near the position (the field
+   * overlaps none), or the plate named for ImageExtractFromPlate is not in
+   * the index or does not overlap the field. */
+  GETDSS_NO_PLATE = 3,
+  /* The chosen plate's file is missing, cannot be opened, or its pixels
+   * cannot be read in full (a truncated or damaged file). This is "the CD is
+   * not in the drive": see promptForCd. Never a cut with zeros in their place. */
+  GETDSS_PLATE_UNREADABLE = 4,
+  /* The result file (or its temporary beside it) cannot be created or written. */
+  GETDSS_RESULT_NOT_WRITABLE = 5,
+  /* Out of memory or another failure inside the library. */
+  GETDSS_INTERNAL = 6
+};
+
+/* The largest field side accepted [arcmin]: more than a whole Schmidt plate. */
+enum { GETDSS_MAX_FIELD_ARCMIN = 420 };
+
+/* One request. The fields are those of the viewer's image request, in its
+ * order; text fields are zero-terminated 8-bit texts, valid during the call. */
+typedef struct ImageRequest {
+  const char* supplementDir; /* folder of the supplement files ("/" at the end or not) */
+  const char* dataDir;       /* the data location */
+  const char* resultFile;    /* path of the FITS file to write */
+  int32_t source;            /* 0..4, see SOURCES above */
+  uint8_t promptForCd;       /* 1: report a missing plate file, see below */
+  uint8_t reserved[3];       /* zero */
+  int32_t subsample;         /* plate pixels per image pixel along each axis */
+  double ra;                 /* field centre [rad] */
+  double dec;                /* field centre [rad] */
+  double width;              /* field width [arcmin], along the plate's x axis */
+  double height;             /* field height [arcmin], along the plate's y axis */
+  void* ownerWindow;         /* the caller's window; unused on Linux */
+  const char* programName;   /* "VESKAVUE"; may be null */
+  /* On Linux nothing is asked interactively. With promptForCd 1, a plate
+   * file that is missing or cannot be opened is reported on standard error as one
+   * line: programName ": " cdPromptStart " " <plate path> " " cdPromptEnd
+   * (for example "VESKAVUE: Put RealSkyr CD nr. north/xp001.fits.fz in the
+   * drive"), and the call returns GETDSS_PLATE_UNREADABLE. With 0, or when
+   * either text is null, nothing is printed. */
+  const char* cdPromptStart;
+  const char* cdPromptEnd;
+} ImageRequest;
+
+enum { GETDSS_NAME_SIZE = 1024, GETDSS_ID_SIZE = 32 };
+
+/* One plate that holds a position. Texts are zero-terminated and truncated to
+ * fit (plates whose relative path does not fit are not indexed). */
+typedef struct GetdssPlate {
+  char name[GETDSS_NAME_SIZE];    /* path relative to the data location: the plate's name */
+  char plateId[GETDSS_ID_SIZE];   /* PLATEID, trimmed */
+  char label[GETDSS_ID_SIZE];     /* PLTLABEL, trimmed */
+  double distance;                /* from the plate centre to the position [rad] */
+  double x, y;                    /* the position on the file's pixels (1-based, FITS) */
+  int32_t naxis1, naxis2;         /* the file's size [pixel] */
+} GetdssPlate;
+
+/* Cuts the field of *request and writes request->resultFile. Returns a
+ * GetdssResult. */
+GETDSS_API int32_t ImageExtract(const ImageRequest* request);
+
+/* The plates of request->source that hold (request->ra, request->dec),
+ * nearest plate centre first. Reads supplementDir, dataDir, source, ra, dec;
+ * the other fields are not looked at. *count receives how many plates hold
+ * the position; the first min(*count, capacity) are written to plates (which
+ * may be null when capacity is 0). Returns a GetdssResult; 0 with *count 0
+ * when no plate holds the position. */
+GETDSS_API int32_t GetPlateList(const ImageRequest* request, GetdssPlate* plates,
+                                int32_t capacity, int32_t* count);
+
+/* As ImageExtract, but cuts from the plate named plateName (a name that
+ * GetPlateList gives), whichever source the request names. */
+GETDSS_API int32_t ImageExtractFromPlate(const ImageRequest* request, const char* plateName);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* GETDSS_GETDSS_H */

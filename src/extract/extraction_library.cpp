@@ -1,0 +1,95 @@
+#include "extract/extraction_library.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+namespace vv {
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string lastDlError() {
+  const char* e = dlerror();
+  return e ? e : "unknown error";
+}
+
+}  // namespace
+
+std::string executableDir() {
+  std::array<char, 4096> buf{};
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return {};
+  std::string path(buf.data(), static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string candidateLibraryPath(const std::string& exeDir, int which) {
+  if (exeDir.empty()) return {};
+  return which == 0 ? exeDir + "/libgetdss.so" : exeDir + "/../lib/veskavue/libgetdss.so";
+}
+
+std::string demoSurveyDir(const std::string& exeDir) {
+  if (exeDir.empty()) return {};
+  const std::string dir = exeDir + "/../share/veskavue/survey";
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return dir + "/";
+}
+
+std::unique_ptr<ExtractionLibrary> ExtractionLibrary::open(const std::string& path,
+                                                           std::string& error) {
+  std::string file = path;
+  if (file.empty()) {
+    const std::string exeDir = executableDir();
+    for (int i = 0; i < kLibraryCandidates && file.empty(); ++i) {
+      const std::string candidate = candidateLibraryPath(exeDir, i);
+      if (!candidate.empty() && exists(candidate)) file = candidate;
+    }
+    if (file.empty()) file = "libgetdss.so";
+  }
+  dlerror();
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    error = kNotLoaded + lastDlError();
+    return nullptr;
+  }
+  std::unique_ptr<ExtractionLibrary> lib(new ExtractionLibrary);
+  lib->handle_ = handle;
+  lib->path_ = file;
+  // The entry points are C functions; dlsym gives them as object pointers.
+  auto resolve = [&](const char* name, auto& fn) {
+    dlerror();
+    void* p = dlsym(handle, name);
+    if (!p) return false;
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(p);
+    return true;
+  };
+  if (!resolve("ImageExtract", lib->imageExtract_) ||
+      !resolve("GetPlateList", lib->plateList_) ||
+      !resolve("ImageExtractFromPlate", lib->imageExtractFromPlate_)) {
+    error = kNotLoaded + lastDlError();
+    return nullptr;
+  }
+  return lib;
+}
+
+ExtractionLibrary::~ExtractionLibrary() {
+  if (handle_) dlclose(handle_);
+}
+
+int ExtractionLibrary::plateList(const ImageRequest& request, GetdssPlate* plates, int capacity,
+                                 int* count) const {
+  int32_t n = 0;
+  const int32_t status = plateList_(&request, plates, capacity, &n);
+  *count = n;
+  return status;
+}
+
+}  // namespace vv

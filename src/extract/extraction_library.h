@@ -1,0 +1,59 @@
+// Loading libgetdss.so: dlopen, the three entry points, dlclose at the end.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "getdss/getdss.h"
+
+namespace vv {
+
+class ExtractionLibrary {
+ public:
+  // The message of every loading failure: this text, then dlerror's.
+  static constexpr const char* kNotLoaded = "libgetdss.so not loaded ! Error: ";
+
+  // Loads the library file at path (RTLD_NOW) and resolves ImageExtract,
+  // GetPlateList and ImageExtractFromPlate. With an empty path, the first of
+  // candidateLibraryPaths(executableDir()) that exists, else "libgetdss.so" on
+  // the normal search path. nullptr on failure, with error set to kNotLoaded
+  // followed by dlerror's text (which names the file and the cause).
+  static std::unique_ptr<ExtractionLibrary> open(const std::string& path, std::string& error);
+
+  ~ExtractionLibrary();
+  ExtractionLibrary(const ExtractionLibrary&) = delete;
+  ExtractionLibrary& operator=(const ExtractionLibrary&) = delete;
+
+  int imageExtract(const ImageRequest& request) const { return imageExtract_(&request); }
+  int plateList(const ImageRequest& request, GetdssPlate* plates, int capacity,
+                int* count) const;
+  int imageExtractFromPlate(const ImageRequest& request, const std::string& plate) const {
+    return imageExtractFromPlate_(&request, plate.c_str());
+  }
+  // The file that was loaded, as handed to dlopen.
+  const std::string& path() const { return path_; }
+
+ private:
+  ExtractionLibrary() = default;
+  void* handle_ = nullptr;
+  std::string path_;
+  int32_t (*imageExtract_)(const ImageRequest*) = nullptr;
+  int32_t (*plateList_)(const ImageRequest*, GetdssPlate*, int32_t, int32_t*) = nullptr;
+  int32_t (*imageExtractFromPlate_)(const ImageRequest*, const char*) = nullptr;
+};
+
+// The folder of the running executable (from /proc/self/exe), no '/' at the
+// end; empty when it cannot be read.
+std::string executableDir();
+
+// Where the library is looked for first, in order: beside the executable,
+// then the project's library folder ../lib/veskavue (the build tree and the
+// install share this layout).
+std::string candidateLibraryPath(const std::string& exeDir, int which);
+inline constexpr int kLibraryCandidates = 2;
+
+// The demo survey's folder, ../share/veskavue/survey from exeDir, ending with
+// '/'; empty when it does not exist.
+std::string demoSurveyDir(const std::string& exeDir = executableDir());
+
+}  // namespace vv
