@@ -1,11 +1,44 @@
 #include "ui/extraction_link.h"
 
+#include "extract/extraction_library.h"
+
 namespace vv {
 
-// Until the extraction loader lands: no library can be loaded yet.
-std::unique_ptr<ExtractionLink> openExtractionLink(const std::string&, std::string& error) {
-  error = "libgetdss.so not loaded ! (the loader is not built yet)";
-  return nullptr;
+namespace {
+
+class LibraryLink : public ExtractionLink {
+ public:
+  explicit LibraryLink(std::unique_ptr<ExtractionLibrary> library) : library_(std::move(library)) {}
+
+  int imageExtract(const ExtractionRequest& r) override {
+    ImageRequest request{};
+    request.supplementDir = r.supplementDir.c_str();
+    request.dataDir = r.dataDir.c_str();
+    request.resultFile = r.resultFile.c_str();
+    request.source = r.source;
+    request.promptForCd = r.promptForCd ? 1 : 0;
+    request.subsample = r.subsample;
+    request.ra = r.ra;
+    request.dec = r.dec;
+    request.width = r.width;
+    request.height = r.height;
+    request.ownerWindow = reinterpret_cast<void*>(r.ownerWindow);
+    request.programName = kProgramName;
+    request.cdPromptStart = kCdPromptStart;
+    request.cdPromptEnd = kCdPromptEnd;
+    return library_->imageExtract(request);
+  }
+
+ private:
+  std::unique_ptr<ExtractionLibrary> library_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExtractionLink> openExtractionLink(const std::string& path, std::string& error) {
+  std::unique_ptr<ExtractionLibrary> library = ExtractionLibrary::open(path, error);
+  if (!library) return nullptr;
+  return std::make_unique<LibraryLink>(std::move(library));
 }
 
 }  // namespace vv

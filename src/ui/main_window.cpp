@@ -1,7 +1,6 @@
 #include "ui/main_window.h"
 
 #include <charconv>
-#include <numbers>
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include "extract/request_angles.h"
 #include "fits/render.h"
 #include "sky/angle_text.h"
 #include "ui/error_guard.h"
@@ -308,11 +308,8 @@ void Tmainwindow::Button1Click() {
   request.source = source_selection->currentIndex() + 1;
   request.promptForCd = prompt_CD->isChecked();
   request.subsample = parseInteger(combobox1->currentText().toStdString());
-  constexpr long double pi = std::numbers::pi_v<long double>;
-  request.ra = static_cast<double>(
-      static_cast<long double>(parseAngle(Edit1->text().toStdString())) * pi / 12);
-  request.dec = static_cast<double>(
-      static_cast<long double>(parseAngle(Edit2->text().toStdString())) * pi / 180);
+  request.ra = raHoursToRadians(parseAngle(Edit1->text().toStdString()));
+  request.dec = decDegreesToRadians(parseAngle(Edit2->text().toStdString()));
   request.width = parseNumber(Edit3->text().toStdString());
   request.height = parseNumber(Edit4->text().toStdString());
   request.ownerWindow = static_cast<std::uintptr_t>(winId());

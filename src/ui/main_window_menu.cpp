@@ -1,52 +1,281 @@
 // The main menu and its commands.
 #include "ui/main_window.h"
 
+#include <stdexcept>
+
 #include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
+
+#include "fits/bmp.h"
+#include "fits/convert8.h"
+#include "fits/png.h"
+#include "fits/render.h"
+#include "ui/error_guard.h"
+#include "ui/file_drop.h"
+#include "ui/file_names.h"
+#include "ui/image_window.h"
+#include "ui/info_texts.h"
+#include "ui/wait_cursor.h"
 
 namespace vv {
 
-void Tmainwindow::buildMainMenu() {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  LoadFITSfile1 = file->addAction(QStringLiteral("&Load FITS file"));
-  SaveasBMP1 = file->addAction(QStringLiteral("Save as &BMP"));
-  QMenu* extra = file->addMenu(QStringLiteral("Extra tools:"));
-  Saveas8bitFITS1 = extra->addAction(QStringLiteral("Save as 8 bit FITS"));
-  Saveas8bitFITSfileadjusted = extra->addAction(QStringLiteral(
-      "Save as 8 bit FITS file using current brightness and background settings."));
-  extra->addSeparator();
-  Convertallfiles8bitFITS1 =
-      extra->addAction(QStringLiteral("Convert selected FITS files to 8 bit FITS. Using settings"));
-  ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1 = extra->addAction(
-      QStringLiteral("Convert selected FITS files to 8 bit FITS. Using datamin, datamax  from FITS header"));
-  ConvertallFITStoBMP1 = extra->addAction(QStringLiteral(
-      "Convert selected FITS files to BMP using current brightness and background settings."));
-  file->addSeparator();
-  Savesetting1 = file->addAction(QStringLiteral("S&ave settings"));
-  Exit1 = file->addAction(QStringLiteral("&Exit"));
-  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  About1 = help->addAction(QStringLiteral("&About VESKAVUE"));
-  help->addSeparator();
-  AboutDSS1 = help->addAction(QStringLiteral("About DSS"));
-  AboutDDEcontrol1 = help->addAction(QStringLiteral("About DDE control"));
-  Aboutplatesolution1 = help->addAction(QStringLiteral("About plate solution"));
-  help->addSeparator();
-  ShowFITSheader1 = help->addAction(QStringLiteral("Show FITS header"));
+namespace {
+
+constexpr const char* kLoadTitle = "Open";
+constexpr const char* kLoadFilter = "8, 16, 32 and -32 bit FITS files (*.fit*)|*.FIT*";
+constexpr const char* kBatchTitle = "Select multiple  files to convert to 8 bit FITS";
+constexpr const char* kUsingSettingsFilter =
+    "16 and -32 bit FITS files (*.FIT;*.FITS)|*.FIT;*.FITS";
+constexpr const char* kDataminFilter = "16 and -32 bit FITS files (*.fit*)|*.FIT*";
+constexpr const char* kBmpBatchFilter = "8, 16 and -32 bit FITS files (*.fit*)|*.FIT*";
+constexpr const char* kBmpFilter = "BMP files (*.bmp)|*.bmp";
+constexpr const char* kEightBitFilter = "8 bit FITS files (*.fit8)|*.FIT8";
+
+QString ascii(const char* text) { return QString::fromLatin1(text); }
+std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString pathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// The confirmed name is the source itself: the same text, or another spelling
+// of the same existing file ("./m31.fit" for "m31.fit", a link to it).
+// Converting a file onto itself would replace its samples by the 8-bit copy.
+bool sameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const QFileInfo fa(pathText(a)), fb(pathText(b));
+  return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
 }
 
-void Tmainwindow::LoadFITSfile1Click() {}
-void Tmainwindow::SaveasBMP1Click() {}
-void Tmainwindow::Saveas8bitFITS1Click() {}
-void Tmainwindow::Saveas8bitFITSfileadjustedClick() {}
-void Tmainwindow::Convertallfiles8bitFITS1_usingsettingsClick() {}
-void Tmainwindow::Convertallfiles8bitFITS1_datamindatamaxClick() {}
-void Tmainwindow::ConvertallFITStoBMP1Click() {}
-void Tmainwindow::Exit1Click() {}
-void Tmainwindow::About1Click() {}
-void Tmainwindow::AboutDSS1Click() {}
-void Tmainwindow::AboutDDEcontrol1Click() {}
-void Tmainwindow::Aboutplatesolution1Click() {}
-void Tmainwindow::ShowFITSheader1Click() {}
+bool endsWithPng(const std::string& path) {
+  return pathText(path).endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
+}
+
+// Writes the picture; the error ends the command in the error box.
+void savePicture(const Raster& picture, const std::string& path, bool pngByName) {
+  const std::string error =
+      pngByName && endsWithPng(path) ? writePng(picture, path) : writeBmp(picture, path);
+  if (!error.empty()) throw std::runtime_error(error);
+}
+
+// What "&Load FITS file" does with the chosen path, and a dropped file too.
+void openForDisplay(Tmainwindow& w, const std::string& path) {
+  w.recreateImageWindow();
+  w.imageWindow()->show();
+  w.state().currentFitsFile = path;
+  if (w.auto_adjust->isChecked())
+    AutoRangeFitsImage(path, w.state().fits, *w.imageWindow(), w.controls());
+  LoadFitsImage(path, w.state().fits, *w.imageWindow(), w.controls());
+}
+
+void convertShowingRefusal(Tmainwindow& w, const std::string& source, const std::string& target,
+                           bool adjust) {
+  const ConversionOutcome outcome =
+      convertTo8BitFits(source, target, adjust, w.state().fits, w.controls());
+  if (outcome.warns())
+    w.dialogs().message(&w, pathText(outcome.caption), pathText(outcome.text),
+                        MessageIcon::warning);
+}
+
+// "Save as 8 bit FITS" and its adjusted twin.
+void saveAsEightBit(Tmainwindow& w, bool adjust) {
+  const std::string source = w.state().currentFitsFile;
+  for (;;) {
+    const std::optional<QString> chosen = w.dialogs().saveFile(
+        &w, pathText(eightBitNameOf(source)), ascii(kEightBitFilter), w.SaveDialog1);
+    if (!chosen) return;
+    const std::string target = pathBytes(*chosen);
+    // Confirming the source itself converts nothing and asks again.
+    if (sameFile(target, source)) continue;
+    convertShowingRefusal(w, source, target, adjust);
+    return;
+  }
+}
+
+// The frame of the three batch conversions: the chosen files in the dialog's
+// order under the hour-glass pointer (restored also when a step throws), with
+// a progress dialog whose Cancel ends the batch after the current file.
+template <typename Step>
+void runBatch(Tmainwindow& w, const char* filter, Step step) {
+  const QStringList files = w.dialogs().openFiles(&w, ascii(kBatchTitle), ascii(filter),
+                                                  OpenFileOptions{.multiple = true},
+                                                  w.OpenDialog1);
+  if (files.isEmpty()) return;
+  const WaitCursor wait;
+  const auto n = static_cast<int>(files.size());
+  QProgressDialog progress(&w);
+  progress.setWindowTitle(ascii(kBatchTitle));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setAutoReset(false);
+  progress.setAutoClose(false);
+  progress.setMinimumDuration(500);
+  progress.setRange(0, n);
+  for (int i = 0; i < n; ++i) {
+    progress.setLabelText(QStringLiteral("File %1 of %2\n%3")
+                              .arg(i + 1)
+                              .arg(n)
+                              .arg(QFileInfo(files[i]).fileName()));
+    progress.setValue(i);
+    if (progress.wasCanceled()) return;
+    step(pathBytes(files[i]));
+  }
+  progress.setValue(n);
+}
+
+QAction* addItem(QMenu* menu, const char* name, const char* caption, QKeySequence shortcut = {},
+                 bool enabled = true) {
+  QAction* item = menu->addAction(ascii(caption));
+  item->setObjectName(ascii(name));
+  item->setShortcut(shortcut);
+  item->setEnabled(enabled);
+  return item;
+}
+
+void addSeparator(QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(ascii(name)); }
+
+}  // namespace
+
+void Tmainwindow::buildMainMenu() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("File1"));
+  file->menuAction()->setObjectName(QStringLiteral("File1"));
+  LoadFITSfile1 = addItem(file, "LoadFITSfile1", "&Load FITS file", Qt::CTRL | Qt::Key_L);
+  SaveasBMP1 = addItem(file, "SaveasBMP1", "Save as &BMP", Qt::CTRL | Qt::Key_B, false);
+  QMenu* extra = file->addMenu(QStringLiteral("Extra tools:"));
+  extra->setObjectName(QStringLiteral("Extratool1"));
+  extra->menuAction()->setObjectName(QStringLiteral("Extratool1"));
+  Saveas8bitFITS1 = addItem(extra, "Saveas8bitFITS1", "Save as 8 bit FITS", Qt::CTRL | Qt::Key_W,
+                            false);
+  Saveas8bitFITSfileadjusted = addItem(
+      extra, "Saveas8bitFITSfileadjusted",
+      "Save as 8 bit FITS file using current brightness and background settings.",
+      Qt::CTRL | Qt::Key_F, false);
+  addSeparator(extra, "N4");
+  Convertallfiles8bitFITS1 = addItem(extra, "Convertallfiles8bitFITS1",
+                                     "Convert selected FITS files to 8 bit FITS. Using settings");
+  ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1 =
+      addItem(extra, "ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1",
+              "Convert selected FITS files to 8 bit FITS. Using datamin, datamax  from FITS header");
+  ConvertallFITStoBMP1 =
+      addItem(extra, "ConvertallFITStoBMP1",
+              "Convert selected FITS files to BMP using current brightness and background settings.");
+  addSeparator(file, "N1");
+  Savesetting1 = addItem(file, "Savesetting1", "S&ave settings", Qt::CTRL | Qt::Key_S);
+  Exit1 = addItem(file, "Exit1", "&Exit", Qt::CTRL | Qt::Key_X);
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("Help"));
+  help->menuAction()->setObjectName(QStringLiteral("Help"));
+  About1 = addItem(help, "About1", "&About VESKAVUE");
+  addSeparator(help, "N2");
+  AboutDSS1 = addItem(help, "AboutDSS1", "About DSS");
+  AboutDDEcontrol1 = addItem(help, "AboutDDEcontrol1", "About DDE control");
+  Aboutplatesolution1 = addItem(help, "Aboutplatesolution1", "About plate solution");
+  addSeparator(help, "N3");
+  ShowFITSheader1 = addItem(help, "ShowFITSheader1", "Show FITS header", {}, false);
+
+  // The layout's hints; there is no status line to show them.
+  Savesetting1->setStatusTip(QStringLiteral("Make settings permanent."));
+  for (QAction* a : {Convertallfiles8bitFITS1,
+                     ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1})
+    a->setStatusTip(QStringLiteral("Convert 16 and -32 bits FITS files to 8 bit FITS"));
+  ConvertallFITStoBMP1->setStatusTip(QStringLiteral("Convert all FITS files to BMP format"));
+
+  const std::pair<QAction*, void (Tmainwindow::*)()> handlers[] = {
+      {LoadFITSfile1, &Tmainwindow::LoadFITSfile1Click},
+      {SaveasBMP1, &Tmainwindow::SaveasBMP1Click},
+      {Saveas8bitFITS1, &Tmainwindow::Saveas8bitFITS1Click},
+      {Saveas8bitFITSfileadjusted, &Tmainwindow::Saveas8bitFITSfileadjustedClick},
+      {Convertallfiles8bitFITS1, &Tmainwindow::Convertallfiles8bitFITS1_usingsettingsClick},
+      {ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1,
+       &Tmainwindow::Convertallfiles8bitFITS1_datamindatamaxClick},
+      {ConvertallFITStoBMP1, &Tmainwindow::ConvertallFITStoBMP1Click},
+      {Savesetting1, &Tmainwindow::Savesetting1Click},
+      {Exit1, &Tmainwindow::Exit1Click},
+      {About1, &Tmainwindow::About1Click},
+      {AboutDSS1, &Tmainwindow::AboutDSS1Click},
+      {AboutDDEcontrol1, &Tmainwindow::AboutDDEcontrol1Click},
+      {Aboutplatesolution1, &Tmainwindow::Aboutplatesolution1Click},
+      {ShowFITSheader1, &Tmainwindow::ShowFITSheader1Click},
+  };
+  for (const auto& [item, handler] : handlers)
+    connect(item, &QAction::triggered, this,
+            [this, handler] { guarded(this, dialogs_, [this, handler] { (this->*handler)(); }); });
+
+  // A FITS file dropped onto this window or onto the image window (whichever
+  // one is current) opens as "&Load FITS file" opens it.
+  auto* drops = new FileDropFilter(
+      [this](const QString& path) {
+        guarded(this, dialogs_, [this, path] { openForDisplay(*this, pathBytes(path)); });
+      },
+      [](QObject* child) { return qobject_cast<TRealsky*>(child) != nullptr; }, this);
+  drops->watch(this);
+}
+
+void Tmainwindow::LoadFITSfile1Click() {
+  const QString path = dialogs_.openFile(this, ascii(kLoadTitle), ascii(kLoadFilter), OpenDialog1);
+  if (path.isEmpty()) return;
+  openForDisplay(*this, pathBytes(path));
+}
+
+void Tmainwindow::SaveasBMP1Click() {
+  const std::optional<QString> chosen = dialogs_.saveFile(
+      this, pathText(bmpNameOf(state_.currentFitsFile)), ascii(kBmpFilter), SaveDialog1);
+  if (!chosen) return;
+  savePicture(imageWindow()->picture(), pathBytes(*chosen), true);
+}
+
+void Tmainwindow::Saveas8bitFITS1Click() { saveAsEightBit(*this, false); }
+
+void Tmainwindow::Saveas8bitFITSfileadjustedClick() { saveAsEightBit(*this, true); }
+
+void Tmainwindow::Convertallfiles8bitFITS1_usingsettingsClick() {
+  runBatch(*this, kUsingSettingsFilter, [this](const std::string& f) {
+    const bool adjust = auto_adjust->isChecked();
+    if (adjust) AutoRangeFitsImage(f, state_.fits, *imageWindow(), controls());
+    convertShowingRefusal(*this, f, eightBitNameOf(f), adjust);
+  });
+}
+
+void Tmainwindow::Convertallfiles8bitFITS1_datamindatamaxClick() {
+  runBatch(*this, kDataminFilter, [this](const std::string& f) {
+    convertShowingRefusal(*this, f, eightBitNameOf(f), false);
+  });
+}
+
+void Tmainwindow::ConvertallFITStoBMP1Click() {
+  runBatch(*this, kBmpBatchFilter, [this](const std::string& f) {
+    recreateImageWindow();  // left hidden
+    if (auto_adjust->isChecked()) AutoRangeFitsImage(f, state_.fits, *imageWindow(), controls());
+    LoadFitsImage(f, state_.fits, *imageWindow(), controls());
+    savePicture(imageWindow()->picture(), bmpNameOf(f), false);
+  });
+}
+
+// At once, no question, nothing saved; the window's destruction does the rest.
+void Tmainwindow::Exit1Click() { QCoreApplication::exit(0); }
+
+namespace {
+void showInfoBox(Tmainwindow& w, const InfoBoxText& box) {
+  w.dialogs().message(&w, QString::fromLatin1(box.caption.data(), qsizetype(box.caption.size())),
+                      QString::fromLatin1(box.text.data(), qsizetype(box.text.size())),
+                      MessageIcon::none);
+}
+}  // namespace
+
+void Tmainwindow::About1Click() { showInfoBox(*this, aboutVeskavueText()); }
+void Tmainwindow::AboutDSS1Click() { showInfoBox(*this, aboutDssText()); }
+void Tmainwindow::AboutDDEcontrol1Click() { showInfoBox(*this, aboutDdeText()); }
+void Tmainwindow::Aboutplatesolution1Click() { showInfoBox(*this, aboutPlateSolutionText()); }
+
+void Tmainwindow::ShowFITSheader1Click() {
+  // The user's regional decimal separator, as it is now.
+  const std::string separator = QLocale::system().decimalPoint().toStdString();
+  showInfoBox(*this, {kFitsHeaderCaption, fitsHeaderText(state_.fits.header, separator)});
+}
 
 }  // namespace vv

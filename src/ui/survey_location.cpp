@@ -1,8 +1,12 @@
 #include "ui/survey_location.h"
 
+#include "extract/extraction_library.h"
+
 namespace vv {
 
-// Until the extraction loader offers its survey lookup.
-std::string demoSurveyFolder() { return "/"; }
+std::string demoSurveyFolder() {
+  std::string dir = demoSurveyDir();
+  return dir.empty() ? std::string("/") : dir;
+}
 
 }  // namespace vv
