@@ -1,0 +1,99 @@
+// veskavue-cli angle: the angle text routines from a shell.
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/cli_commands.h"
+#include "sky/angle_text.h"
+
+namespace vv::cli {
+namespace {
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "veskavue-cli angle: %s\n", message.c_str());
+  return 2;
+}
+
+void printLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+struct Display {
+  const char* name;
+  std::string (*routine)(double, char);
+};
+
+constexpr Display kDisplays[] = {
+    {"ra-minutes", raToMinutesText},
+    {"dec-minutes", decToMinutesText},
+    {"ra-seconds", raToSecondsText},
+    {"dec-seconds", decToSecondsText},
+};
+
+// Width and decimals beyond this would only make a very long line.
+constexpr int kMaxField = 1000;
+
+int parse(int argc, char** argv) {
+  if (argc != 1) return usageError("parse takes one TEXT");
+  try {
+    const double value = parseAngle(argv[0]);
+    std::array<char, 64> buf;
+    const auto res =
+        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::general, 17);
+    printLine(std::string(buf.data(), res.ptr));
+    return 0;
+  } catch (const IllegalTextError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+int display(const Display& d, int argc, char** argv) {
+  if (argc < 1 || argc > 2) return usageError(std::string(d.name) + " takes RADIANS [SEP]");
+  double radians = 0;
+  if (!tryParseNumber(argv[0], &radians))
+    return usageError(std::string("'") + argv[0] + "' is not a number of radians");
+  char sep = ':';
+  if (argc == 2) {
+    if (std::strlen(argv[1]) != 1) return usageError("SEP must be one character");
+    sep = argv[1][0];
+  }
+  printLine(d.routine(radians, sep));
+  return 0;
+}
+
+int fixed(int argc, char** argv) {
+  if (argc != 3) return usageError("fixed takes VALUE WIDTH DECIMALS");
+  double value = 0;
+  if (!tryParseNumber(argv[0], &value))
+    return usageError(std::string("'") + argv[0] + "' is not a number");
+  int width = 0, decimals = 0;
+  try {
+    width = parseInteger(argv[1]);
+    decimals = parseInteger(argv[2]);
+  } catch (const IntegerTextError& e) {
+    return usageError(e.what());
+  }
+  if (width < 0 || width > kMaxField || decimals < 0 || decimals > kMaxField)
+    return usageError("WIDTH and DECIMALS must lie in 0.." + std::to_string(kMaxField));
+  printLine(fixedText(value, width, decimals));
+  return 0;
+}
+
+}  // namespace
+
+int angle(int argc, char** argv) {
+  if (argc < 1) return usageError("missing subcommand (parse, ra-minutes, dec-minutes, "
+                                  "ra-seconds, dec-seconds, fixed)");
+  const std::string sub = argv[0];
+  if (sub == "parse") return parse(argc - 1, argv + 1);
+  if (sub == "fixed") return fixed(argc - 1, argv + 1);
+  for (const Display& d : kDisplays)
+    if (sub == d.name) return display(d, argc - 1, argv + 1);
+  return usageError("unknown subcommand '" + sub + "'");
+}
+
+}  // namespace vv::cli
