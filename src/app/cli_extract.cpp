@@ -1,0 +1,182 @@
+// veskavue-cli extract and plates: the image request's call into libgetdss.so
+// from a shell.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "app/cli_commands.h"
+#include "extract/extraction_library.h"
+#include "extract/request_angles.h"
+#include "sky/angle_text.h"
+
+namespace vv::cli {
+namespace {
+
+constexpr const char* kProgramName = "VESKAVUE";
+constexpr const char* kCdPromptStart = "Put RealSkyr CD nr.";
+constexpr const char* kCdPromptEnd = "in the drive";
+
+struct Options {
+  std::string ra, dec, width, height, subsample = "1", data, supplement, source = "0", out;
+  bool hasRa = false, hasDec = false, hasWidth = false, hasHeight = false, hasData = false;
+  bool hasSupplement = false;
+};
+
+int usageError(const char* command, const std::string& message) {
+  std::fprintf(stderr, "veskavue-cli %s: %s\n", command, message.c_str());
+  return 2;
+}
+
+// Every option takes a value, so the word after it is its value even when it
+// starts with '-' (a southern declination such as -60:15).
+bool parseOptions(int argc, char** argv, bool wantsField, Options& o, std::string& error) {
+  struct Opt {
+    const char* name;
+    std::string* value;
+    bool* seen;
+  };
+  bool ignored = false;
+  const std::vector<Opt> known = {
+      {"--ra", &o.ra, &o.hasRa},
+      {"--dec", &o.dec, &o.hasDec},
+      {"--data", &o.data, &o.hasData},
+      {"--supplement", &o.supplement, &o.hasSupplement},
+      {"--width", wantsField ? &o.width : nullptr, &o.hasWidth},
+      {"--height", wantsField ? &o.height : nullptr, &o.hasHeight},
+      {"--subsample", wantsField ? &o.subsample : nullptr, &ignored},
+      {"--source", wantsField ? &o.source : nullptr, &ignored},
+  };
+  std::vector<std::string> positional;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const Opt* opt = nullptr;
+    for (const Opt& k : known)
+      if (k.value && arg == k.name) opt = &k;
+    if (opt) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      *opt->value = argv[++i];
+      *opt->seen = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option " + arg;
+      return false;
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (!o.hasRa || !o.hasDec || !o.hasData || (wantsField && (!o.hasWidth || !o.hasHeight))) {
+    error = wantsField ? "--ra, --dec, --width, --height and --data are required"
+                       : "--ra, --dec and --data are required";
+    return false;
+  }
+  if (positional.size() != (wantsField ? 1u : 0u)) {
+    error = wantsField ? "one output file is required" : "no file arguments are taken";
+    return false;
+  }
+  if (wantsField) o.out = positional[0];
+  return true;
+}
+
+std::string withSlash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string currentDirectory() {
+  std::array<char, 4096> buf{};
+  return getcwd(buf.data(), buf.size()) ? std::string(buf.data()) : std::string(".");
+}
+
+// The request as the image request fills it from its controls.
+struct Request {
+  std::string supplement, data, out;
+  ImageRequest record{};
+};
+
+void fillRequest(const Options& o, bool wantsField, Request& r) {
+  // An unset supplement directory is the working folder, as in the viewer.
+  r.supplement = o.hasSupplement ? withSlash(o.supplement) : currentDirectory() + "//";
+  r.data = withSlash(o.data);
+  r.out = o.out;
+  ImageRequest& q = r.record;
+  q.supplementDir = r.supplement.c_str();
+  q.dataDir = r.data.c_str();
+  q.resultFile = r.out.c_str();
+  q.source = wantsField ? parseInteger(o.source) : 0;
+  q.promptForCd = 0;
+  q.subsample = wantsField ? parseInteger(o.subsample) : 1;
+  q.ra = raHoursToRadians(parseAngle(o.ra));
+  q.dec = decDegreesToRadians(parseAngle(o.dec));
+  q.width = wantsField ? parseNumber(o.width) : 0;
+  q.height = wantsField ? parseNumber(o.height) : 0;
+  q.ownerWindow = nullptr;
+  q.programName = kProgramName;
+  q.cdPromptStart = kCdPromptStart;
+  q.cdPromptEnd = kCdPromptEnd;
+}
+
+std::string fixed(double value, int decimals) {
+  std::array<char, 64> buf{};
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value,
+                               std::chars_format::fixed, decimals);
+  return std::string(buf.data(), r.ptr);
+}
+
+int run(const char* command, int argc, char** argv, bool wantsField) {
+  Options o;
+  std::string error;
+  if (!parseOptions(argc, argv, wantsField, o, error)) return usageError(command, error);
+  Request r;
+  try {
+    fillRequest(o, wantsField, r);
+  } catch (const std::exception& e) {
+    return usageError(command, e.what());
+  }
+  auto lib = ExtractionLibrary::open("", error);
+  if (!lib) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  if (wantsField) {
+    const int result = lib->imageExtract(r.record);
+    if (result != 0) std::fprintf(stderr, "Error: %d\n", result);
+    return result;
+  }
+  int count = 0;
+  int result = lib->plateList(r.record, nullptr, 0, &count);
+  std::vector<GetdssPlate> plates(static_cast<std::size_t>(count));
+  if (result == 0 && count > 0) {
+    result = lib->plateList(r.record, plates.data(), count, &count);
+    plates.resize(std::min(plates.size(), static_cast<std::size_t>(count)));
+  }
+  if (result != 0) {
+    std::fprintf(stderr, "Error: %d\n", result);
+    return result;
+  }
+  // name, plate id, distance from the plate centre [deg], position on the file [pixel]
+  for (const GetdssPlate& p : plates) {
+    const std::string line = std::string(p.name) + "\t" + p.plateId + "\t" +
+                             fixed(p.distance * 180 / std::numbers::pi, 4) + "\t" +
+                             fixed(p.x, 2) + "\t" + fixed(p.y, 2) + "\n";
+    std::fputs(line.c_str(), stdout);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int extract(int argc, char** argv) { return run("extract", argc, argv, true); }
+
+int plates(int argc, char** argv) { return run("plates", argc, argv, false); }
+
+}  // namespace vv::cli
