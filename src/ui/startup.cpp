@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QGuiApplication>
+#include <QtGlobal>
 
 namespace vv {
 
@@ -19,6 +20,12 @@ bool chooseStartPlatform(int argc, char** argv) {
   if (argc - 1 < 3) return false;
   if (!unset("QT_QPA_PLATFORM") || !unset("DISPLAY") || !unset("WAYLAND_DISPLAY")) return false;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The offscreen platform's notes about what it cannot do ("This plugin
+  // does not support ...") would only clutter a script's error output.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+  });
   return true;
 }
 
@@ -42,9 +49,11 @@ void ConsoleDialogProvider::message(QWidget*, const QString& caption, const QStr
                                     MessageIcon) {
   QString line = text;
   line.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
-  const QByteArray bytes = (caption.isEmpty() ? line : caption + QStringLiteral(": ") + line)
-                               .toLocal8Bit();
-  std::fprintf(stderr, "%s\n", bytes.constData());
+  // The error box is titled with the application title, which a request
+  // turns into ". . . . ." while it runs: no information there.
+  if (!caption.isEmpty() && caption != QGuiApplication::applicationDisplayName())
+    line = caption + QStringLiteral(": ") + line;
+  std::fprintf(stderr, "veskavue: %s\n", line.toLocal8Bit().constData());
   std::fflush(stderr);
 }
 

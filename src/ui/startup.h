@@ -15,16 +15,18 @@ class Tmainwindow;
 // Before the QApplication exists. Batch mode (three or more arguments after
 // the program name) with neither DISPLAY nor WAYLAND_DISPLAY set and no
 // platform chosen in QT_QPA_PLATFORM selects Qt's offscreen platform, so
-// scripts run the viewer without a display. Returns true when it did.
+// scripts run the viewer without a display; Qt's own debug and warning
+// messages are then dropped. Returns true when it did.
 bool chooseStartPlatform(int argc, char** argv);
 
 // True when the running application has no screen a user could look at
 // (the offscreen and minimal platforms).
 bool runningHeadless();
 
-// Messages on standard error, "CAPTION: text" a line (the "\n\r" line breaks
-// of message texts become "\n"); file dialogs answer as cancelled. For a
-// viewer that runs without a display.
+// Messages on standard error, "veskavue: CAPTION: text" (the caption left out
+// when it is the application title; the "\n\r" line breaks of message texts
+// become "\n"); file dialogs answer as cancelled. For a viewer that runs
+// without a display.
 class ConsoleDialogProvider : public DialogProvider {
  public:
   QStringList openFiles(QWidget* owner, const QString& title, const QString& filter,

@@ -5,16 +5,26 @@
 #include "ui/app_state.h"
 #include "ui/dialog_provider.h"
 #include "ui/main_window.h"
+#include "ui/startup.h"
 
 namespace vv {
 
 int runViewer(int argc, char** argv) {
+  chooseStartPlatform(argc, argv);
   QApplication application(argc, argv);
   QGuiApplication::setApplicationDisplayName(QStringLiteral("VESKAVUE"));
   AppState state;
   for (int i = 1; i < argc; ++i) state.arguments.emplace_back(argv[i]);
-  QtDialogProvider dialogs;
+  // Without a screen nobody could answer a message box: messages go to
+  // standard error.
+  QtDialogProvider windowDialogs;
+  ConsoleDialogProvider consoleDialogs;
+  const bool headless = runningHeadless();
+  DialogProvider& dialogs = headless ? static_cast<DialogProvider&>(consoleDialogs) : windowDialogs;
   Tmainwindow mainwindow(state, dialogs);
+  const StartupOutcome outcome = startupOutcome(mainwindow);
+  if (outcome.exitStatus) return *outcome.exitStatus;
+  if (outcome.batchStopped && headless) return kBatchStoppedStatus;
   mainwindow.show();
   return application.exec();
 }
