@@ -28,6 +28,13 @@ bool at(const char* card, int column, const char (&text)[N]) {
 
 char column(const char* card, int c) { return card[c - 1]; }
 
+// Columns 12, 13, ... up to the next "'" or column 79: ReadCardText's length.
+std::size_t cardTextLength(const char* card) {
+  int end = 13;
+  while (end <= 79 && column(card, end) != '\'') ++end;
+  return static_cast<std::size_t>(end - 12);
+}
+
 // The value of a decimal text that fits the number form but that from_chars
 // finds out of range: an overflow is an infinity, an underflow a zero.
 double outOfRange(std::string_view mantissa, long long exponent, bool negative) {
@@ -75,7 +82,10 @@ void applyCard(const char* card, FitsState& state, const ViewerControls& control
   DssPlateModel& plate = h.plate;
   const auto number = [card] { return ReadCardNumber(card); };
   const auto integer = [card] { return roundToInt32(ReadCardNumber(card)); };
-  const auto text = [card] { return ReadCardText(card); };
+  // Assigning in place keeps the field's storage from card to card.
+  const auto setText = [card](std::string& field) {
+    field.assign(card + 11, cardTextLength(card));
+  };
   const char c4 = column(card, 4), c6 = column(card, 6), c7 = column(card, 7);
 
   if (at(card, 1, "BITPIX")) {
@@ -155,14 +165,14 @@ void applyCard(const char* card, FitsState& state, const ViewerControls& control
   if (at(card, 1, "EQUINOX")) h.equinox = number();
   if (at(card, 1, "EXPOSUR")) h.exposure = number();
   if (at(card, 1, "BANDPAS")) h.bandpass = number();
-  if (at(card, 1, "DATE-OB")) h.dateObs = text();
-  if (at(card, 1, "UT")) h.ut = text();  // every keyword beginning with UT
-  if (at(card, 1, "PLTLABE")) h.plateLabel = text();
-  if (at(card, 1, "PLATEID")) h.plateId = text();
-  if (at(card, 1, "TELESCO")) h.telescope = text();
-  if (at(card, 1, "ORIGIN")) h.origin = text();
-  if (at(card, 1, "INSTRUM")) h.instrument = text();
-  if (at(card, 1, "TIME-OB")) h.timeObs = text();
+  if (at(card, 1, "DATE-OB")) setText(h.dateObs);
+  if (at(card, 1, "UT")) setText(h.ut);  // every keyword beginning with UT
+  if (at(card, 1, "PLTLABE")) setText(h.plateLabel);
+  if (at(card, 1, "PLATEID")) setText(h.plateId);
+  if (at(card, 1, "TELESCO")) setText(h.telescope);
+  if (at(card, 1, "ORIGIN")) setText(h.origin);
+  if (at(card, 1, "INSTRUM")) setText(h.instrument);
+  if (at(card, 1, "TIME-OB")) setText(h.timeObs);
 }
 
 // The linear solution after the cards. The header's own CD cards win; only a
@@ -235,9 +245,7 @@ double ReadCardNumber(const char* card) {
 }
 
 std::string ReadCardText(const char* card) {
-  std::string text(1, column(card, 12));
-  for (int c = 13; c <= 79 && column(card, c) != '\''; ++c) text += column(card, c);
-  return text;
+  return std::string(card + 11, cardTextLength(card));
 }
 
 std::int32_t roundToInt32(double value) {
