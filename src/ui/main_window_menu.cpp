@@ -55,11 +55,12 @@ bool endsWithPng(const std::string& path) {
   return pathText(path).endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
 }
 
-// Writes the picture; the error ends the command in the error box.
+// Writes the picture (as PNG when pngByName and the name ends in ".png");
+// a failure ends the command, and the guard shows it in the error box.
 void savePicture(const Raster& picture, const std::string& path, bool pngByName) {
-  const std::string error =
+  const std::string reason =
       pngByName && endsWithPng(path) ? writePng(picture, path) : writeBmp(picture, path);
-  if (!error.empty()) throw std::runtime_error(error);
+  if (!reason.empty()) throw std::runtime_error("Cannot write " + path + ": " + reason);
 }
 
 // What "&Load FITS file" does with the chosen path, and a dropped file too.

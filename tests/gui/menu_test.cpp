@@ -1,0 +1,430 @@
+// The main menu: its tree, the single-file commands with their dialogs, the
+// information boxes, the header box and "&Exit". The batch conversions and
+// dropping files have tests of their own.
+#include <QAction>
+#include <QCheckBox>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "menu_fixtures.h"
+#include "fits/convert8.h"
+#include "ui/file_names.h"
+#include "ui/image_window.h"
+#include "ui/info_texts.h"
+
+using menutest::FakeDialogs;
+using menutest::Harness;
+using menutest::writeFits;
+
+namespace {
+
+// Each item of a menu as "name|caption|shortcut|enabled"; separators as
+// "name|-"; a submenu's items follow it, indented.
+void describeMenu(const QMenu* menu, const QString& indent, QStringList& out) {
+  for (const QAction* a : menu->actions()) {
+    if (a->isSeparator()) {
+      out << indent + a->objectName() + "|-";
+      continue;
+    }
+    out << indent + QStringList{a->objectName(), a->text(), a->shortcut().toString(),
+                                a->isEnabled() ? "on" : "off"}
+                        .join('|');
+    if (a->menu()) describeMenu(a->menu(), indent + "  ", out);
+  }
+}
+
+const QString kSixteen = QStringLiteral("m16.fit");
+
+}  // namespace
+
+class MenuTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void menuTreeAtStart();
+  void loadFitsFile_data();
+  void loadFitsFile();
+  void loadFitsFileCancelled();
+  void dialogsKeepTheirFolder();
+  void saveAsBmp_data();
+  void saveAsBmp();
+  void saveAsBmpCancelled();
+  void saveAsBmpFailureShowsTheErrorBox();
+  void saveAsEightBit_data();
+  void saveAsEightBit();
+  void saveAsEightBitConfirmingTheSourceAsksAgain_data();
+  void saveAsEightBitConfirmingTheSourceAsksAgain();
+  void saveAsEightBitOfAnEightBitFileWarns();
+  void informationBoxes_data();
+  void informationBoxes();
+  void headerBox();
+  void exitAsksNothing();
+};
+
+void MenuTest::menuTreeAtStart() {
+  Harness h;
+  QStringList tree;
+  for (const QAction* top : h.w().menuBar()->actions()) {
+    tree << top->objectName() + "|" + top->text();
+    describeMenu(top->menu(), "  ", tree);
+  }
+  const QStringList expected = {
+      "File1|&File",
+      "  LoadFITSfile1|&Load FITS file|Ctrl+L|on",
+      "  SaveasBMP1|Save as &BMP|Ctrl+B|off",
+      "  Extratool1|Extra tools:||on",
+      "    Saveas8bitFITS1|Save as 8 bit FITS|Ctrl+W|off",
+      "    Saveas8bitFITSfileadjusted|Save as 8 bit FITS file using current brightness and "
+      "background settings.|Ctrl+F|off",
+      "    N4|-",
+      "    Convertallfiles8bitFITS1|Convert selected FITS files to 8 bit FITS. Using settings||on",
+      "    ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1|Convert selected "
+      "FITS files to 8 bit FITS. Using datamin, datamax  from FITS header||on",
+      "    ConvertallFITStoBMP1|Convert selected FITS files to BMP using current brightness and "
+      "background settings.||on",
+      "  N1|-",
+      "  Savesetting1|S&ave settings|Ctrl+S|on",
+      "  Exit1|&Exit|Ctrl+X|on",
+      "Help|&Help",
+      "  About1|&About VESKAVUE||on",
+      "  N2|-",
+      "  AboutDSS1|About DSS||on",
+      "  AboutDDEcontrol1|About DDE control||on",
+      "  Aboutplatesolution1|About plate solution||on",
+      "  N3|-",
+      "  ShowFITSheader1|Show FITS header||off",
+  };
+  QCOMPARE(tree, expected);
+}
+
+void MenuTest::loadFitsFile_data() {
+  QTest::addColumn<bool>("autoAdjust");
+  QTest::addColumn<int>("background");  // positions after the load
+  QTest::addColumn<int>("brightness");
+  QTest::addColumn<int>("dark");  // the two grey levels of the picture
+  QTest::addColumn<int>("light");
+  QTest::newRow("plain load keeps the positions") << false << 0 << 0 << 16 << 112;
+  QTest::newRow("auto_adjust ranges first") << true << 6 << 56 << 2 << 254;
+}
+
+void MenuTest::loadFitsFile() {
+  QFETCH(bool, autoAdjust);
+  QFETCH(int, background);
+  QFETCH(int, brightness);
+  QFETCH(int, dark);
+  QFETCH(int, light);
+  Harness h;
+  const QString file = h.path(kSixteen);
+  writeFits(file, menutest::twoLevelImage16());
+  h.w().auto_adjust->setChecked(autoAdjust);
+  vv::TRealsky* before = h.w().imageWindow();
+  h.dialogs().openAnswers.push_back({file});
+
+  h.w().LoadFITSfile1->trigger();
+
+  QCOMPARE(h.dialogs().opens.size(), std::size_t(1));
+  QCOMPARE(h.dialogs().opens[0].title, QString("Open"));
+  QCOMPARE(h.dialogs().opens[0].filter,
+           QString("8, 16, 32 and -32 bit FITS files (*.fit*)|*.FIT*"));
+  QVERIFY(!h.dialogs().opens[0].multiple);
+  QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().messages[0].text));
+  QCOMPARE(QString::fromStdString(h.state().currentFitsFile), file);
+  QVERIFY(h.w().imageWindow() != before);  // always a new window
+  QVERIFY(h.w().imageWindow()->isVisible());
+  QVERIFY(h.w().SaveasBMP1->isEnabled());
+  QVERIFY(h.w().ShowFITSheader1->isEnabled());
+  QVERIFY(h.w().Saveas8bitFITS1->isEnabled());  // a 16-bit file
+  QVERIFY(h.w().Saveas8bitFITSfileadjusted->isEnabled());
+  QCOMPARE(h.w().background->value(), background);
+  QCOMPARE(h.w().brightness->value(), brightness);
+  const vv::Raster& picture = h.w().imageWindow()->picture();
+  QCOMPARE(picture.width(), 10);
+  QCOMPARE(picture.height(), 10);
+  // The first rows of the file (the dark half) are the bottom of the picture.
+  QCOMPARE(int(picture.row(9)[9 * 3]), dark);
+  QCOMPARE(int(picture.row(0)[0]), light);
+}
+
+void MenuTest::loadFitsFileCancelled() {
+  Harness h;
+  h.state().currentFitsFile = "/before.fit";
+  vv::TRealsky* before = h.w().imageWindow();
+  h.w().LoadFITSfile1->trigger();  // no answer: Cancel
+  QCOMPARE(h.dialogs().opens.size(), std::size_t(1));
+  QCOMPARE(h.state().currentFitsFile, std::string("/before.fit"));
+  QCOMPARE(h.w().imageWindow(), before);
+  QVERIFY(!before->isVisible());
+  QVERIFY(!h.w().SaveasBMP1->isEnabled());
+}
+
+// Both dialogs keep the folder of their last use, each its own.
+void MenuTest::dialogsKeepTheirFolder() {
+  Harness h;
+  QVERIFY(QDir(h.path("")).mkpath("a"));
+  QVERIFY(QDir(h.path("")).mkpath("b"));
+  writeFits(h.path("a/" + kSixteen), menutest::twoLevelImage16());
+  h.dialogs().openAnswers.push_back({h.path("a/" + kSixteen)});
+  h.w().LoadFITSfile1->trigger();
+  h.dialogs().saveAnswers.push_back(h.path("b/x.bmp"));
+  h.w().SaveasBMP1->trigger();
+  h.w().ConvertallFITStoBMP1->trigger();  // cancelled
+  h.w().SaveasBMP1->trigger();            // cancelled
+  QCOMPARE(h.dialogs().opens.size(), std::size_t(2));
+  QCOMPARE(h.dialogs().opens[1].folderShown, h.path("a"));
+  QCOMPARE(h.dialogs().saves.size(), std::size_t(2));
+  QCOMPARE(h.dialogs().saves[1].folderShown, h.path("b"));
+  QCOMPARE(h.w().OpenDialog1.fileName, kSixteen);
+}
+
+void MenuTest::saveAsBmp_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("magic");
+  QTest::newRow("bmp") << "picture.bmp" << QByteArray("BM");
+  QTest::newRow("png by its name") << "picture.png" << QByteArray("\x89PNG\r\n\x1a\n");
+  QTest::newRow("PNG in capitals") << "picture.PNG" << QByteArray("\x89PNG\r\n\x1a\n");
+  QTest::newRow("no extension stays bmp") << "picture" << QByteArray("BM");
+}
+
+void MenuTest::saveAsBmp() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, magic);
+  Harness h;
+  const QString file = h.path(kSixteen);
+  writeFits(file, menutest::twoLevelImage16());
+  h.dialogs().openAnswers.push_back({file});
+  h.w().LoadFITSfile1->trigger();
+  h.dialogs().saveAnswers.push_back(h.path(name));
+
+  h.w().SaveasBMP1->trigger();
+
+  QCOMPARE(h.dialogs().saves.size(), std::size_t(1));
+  QCOMPARE(h.dialogs().saves[0].initialName, h.path("m16.bmp"));
+  QCOMPARE(h.dialogs().saves[0].filter, QString("BMP files (*.bmp)|*.bmp"));
+  QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().messages[0].text));
+  const QByteArray bytes = menutest::readAll(h.path(name));
+  QVERIFY2(bytes.startsWith(magic), qPrintable(name));
+  if (magic == "BM") {
+    // 10 x 10 at 24 bits: rows of 32 bytes after a 54-byte header.
+    QCOMPARE(bytes.size(), 54 + 10 * 32);
+    QCOMPARE(int(static_cast<unsigned char>(bytes[28])), 24);
+  }
+}
+
+void MenuTest::saveAsBmpCancelled() {
+  Harness h;
+  const QString file = h.path(kSixteen);
+  writeFits(file, menutest::twoLevelImage16());
+  h.dialogs().openAnswers.push_back({file});
+  h.w().LoadFITSfile1->trigger();
+  h.w().SaveasBMP1->trigger();
+  QCOMPARE(h.dialogs().saves.size(), std::size_t(1));
+  QVERIFY(h.dialogs().messages.empty());
+  QCOMPARE(QDir(h.path("")).entryList(QDir::Files), QStringList{kSixteen});
+}
+
+void MenuTest::saveAsBmpFailureShowsTheErrorBox() {
+  Harness h;
+  const QString file = h.path(kSixteen);
+  writeFits(file, menutest::twoLevelImage16());
+  h.dialogs().openAnswers.push_back({file});
+  h.w().LoadFITSfile1->trigger();
+  const QString target = h.path("no-such-folder/m16.bmp");
+  h.dialogs().saveAnswers.push_back(target);
+  h.w().SaveasBMP1->trigger();
+  QCOMPARE(h.dialogs().messages.size(), std::size_t(1));
+  const FakeDialogs::Message& box = h.dialogs().messages[0];
+  QCOMPARE(box.icon, vv::MessageIcon::error);
+  QCOMPARE(box.caption, QString("VESKAVUE"));
+  QCOMPARE(box.text, "Cannot write " + target + ": No such file or directory.");
+}
+
+void MenuTest::saveAsEightBit_data() {
+  QTest::addColumn<bool>("adjusted");
+  QTest::addColumn<int>("dark");  // the converted levels
+  QTest::addColumn<int>("light");
+  // Unadjusted, the conversion uses the file's own range 0..65535 whatever
+  // the scroll bars say; adjusted, background 6 and brightness 56 apply.
+  QTest::newRow("Save as 8 bit FITS") << false << 16 << 112;
+  QTest::newRow("using current brightness and background") << true << 2 << 254;
+}
+
+void MenuTest::saveAsEightBit() {
+  QFETCH(bool, adjusted);
+  QFETCH(int, dark);
+  QFETCH(int, light);
+  Harness h;
+  const QString file = h.path(kSixteen);
+  writeFits(file, menutest::twoLevelImage16());
+  h.dialogs().openAnswers.push_back({file});
+  h.w().LoadFITSfile1->trigger();
+  h.w().controls().setScrollPositions(6, 56);
+  const QString target = h.path("copy.fit8");
+  h.dialogs().saveAnswers.push_back(target);
+
+  (adjusted ? h.w().Saveas8bitFITSfileadjusted : h.w().Saveas8bitFITS1)->trigger();
+
+  QCOMPARE(h.dialogs().saves.size(), std::size_t(1));
+  QCOMPARE(h.dialogs().saves[0].initialName, file + "8");
+  QCOMPARE(h.dialogs().saves[0].filter, QString("8 bit FITS files (*.fit8)|*.FIT8"));
+  QVERIFY(h.dialogs().messages.empty());
+  const QByteArray bytes = menutest::readAll(target);
+  QCOMPARE(bytes.size(), 2 * 2880);
+  QVERIFY(bytes.mid(80, 80).startsWith("BITPIX  =                    8"));
+  QCOMPARE(int(static_cast<unsigned char>(bytes[2880])), dark);  // first row of the file
+  QCOMPARE(int(static_cast<unsigned char>(bytes[2880 + 99])), light);
+}
+
+void MenuTest::saveAsEightBitConfirmingTheSourceAsksAgain_data() {
+  QTest::addColumn<QString>("spelling");  // how currentFitsFile names the source
+  QTest::newRow("the same text") << "";
+  QTest::newRow("another spelling of the same file") << "sub/../";
+}
+
+// Confirming the source's own name converts nothing and shows the dialog again
+// with the name reset; Cancel then ends the command.
+void MenuTest::saveAsEightBitConfirmingTheSourceAsksAgain() {
+  QFETCH(QString, spelling);
+  Harness h;
+  QVERIFY(QDir(h.path("")).mkpath("sub"));
+  const QString file = h.path(kSixteen);
+  writeFits(file, menutest::twoLevelImage16());
+  const QByteArray original = menutest::readAll(file);
+  h.dialogs().openAnswers.push_back({file});
+  h.w().LoadFITSfile1->trigger();
+  const QString current = h.path(spelling + kSixteen);
+  h.state().currentFitsFile = current.toStdString();
+  h.dialogs().saveAnswers.push_back(file);          // the source itself
+  h.dialogs().saveAnswers.push_back(std::nullopt);  // then Cancel
+
+  h.w().Saveas8bitFITS1->trigger();
+
+  QCOMPARE(h.dialogs().saves.size(), std::size_t(2));
+  QCOMPARE(h.dialogs().saves[0].initialName, current + "8");
+  QCOMPARE(h.dialogs().saves[1].initialName, current + "8");
+  QCOMPARE(h.w().SaveDialog1.fileName, current + "8");
+  QVERIFY(h.dialogs().messages.empty());
+  QCOMPARE(menutest::readAll(file), original);
+  QCOMPARE(QDir(h.path("")).entryList(QDir::Files), QStringList{kSixteen});
+}
+
+// The command is disabled after loading an 8-bit file; its handler still
+// leaves no file and warns, as the conversion refuses.
+void MenuTest::saveAsEightBitOfAnEightBitFileWarns() {
+  Harness h;
+  const QString file = h.path("m8.fit");
+  writeFits(file, menutest::smallImage8());
+  h.dialogs().openAnswers.push_back({file});
+  h.w().LoadFITSfile1->trigger();
+  QVERIFY(!h.w().Saveas8bitFITS1->isEnabled());
+  h.dialogs().saveAnswers.push_back(h.path("m8.fit8"));
+  h.w().Saveas8bitFITS1Click();
+  QCOMPARE(h.dialogs().messages.size(), std::size_t(1));
+  QCOMPARE(h.dialogs().messages[0].caption, file);
+  QCOMPARE(h.dialogs().messages[0].text, QString(vv::kAlreadyEightBit));
+  QCOMPARE(h.dialogs().messages[0].icon, vv::MessageIcon::warning);
+  QVERIFY(!QFile::exists(h.path("m8.fit8")));
+}
+
+void MenuTest::informationBoxes_data() {
+  QTest::addColumn<QString>("item");
+  QTest::addColumn<int>("box");
+  QTest::newRow("&About VESKAVUE") << "About1" << 0;
+  QTest::newRow("About DSS") << "AboutDSS1" << 1;
+  QTest::newRow("About DDE control") << "AboutDDEcontrol1" << 2;
+  QTest::newRow("About plate solution") << "Aboutplatesolution1" << 3;
+}
+
+void MenuTest::informationBoxes() {
+  QFETCH(QString, item);
+  QFETCH(int, box);
+  Harness h;
+  const vv::InfoBoxText expected = box == 0   ? vv::aboutVeskavueText()
+                                   : box == 1 ? vv::aboutDssText()
+                                   : box == 2 ? vv::aboutDdeText()
+                                              : vv::aboutPlateSolutionText();
+  auto* action = h.w().menuBar()->findChild<QAction*>(item);
+  QVERIFY(action);
+  action->trigger();
+  QCOMPARE(h.dialogs().messages.size(), std::size_t(1));
+  QCOMPARE(h.dialogs().messages[0].caption, QString::fromStdString(expected.caption));
+  QCOMPARE(h.dialogs().messages[0].text, QString::fromStdString(expected.text));
+  QCOMPARE(h.dialogs().messages[0].icon, vv::MessageIcon::none);
+}
+
+// The header box after two loads: the second header has no ORIGIN and no
+// EQUINOX, so "Origin: " stands alone and the equinox is the first file's.
+void MenuTest::headerBox() {
+  using menutest::card;
+  Harness h;
+  menutest::FitsSpec first = menutest::twoLevelImage16();
+  first.cards = {card("ORIGIN", "'STScI/DSS'"),      card("TELESCOP", "'Palomar 48-in'"),
+                 card("INSTRUME", "'Photo plate'"),  card("DATE-OBS", "'1989-08-29'"),
+                 card("TIME-OBS", "'05:31:00'"),     card("UT", "'05:31:00.00'"),
+                 card("PLTLABEL", "'SJ01234 '"),     card("PLATEID", "'06UL'"),
+                 card("BANDPASS", "2.5"),            card("EQUINOX", "2000.0"),
+                 card("EXPOSURE", "0.0000015")};
+  menutest::FitsSpec second = menutest::smallImage8();
+  second.cards = {card("BANDPASS", "0"), card("EXPOSURE", "60")};
+  writeFits(h.path("first.fit"), first);
+  writeFits(h.path("second.fit"), second);
+  const QString sep = QLocale::system().decimalPoint();
+  const QByteArray expectedSep = qgetenv("VESKAVUE_EXPECT_DECIMAL_POINT");
+  if (!expectedSep.isEmpty()) QCOMPARE(sep, QString::fromUtf8(expectedSep));
+
+  h.dialogs().openAnswers.push_back({h.path("first.fit")});
+  h.w().LoadFITSfile1->trigger();
+  h.w().ShowFITSheader1->trigger();
+  h.dialogs().openAnswers.push_back({h.path("second.fit")});
+  h.w().LoadFITSfile1->trigger();
+  h.w().ShowFITSheader1->trigger();
+
+  QCOMPARE(h.dialogs().messages.size(), std::size_t(2));
+  for (const FakeDialogs::Message& m : h.dialogs().messages) {
+    QCOMPARE(m.caption, QString("FITS HEADER"));
+    QCOMPARE(m.icon, vv::MessageIcon::none);
+  }
+  QCOMPARE(h.dialogs().messages[0].text,
+           "Origin: STScI/DSS\n\r"
+           "Telescope: Palomar 48-in\n\r"
+           "Instrument: Photo plate\n\r"
+           "Date-of-obs: 1989-08-29\n\r"
+           "Time-obs: 05:31:00\n\r"
+           "UT-time: 05:31:00.00\n\r"
+           "Plt-label: SJ01234 \n\r"
+           "Plate-id: 06UL\n\r"
+           "Bandpass: 2" + sep + "5\n\r"
+           "Equinox: 2000\n\r"
+           "Exposure-time: 1" + sep + "5E-6");
+  QCOMPARE(h.dialogs().messages[1].text,
+           "Origin: \n\rTelescope: \n\rInstrument: \n\rDate-of-obs: \n\rTime-obs: \n\r"
+           "UT-time: \n\rPlt-label: \n\rPlate-id: \n\rBandpass: 0\n\rEquinox: 2000\n\r"
+           "Exposure-time: 60");
+}
+
+// "&Exit" ends the event loop at once: no box, no dialog, no settings file.
+void MenuTest::exitAsksNothing() {
+  Harness h;
+  h.w().show();
+  h.w().north_arrow->setChecked(!h.w().north_arrow->isChecked());  // a change not saved
+  QTimer::singleShot(0, h.w().Exit1, &QAction::trigger);
+  QTimer watchdog;  // in case the loop does not end
+  watchdog.setSingleShot(true);
+  connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  watchdog.start(10000);
+  const int status = QCoreApplication::exec();
+  QCOMPARE(status, 0);
+  QVERIFY(h.dialogs().opens.empty());
+  QVERIFY(h.dialogs().saves.empty());
+  QVERIFY(h.dialogs().messages.empty());
+  QVERIFY(!QFile::exists(h.path("VESKAVUE.CFG")));
+}
+
+int main(int argc, char** argv) {
+  MenuTest test;
+  return menutest::runGuiTests(test, argc, argv);
+}
+
+#include "menu_test.moc"
