@@ -27,7 +27,8 @@ class IntegerTextError : public std::runtime_error {
 // Reads a plain number: leading spaces (the space only), optional sign, digits
 // with an optional "." and digits (each part optional, so "." is 0), optional
 // exponent E/e[sign]digits. Nothing may follow. Throws IllegalTextError naming
-// the whole text.
+// the whole text. Correctly rounded; beyond the double range the value is
+// +-infinity (overflow) or +-0 (underflow).
 double parseNumber(std::string_view text);
 
 // The same grammar without the error: true and *value set when text matches.
@@ -38,8 +39,8 @@ bool tryParseNumber(std::string_view text, double* value);
 // names the part before or after the colon, not the whole text.
 double parseAngle(std::string_view text);
 
-// Decimal integer with optional sign and surrounding blanks, in the signed
-// 32-bit range. Throws IntegerTextError.
+// Decimal integer with optional sign and surrounding blanks (space, tab), in
+// the signed 32-bit range. Throws IntegerTextError.
 int parseInteger(std::string_view text);
 
 // "07" for 7; 10 and above and negatives as plain decimal.
@@ -56,6 +57,8 @@ std::string decToSecondsText(double dec, char sep);
 
 // Fixed point, rounded half away from zero at the last decimal, "-" for any
 // negative value (negative zero included), left-padded with spaces to width.
+// Rounds the exact binary value, so 2.675 (stored below the half) gives 2.67.
+// decimals 0 gives no point; infinity and NaN give "inf" and "nan".
 std::string fixedText(double value, int width, int decimals);
 
 }  // namespace vv
