@@ -11,3 +11,10 @@ veskavue_unit_test(command_line_test
           ${PROJECT_SOURCE_DIR}/src/ui/command_line.cpp
   LIBS veskavue_sky)
 target_include_directories(command_line_test PRIVATE ${PROJECT_SOURCE_DIR}/src)
+
+# The start-up test runs the real libgetdss.so and writes its own plates.
+if(TARGET startup_test)
+  target_link_libraries(startup_test PRIVATE survey_plates)
+  target_compile_definitions(startup_test PRIVATE VESKAVUE_TEST_GETDSS="$<TARGET_FILE:getdss>")
+  add_dependencies(startup_test getdss)
+endif()
