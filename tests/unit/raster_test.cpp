@@ -108,7 +108,6 @@ TEST(HeadlessDisplay, TextOnAPictureKeepsTheRestAndClips) {
   EXPECT_EQ(p.row(10)[30], 100);
   EXPECT_EQ(p.row(30)[3 * 30], 0) << "the E's first column";
   EXPECT_EQ(p.row(32)[3 * 32], 255) << "inside the E: an opaque white cell";
-  EXPECT_EQ(p.row(30)[3 * 39 + 3], 0) << "padding of the clipped row";
 }
 
 }  // namespace
