@@ -15,9 +15,10 @@ veskavue_dbus_test(dde_veska_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/dde_veska_te
 target_compile_definitions(dde_veska_test PRIVATE VESKA_BIN_DIR="$<TARGET_FILE_DIR:veska>")
 add_dependencies(dde_veska_test veska)
 
-if(TARGET veskavue_ui AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/dde_main_window_test.cpp)
+if(TARGET veskavue_ui)
   veskavue_dbus_test(dde_main_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/dde_main_window_test.cpp
     LIBS veskavue_ui)
+  target_include_directories(dde_main_window_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/gui)
   target_compile_definitions(dde_main_window_test PRIVATE VESKA_BIN_DIR="$<TARGET_FILE_DIR:veska>")
   add_dependencies(dde_main_window_test veska)
 endif()

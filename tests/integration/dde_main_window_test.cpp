@@ -1,0 +1,391 @@
+// The main window's DDE link end to end on a private session bus: the real
+// veska program as the planetarium, a second bus connection of this process as
+// a client of the viewer's server, a recording stand-in for the library.
+#include <signal.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "dde/dde_protocol.h"
+#include "gui_test_support.h"
+#include "ui/app_state.h"
+#include "ui/image_window.h"
+#include "ui/main_window.h"
+
+namespace {
+
+using vv::testing::FakeDialogs;
+using vv::testing::RecordingLink;
+
+const QString kVeska = QStringLiteral(VESKA_BIN_DIR "/veska");
+const QString kVeskaName = QStringLiteral("dde.veska");
+const QString kViewerName = QStringLiteral("dde.veskavue");
+const QString kPath = QStringLiteral("/output");
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kRed(0xff, 0x00, 0x00);
+constexpr double kPi = std::numbers::pi;
+
+QDBusConnectionInterface* daemon() { return QDBusConnection::sessionBus().interface(); }
+
+QDBusMessage conversationCall(const QString& dest, const QString& method, const QVariantList& args) {
+  QDBusMessage m = QDBusMessage::createMethodCall(dest, kPath, QLatin1String(vv::kDdeInterface), method);
+  m.setArguments(args);
+  return m;
+}
+
+// Receives Changed from the viewer's server.
+class ChangedLog : public QObject {
+  Q_OBJECT
+ public:
+  QStringList items;
+ public slots:
+  void record(const QString& item) { items.append(item); }
+};
+
+}  // namespace
+
+class DdeMainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir workDir_;
+  QTemporaryDir emptyPathDir_;
+  QByteArray originalPath_ = qgetenv("PATH");
+  QDBusConnection peer_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("peer"));
+  ChangedLog changed_;
+
+  std::unique_ptr<vv::AppState> state_;
+  std::unique_ptr<FakeDialogs> dialogs_;
+  std::unique_ptr<vv::Tmainwindow> window_;
+  RecordingLink* link_ = nullptr;
+  QProcess* veska_ = nullptr;
+  QByteArray veskaOut_, veskaErr_;
+
+  bool startVeska() {
+    veska_ = new QProcess(this);
+    connect(veska_, &QProcess::readyReadStandardOutput, this, [this] { veskaOut_ += veska_->readAllStandardOutput(); });
+    connect(veska_, &QProcess::readyReadStandardError, this, [this] { veskaErr_ += veska_->readAllStandardError(); });
+    veska_->start(kVeska, {QStringLiteral("output")});
+    if (!veska_->waitForStarted(5000)) return false;
+    QDeadlineTimer deadline(5000);
+    while (!daemon()->isServiceRegistered(kVeskaName) && !deadline.hasExpired()) QTest::qWait(10);
+    return daemon()->isServiceRegistered(kVeskaName);
+  }
+
+  // A fresh window with the library replaced; shown (and so painted) or not.
+  void makeWindow(bool show) {
+    state_ = std::make_unique<vv::AppState>();
+    dialogs_ = std::make_unique<FakeDialogs>();
+    window_ = std::make_unique<vv::Tmainwindow>(*state_, *dialogs_);
+    dialogs_->messages.clear();  // the real library is not looked for here
+    auto link = std::make_unique<RecordingLink>();
+    link_ = link.get();
+    window_->setExtractionLink(std::move(link));
+    window_->showpicture->setChecked(false);
+    if (!show) return;
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTRY_VERIFY(state_->ddeReady);
+  }
+
+  // A call from the peer connection; the viewer answers on this thread meanwhile.
+  QDBusMessage callViewer(const QString& method, const QVariantList& args) {
+    return peer_.call(conversationCall(kViewerName, method, args), QDBus::BlockWithGui, 30000);
+  }
+  QString servedByViewer(const QString& item) {
+    QDBusMessage reply = callViewer(QStringLiteral("Request"), {item});
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString()
+                                                      : QStringLiteral("<error %1>").arg(reply.errorName());
+  }
+  void moveVeskaTarget(const QString& value) {
+    QDBusMessage reply = QDBusConnection::sessionBus().call(
+        conversationCall(kVeskaName, QStringLiteral("Poke"), {QStringLiteral("target"), value}), QDBus::Block, 5000);
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+  }
+  QStringList shownMessages() const {
+    QStringList texts;
+    for (const auto& m : dialogs_->messages) texts.append(m.text);
+    return texts;
+  }
+  static QColor textColour(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(workDir_.isValid());
+    QVERIFY(QDir::setCurrent(workDir_.path()));  // no settings file here
+    QVERIFY(peer_.isConnected());
+    QVERIFY(peer_.connect(kViewerName, kPath, QLatin1String(vv::kDdeInterface), QStringLiteral("Changed"), &changed_,
+                          SLOT(record(QString))));
+  }
+
+  void init() {
+    // Nothing to start unless a test puts veska there.
+    qputenv("PATH", emptyPathDir_.path().toLocal8Bit());
+    veskaOut_.clear();
+    veskaErr_.clear();
+    changed_.items.clear();
+  }
+
+  void cleanup() {
+    window_.reset();
+    QVERIFY(!daemon()->isServiceRegistered(kViewerName));
+    if (veska_) {
+      veska_->kill();
+      veska_->waitForFinished(5000);
+      delete veska_;
+      veska_ = nullptr;
+    }
+    // One the window started is not our child.
+    if (daemon()->isServiceRegistered(kVeskaName)) ::kill(pid_t(daemon()->servicePid(kVeskaName)), SIGTERM);
+    QDeadlineTimer deadline(5000);
+    while (daemon()->isServiceRegistered(kVeskaName) && !deadline.hasExpired()) QTest::qWait(10);
+    QVERIFY(!daemon()->isServiceRegistered(kVeskaName));
+    qputenv("PATH", originalPath_);
+  }
+
+  // --- The planetarium's target (DdeClientItem1Change).
+
+  void targetValues_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("edit1");
+    QTest::addColumn<QString>("edit2");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("2h32m +89d16'") << "0.663225,1.557997\r\n" << " 2: 32.0" << "+89: 16" << 1;
+    QTest::newRow("only the first line") << "0.663225,1.557997\r\n9,9\r\n" << " 2: 32.0" << "+89: 16" << 1;
+    QTest::newRow("exponent form") << "6.63225E-1,-1.5E0" << " 2: 32.0" << "-85: 57" << 1;
+    QTest::newRow("no comma") << "1.2\r\n" << "02: 32" << "+89: 16" << 0;
+    QTest::newRow("bad right ascension") << "abc,1.0\r\n" << "02: 32" << "+89: 16" << 0;
+    QTest::newRow("bad declination: right ascension stays") << "1.0,abc\r\n" << " 3: 49.2" << "+89: 16" << 0;
+    QTest::newRow("blank after the comma is no number") << "1.0, 2.0 " << " 3: 49.2" << "+89: 16" << 0;
+    QTest::newRow("control character in the number") << "\x01" "1.0,1.0" << "02: 32" << "+89: 16" << 0;
+    QTest::newRow("empty value") << "" << "02: 32" << "+89: 16" << 0;
+  }
+  void targetValues() {
+    QFETCH(QString, value);
+    QFETCH(QString, edit1);
+    QFETCH(QString, edit2);
+    QFETCH(int, requests);
+    makeWindow(true);
+    window_->DdeClientItem1Change(value);
+    QCOMPARE(window_->Edit1->text(), edit1);
+    QCOMPARE(window_->Edit2->text(), edit2);
+    QCOMPARE(int(link_->requests.size()), requests);
+    QVERIFY(dialogs_->messages.empty());
+  }
+
+  // The same through veska: the value fetched at start-up is dropped (no
+  // paint yet), every later move runs the handler.
+  void targetFollowedThroughThePlanetarium() {
+    QVERIFY(startVeska());
+    makeWindow(true);
+    QTRY_VERIFY(veskaErr_.contains("veska: conversation opened\n"));
+    QCOMPARE(window_->Edit1->text(), QStringLiteral("02: 32"));
+    QCOMPARE(int(link_->requests.size()), 0);
+
+    moveVeskaTarget(QStringLiteral("0.663225,1.557997"));
+    QTRY_COMPARE(int(link_->requests.size()), 1);
+    QCOMPARE(window_->Edit1->text(), QStringLiteral(" 2: 32.0"));
+    QCOMPARE(window_->Edit2->text(), QStringLiteral("+89: 16"));
+    QVERIFY(std::abs(link_->requests[0].ra - 2.5333333333333 * kPi / 12) < 1e-9);
+    QVERIFY(std::abs(link_->requests[0].dec - (89 + 16 / 60.0) * kPi / 180) < 1e-9);
+
+    // Handlers run whole within one event: when Edit1 shows the move, the
+    // request it would have run has run.
+    moveVeskaTarget(QStringLiteral("1.0,abc"));
+    QTRY_COMPARE(window_->Edit1->text(), QStringLiteral(" 3: 49.2"));
+    QCOMPARE(int(link_->requests.size()), 1);
+    QCOMPARE(window_->Edit2->text(), QStringLiteral("+89: 16"));
+  }
+
+  // --- Pokes to the viewer's target (targetPokeData).
+
+  void pokes_data() {
+    QTest::addColumn<QString>("poked");
+    QTest::addColumn<QString>("edit1");
+    QTest::addColumn<QString>("edit2");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("decimal hours and degrees") << "24.000000,-90.000000" << "24.000000" << "-90.000000" << 1 << "";
+    QTest::newRow("colon forms") << "12:30,+41:16" << "12:30" << "+41:16" << 1 << "";
+    QTest::newRow("only the first line") << "12:30,+41:16\r\n1,2" << "12:30" << "+41:16" << 1 << "";
+    QTest::newRow("no comma") << "12.5" << "" << "12.5" << 0 << " contains illegal character(s)!";
+    QTest::newRow("second comma stays in the declination") << "1,2,3" << "1" << "2,3" << 0
+                                                           << "2,3 contains illegal character(s)!";
+    QTest::newRow("control character") << "\x07" "1,2" << "\x07" "1" << "2" << 0
+                                       << "\x07" "1 contains illegal character(s)!";
+  }
+  void pokes() {
+    QFETCH(QString, poked);
+    QFETCH(QString, edit1);
+    QFETCH(QString, edit2);
+    QFETCH(int, requests);
+    QFETCH(QString, message);
+    makeWindow(true);
+    QDBusMessage reply = callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), poked});
+    // Answered after the handler, also when the request ended in the error box.
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(window_->Edit1->text(), edit1);
+    QCOMPARE(window_->Edit2->text(), edit2);
+    QCOMPARE(int(link_->requests.size()), requests);
+    QCOMPARE(shownMessages(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(servedByViewer(QStringLiteral("target")), vv::ddeServedText(vv::ddeSplitLines(poked)));
+    QTRY_COMPARE(changed_.items, QStringList{QStringLiteral("target")});
+  }
+
+  void pokedRequestCarriesThePosition() {
+    makeWindow(true);
+    QCOMPARE(callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("24.000000,-90.000000")}).type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(int(link_->requests.size()), 1);
+    QVERIFY(std::abs(link_->requests[0].ra - 2 * kPi) < 1e-12);
+    QVERIFY(std::abs(link_->requests[0].dec + kPi / 2) < 1e-12);
+  }
+
+  void pokeBeforeFirstPaintRunsNothing() {
+    makeWindow(false);
+    QVERIFY(!state_->ddeReady);
+    QCOMPARE(callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("1.0,2.0")}).type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(servedByViewer(QStringLiteral("target")), QStringLiteral("1.0,2.0\r\n"));
+    QCOMPARE(window_->Edit1->text(), QStringLiteral("02: 32"));
+    QCOMPARE(window_->Edit2->text(), QStringLiteral("+89: 16"));
+    QCOMPARE(int(link_->requests.size()), 0);
+  }
+
+  // A megabyte of text, and a burst of pokes in flight at once: each poke is
+  // answered, each runs its request (or its error box), in order.
+  void largeAndManyPokes() {
+    makeWindow(true);
+    const QString megabyte = QString(1 << 20, QLatin1Char('x')) + QStringLiteral(",1");
+    QCOMPARE(callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), megabyte}).type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(int(dialogs_->messages.size()), 1);
+    QVERIFY(dialogs_->messages[0].text.endsWith(QLatin1String("x contains illegal character(s)!")));
+    QCOMPARE(window_->Edit2->text(), QStringLiteral("1"));
+    QCOMPARE(servedByViewer(QStringLiteral("target")), megabyte + QStringLiteral("\r\n"));
+
+    constexpr int kPokes = 60;
+    QList<QDBusPendingCall> pending;
+    for (int i = 0; i < kPokes; ++i)
+      pending.append(peer_.asyncCall(conversationCall(
+          kViewerName, QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("%1:00,+10").arg(i % 24)})));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pending.begin(), pending.end(), [](const QDBusPendingCall& p) { return p.isFinished(); }), 60000);
+    for (const QDBusPendingCall& p : pending) QVERIFY(!p.isError());
+    QCOMPARE(int(link_->requests.size()), kPokes);
+    for (int i = 0; i < kPokes; ++i)
+      QVERIFY2(std::abs(link_->requests[i].ra - (i % 24) * kPi / 12) < 1e-12, qPrintable(QString::number(i)));
+    QCOMPARE(int(dialogs_->messages.size()), 1);
+  }
+
+  // --- The left click (sendClickedPosition).
+
+  void leftClickSendsThePosition_data() {
+    QTest::addColumn<double>("ra");
+    QTest::addColumn<double>("dec");
+    QTest::addColumn<QByteArray>("poked");
+    QTest::addColumn<QString>("mousePos");
+    QTest::newRow("0.5 rad, -0.1 rad") << 0.5 << -0.1 << QByteArray("0.500000,-0.100000") << "1.909859,-5.729578";
+    QTest::newRow("2h32m +89d16'") << (2 + 32 / 60.0) * kPi / 12 << (89 + 16 / 60.0) * kPi / 180
+                                   << QByteArray("0.663225, 1.557997") << "2.533333,89.266667";
+    QTest::newRow("2h32m -5d30'") << (2 + 32 / 60.0) * kPi / 12 << -5.5 * kPi / 180
+                                  << QByteArray("0.663225,-0.095993") << "2.533333,-5.500000";
+  }
+  void leftClickSendsThePosition() {
+    QFETCH(double, ra);
+    QFETCH(double, dec);
+    QFETCH(QByteArray, poked);
+    QFETCH(QString, mousePos);
+    QVERIFY(startVeska());
+    makeWindow(true);
+    QCOMPARE(servedByViewer(QStringLiteral("mouse_pos")), QStringLiteral(" 00000000,00000000\r\n"));
+    state_->lastMousePosition = {ra, dec};
+    window_->imageWindow()->Image1MouseDown(Qt::LeftButton);
+    QCOMPARE(window_->imageWindow()->windowTitle(), QStringLiteral("Sending this position by DDE"));
+    QTRY_COMPARE(veskaOut_, poked + '\n');
+    QCOMPARE(servedByViewer(QStringLiteral("mouse_pos")), mousePos + QStringLiteral("\r\n"));
+    QTRY_COMPARE(changed_.items, QStringList{QStringLiteral("mouse_pos")});
+    QCOMPARE(int(link_->requests.size()), 0);
+  }
+
+  // --- Status labels and the life of the two conversations.
+
+  void partnerAbsentAndNotStartable() {
+    makeWindow(true);
+    QCOMPARE(window_->Labelserver->text(), QStringLiteral("DDE server"));
+    QVERIFY(window_->Labelserver->font().italic());
+    state_->lastMousePosition = {0.5, -0.1};
+    window_->imageWindow()->Image1MouseDown(Qt::LeftButton);
+    QCOMPARE(servedByViewer(QStringLiteral("mouse_pos")), QStringLiteral("1.909859,-5.729578\r\n"));
+    QCOMPARE(window_->Labelserver->text(), QStringLiteral("DDE server"));
+  }
+
+  void partnerStartedFromPath() {
+    qputenv("PATH", QByteArray(VESKA_BIN_DIR));
+    makeWindow(true);
+    QVERIFY(daemon()->isServiceRegistered(kVeskaName));
+    QCOMPARE(window_->Labelserver->text(), QStringLiteral("<->DDE server"));
+    // The target fetched while the link was set up came before the paint.
+    QCOMPARE(int(link_->requests.size()), 0);
+    QCOMPARE(window_->Edit1->text(), QStringLiteral("02: 32"));
+  }
+
+  void partnerLeavingTurnsTheServerLabelRed() {
+    QVERIFY(startVeska());
+    makeWindow(true);
+    QCOMPARE(window_->Labelserver->text(), QStringLiteral("<->DDE server"));
+    QVERIFY(!window_->Labelserver->font().italic());
+    QCOMPARE(textColour(window_->Labelserver), kGreen);
+    veska_->kill();
+    QTRY_COMPARE(window_->Labelserver->text(), QStringLiteral("<X>DDE server !"));
+    QCOMPARE(textColour(window_->Labelserver), kRed);
+    QVERIFY(!window_->Labelserver->font().italic());
+  }
+
+  void shutdownClosesTheClientConversation() {
+    QVERIFY(startVeska());
+    makeWindow(true);
+    window_->closeDdeClient();
+    QTRY_VERIFY(veskaErr_.contains("veska: conversation closed\n"));
+    QCOMPARE(window_->Labelserver->text(), QStringLiteral("<X>DDE server !"));
+    // Closed for good: a click pokes nothing.
+    state_->lastMousePosition = {0.5, -0.1};
+    window_->imageWindow()->Image1MouseDown(Qt::LeftButton);
+    QCOMPARE(servedByViewer(QStringLiteral("mouse_pos")), QStringLiteral("1.909859,-5.729578\r\n"));
+    QCOMPARE(veskaOut_, QByteArray());
+  }
+
+  void clientConversationLabels() {
+    makeWindow(true);
+    QCOMPARE(window_->Labelclient->text(), QStringLiteral("DDE client"));
+    QVERIFY(window_->Labelclient->font().italic());
+    QCOMPARE(callViewer(QStringLiteral("Connect"), {}).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(window_->Labelclient->text(), QStringLiteral("<->DDE client"));
+    QVERIFY(!window_->Labelclient->font().italic());
+    QCOMPARE(textColour(window_->Labelclient), kGreen);
+    QCOMPARE(callViewer(QStringLiteral("Disconnect"), {}).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(window_->Labelclient->text(), QStringLiteral("<X>DDE client !"));
+    QCOMPARE(textColour(window_->Labelclient), kRed);
+  }
+
+  void unknownItemOfTheViewer() {
+    makeWindow(true);
+    QDBusMessage reply = callViewer(QStringLiteral("Poke"), {QStringLiteral("telescope"), QStringLiteral("1,2")});
+    QCOMPARE(reply.errorName(), QLatin1String(vv::kDdeErrorUnknownItem));
+    QCOMPARE(int(link_->requests.size()), 0);
+  }
+};
+
+VV_GUI_TEST_MAIN(DdeMainWindowTest)
+#include "dde_main_window_test.moc"
