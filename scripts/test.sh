@@ -13,6 +13,16 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
 fuzz_seconds=${VESKAVUE_FUZZ_SECONDS:-60}
 
+# A locale with a decimal comma, for the tests that prove number texts ignore
+# the C library's locale. Debian ships none compiled; make one privately.
+if command -v localedef >/dev/null 2>&1; then
+  mkdir -p build/locale
+  if [ ! -d build/locale/de_DE.UTF-8 ]; then
+    localedef -i de_DE -f UTF-8 build/locale/de_DE.UTF-8 >/dev/null 2>&1 || true
+  fi
+  [ -d build/locale/de_DE.UTF-8 ] && export LOCPATH=$PWD/build/locale
+fi
+
 echo "== build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
