@@ -3,18 +3,19 @@
 #include <cmath>
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QStringList>
 
 namespace vv {
 
 namespace {
 
-// Both design faces are narrow sans-serifs; the condensed DejaVu face comes
-// closest to their widths, so captions fit their design boxes.
+// Both design faces are narrow sans-serifs; the semi-condensed DejaVu face
+// comes closest to their widths.
 QString installedFamily() {
   static const QString family = [] {
     const QStringList families = QFontDatabase::families();
-    for (const char* candidate : {"DejaVu Sans Condensed", "Liberation Sans", "DejaVu Sans"})
+    for (const char* candidate : {"Liberation Sans", "DejaVu Sans"})
       if (families.contains(QString::fromLatin1(candidate))) return QString::fromLatin1(candidate);
     return QString();
   }();
@@ -30,6 +31,7 @@ QFont layoutFont(const char* designFamily, int designPixels, double scale, bool 
   const QString family = installedFamily();
   if (!family.isEmpty()) {
     font.setFamily(family);
+    if (family.startsWith(QLatin1String("DejaVu"))) font.setStretch(QFont::SemiCondensed);
   } else {
     font.setFamily(QString::fromLatin1(designFamily));
     font.setStyleHint(QFont::SansSerif);
@@ -38,6 +40,17 @@ QFont layoutFont(const char* designFamily, int designPixels, double scale, bool 
   font.setPixelSize(pixels < 1 ? 1 : pixels);
   font.setItalic(italic);
   return font;
+}
+
+QFont fittedFont(QFont font, const std::vector<std::pair<QString, int>>& textsAndWidths) {
+  for (;;) {
+    const QFontMetrics metrics(font);
+    bool fits = true;
+    for (const auto& [text, width] : textsAndWidths)
+      if (metrics.horizontalAdvance(text) > width) fits = false;
+    if (fits || font.pixelSize() <= 6) return font;
+    font.setPixelSize(font.pixelSize() - 1);
+  }
 }
 
 }  // namespace vv

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include "extract/request_angles.h"
 #include "fits/render.h"
@@ -124,14 +125,20 @@ void Tmainwindow::createControls() {
                    scaled(height, scale_));
   };
 
-  const QFont arial = layoutFont("Arial", 15, scale_);
+  std::vector<std::pair<QString, int>> labelBoxes;
+  for (const LabelSpec& spec : kLabels)
+    labelBoxes.emplace_back(QString::fromLatin1(spec.caption), scaled(spec.width, scale_));
+  const QFont arial = fittedFont(layoutFont("Arial", 15, scale_), labelBoxes);
   for (const LabelSpec& spec : kLabels) {
     auto* label = new QLabel(QString::fromLatin1(spec.caption), client);
     label->setFont(arial);
     place(label, spec.left, spec.top, spec.width, spec.height);
     this->*spec.member = label;
   }
-  const QFont statusFont = layoutFont("MS Sans Serif", 15, scale_, true);
+  const QFont statusFont =
+      fittedFont(layoutFont("MS Sans Serif", 15, scale_, true),
+                 {{QStringLiteral("DDE server"), scaled(77, scale_)},
+                  {QStringLiteral("DDE client"), scaled(70, scale_)}});
   Labelserver = new QLabel(QStringLiteral("DDE server"), client);
   Labelserver->setFont(statusFont);
   Labelserver->setToolTip(QString::fromLatin1(kDdeLinkHintServer));
@@ -222,6 +229,18 @@ void Tmainwindow::createControls() {
   use_datamin = check(146, 213, 183, 17, "Use datamin/datamax",
                       "Use the DATAMIN and DATAMAX values of the FITS header as the display "
                       "range.");
+
+  // The check boxes' captions inside their boxes, beside the indicator.
+  std::vector<std::pair<QString, int>> checkBoxes;
+  QCheckBox* const checks[] = {north_arrow, showpicture, dsspolynom, prompt_CD, auto_adjust,
+                               use_datamin};
+  for (QCheckBox* c : checks) {
+    const int indicator = c->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, c) +
+                          c->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, c);
+    checkBoxes.emplace_back(c->text(), c->width() - indicator);
+  }
+  const QFont checkFont = fittedFont(font(), checkBoxes);
+  for (QCheckBox* c : checks) c->setFont(checkFont);
 
   QWidget* order[] = {Edit1,      Edit2,      Edit3,       Edit4,       combobox1,   background,
                       brightness, Edit6,      Edit7,       Edit8,       Button1,     north_arrow,
