@@ -1,0 +1,78 @@
+// veskavue-cli render: a FITS file to the picture the viewer shows, as BMP or
+// PNG, with the positions and display range used.
+#include <cstdio>
+#include <string>
+
+#include "app/cli_commands.h"
+#include "app/cli_view_options.h"
+#include "fits/bmp.h"
+#include "fits/headless_display.h"
+#include "fits/png.h"
+#include "fits/render.h"
+
+namespace vv::cli {
+namespace {
+
+bool endsWith(const std::string& s, const char* tail) {
+  const std::string t = tail;
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+// One file as the BMP batch does it: a fresh window, the histogram pass when
+// auto is ticked, the render pass, the picture saved whatever the load said.
+// Returns 0, or 1 when the load failed or the picture could not be written.
+int renderOne(const std::string& in, const std::string& out, bool autoRange, FitsState& state,
+              SimpleControls& controls, bool named) {
+  HeadlessDisplay display;
+  if (autoRange) AutoRangeFitsImage(in, state, display, controls);
+  LoadFitsImage(in, state, display, controls);
+  const std::string error =
+      endsWith(out, ".png") ? writePng(display.picture(), out) : writeBmp(display.picture(), out);
+  if (named) std::printf("file %s\n", in.c_str());
+  std::printf("background %d\nbrightness %d\nlow %d\nhigh %d\n", controls.background(),
+              controls.brightness(), static_cast<int>(state.displayRange.low),
+              static_cast<int>(state.displayRange.high));
+  int status = 0;
+  if (display.beeps() > 0) {
+    std::fprintf(stderr, "veskavue-cli render: %s: %s\n", in.c_str(),
+                 display.paintedTexts().empty() ? "not loaded" : display.paintedTexts().back().c_str());
+    status = 1;
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "veskavue-cli render: cannot write %s: %s\n", out.c_str(), error.c_str());
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace
+
+int render(int argc, char** argv) {
+  ViewOptions o;
+  AcceptedOptions accepted;
+  accepted.autoRange = accepted.noAuto = accepted.positions = accepted.northArrow = true;
+  accepted.outDir = true;
+  if (!parseViewOptions("render", argc, argv, accepted, true, o)) return 2;
+  FitsState state;
+  if (o.outDir.empty()) {
+    if (o.files.size() != 2) {
+      std::fputs("veskavue-cli render: give IN OUT, or --out-dir DIR IN...\n", stderr);
+      return 2;
+    }
+    return renderOne(o.files[0], o.files[1], o.autoRange, state, o.controls, false);
+  }
+  if (o.files.empty()) {
+    std::fputs("veskavue-cli render: --out-dir DIR needs at least one IN\n", stderr);
+    return 2;
+  }
+  int status = 0;
+  Progress progress(o.files.size());
+  for (std::size_t i = 0; i < o.files.size(); ++i) {
+    progress.show(i, o.files[i]);
+    const std::string out = o.outDir + "/" + withExtension(baseName(o.files[i]), ".bmp");
+    if (renderOne(o.files[i], out, o.autoRange, state, o.controls, true) != 0) status = 1;
+  }
+  return status;
+}
+
+}  // namespace vv::cli

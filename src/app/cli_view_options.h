@@ -1,0 +1,56 @@
+// The viewer options shared by veskavue-cli render, histogram and to8bit, and
+// the progress line of their batches.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fits/headless_display.h"
+
+namespace vv::cli {
+
+// Options as the main window's layout has them by default: auto, datamin and
+// north arrow ticked, both positions 0.
+struct ViewOptions {
+  SimpleControls controls;
+  bool autoRange = true;
+  bool adjust = false;
+  std::string outDir;
+  std::vector<std::string> files;  // the arguments that are not options
+};
+
+// Which options a subcommand takes.
+struct AcceptedOptions {
+  bool autoRange = false;    // --auto, and --no-auto with noAuto
+  bool noAuto = false;
+  bool positions = false;    // --background N, --brightness N (-100..100)
+  bool northArrow = false;   // --north-arrow, --no-north-arrow
+  bool adjust = false;       // --adjust
+  bool outDir = false;       // --out-dir DIR
+};
+
+// Parses argv into options; on a bad argument writes
+// "veskavue-cli COMMAND: reason" to stderr and returns false.
+bool parseViewOptions(const char* command, int argc, char** argv, const AcceptedOptions& accepted,
+                      bool autoDefault, ViewOptions& options);
+
+// "[k/n] name" on one terminal line of stderr, when stderr is a terminal.
+class Progress {
+ public:
+  explicit Progress(std::size_t total);
+  ~Progress();
+  void show(std::size_t index, const std::string& name);
+
+ private:
+  std::size_t total_;
+  bool terminal_;
+  bool shown_ = false;
+};
+
+// path's extension (from the last "." after the last "/") replaced by ext, or
+// ext appended when there is none.
+std::string withExtension(const std::string& path, const std::string& ext);
+// The text after the last "/".
+std::string baseName(const std::string& path);
+
+}  // namespace vv::cli
