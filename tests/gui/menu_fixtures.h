@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -179,7 +180,9 @@ class Harness {
     QDir::setCurrent(dir_.path());
     state_.extractionLibraryPath = (dir_.path() + "/no-such-libgetdss.so").toStdString();
     window_ = std::make_unique<vv::Tmainwindow>(state_, dialogs_);
+    // Plain pictures: no north arrow drawn over the pixels the tests read.
     window_->auto_adjust->setChecked(false);
+    window_->north_arrow->setChecked(false);
     dialogs_.forget();
   }
   ~Harness() {
