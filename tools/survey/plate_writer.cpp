@@ -2,6 +2,7 @@
 
 #include <fitsio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <numbers>
 
@@ -32,6 +33,16 @@ getdss::PlateModel plateModel(const PlateHeader& h) {
 bool writePlate(const std::string& path, const PlateHeader& h, long naxis1, long naxis2,
                 const std::vector<std::uint16_t>& samples, Compression compression,
                 std::string& error) {
+  return writePlate(
+      path, h, naxis1, naxis2,
+      [&](long y, std::uint16_t* row) {
+        std::copy_n(samples.data() + (y - 1) * naxis1, naxis1, row);
+      },
+      compression, error);
+}
+
+bool writePlate(const std::string& path, const PlateHeader& h, long naxis1, long naxis2,
+                const RowMaker& makeRow, Compression compression, std::string& error) {
   using namespace getdss;
   const std::string tmp = path + ".part";
   std::remove(tmp.c_str());
@@ -80,8 +91,15 @@ bool writePlate(const std::string& path, const PlateHeader& h, long naxis1, long
     cards.push_back(numberCard("AMDY" + std::to_string(i + 1), kXe198Amdy[i],
                                i ? "" : "Plate solution y coefficients"));
   for (const std::string& c : cards) fits_write_record(f, c.c_str(), &status);
-  fits_write_img(f, TUSHORT, 1, static_cast<LONGLONG>(samples.size()),
-                 const_cast<std::uint16_t*>(samples.data()), &status);
+  // Strips of one tile row, so that each tile is compressed once.
+  constexpr long kStrip = 256;
+  std::vector<std::uint16_t> strip(static_cast<std::size_t>(naxis1 * kStrip));
+  for (long y = 1; y <= naxis2 && status == 0; y += kStrip) {
+    const long rows = std::min(kStrip, naxis2 - y + 1);
+    for (long r = 0; r < rows; ++r) makeRow(y + r, strip.data() + r * naxis1);
+    fits_write_img(f, TUSHORT, static_cast<LONGLONG>((y - 1) * naxis1 + 1),
+                   static_cast<LONGLONG>(rows * naxis1), strip.data(), &status);
+  }
   int closeStatus = 0;
   fits_close_file(f, &closeStatus);
   if (status == 0) status = closeStatus;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,11 @@ enum class Compression { None, Rice, Hcompress };
 bool writePlate(const std::string& path, const PlateHeader& h, long naxis1, long naxis2,
                 const std::vector<std::uint16_t>& samples, Compression compression,
                 std::string& error);
+
+// The same, with the samples made row by row (y from 1), for plates too big to
+// hold in memory at once.
+using RowMaker = std::function<void(long y, std::uint16_t* row)>;
+bool writePlate(const std::string& path, const PlateHeader& h, long naxis1, long naxis2,
+                const RowMaker& makeRow, Compression compression, std::string& error);
 
 }  // namespace survey
