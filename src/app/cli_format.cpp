@@ -16,10 +16,15 @@ std::size_t utf8Length(std::string_view text, std::size_t i) {
   std::size_t n = 0;
   std::uint32_t cp = 0, min = 0;
   if (b < 0x80) return 1;
-  if (b >= 0xc2 && b <= 0xdf) n = 2, cp = b & 0x1f, min = 0x80;
-  else if (b >= 0xe0 && b <= 0xef) n = 3, cp = b & 0x0f, min = 0x800;
-  else if (b >= 0xf0 && b <= 0xf4) n = 4, cp = b & 0x07, min = 0x10000;
-  else return 0;
+  if (b >= 0xc2 && b <= 0xdf) {
+    n = 2, cp = b & 0x1fu, min = 0x80;
+  } else if (b >= 0xe0 && b <= 0xef) {
+    n = 3, cp = b & 0x0fu, min = 0x800;
+  } else if (b >= 0xf0 && b <= 0xf4) {
+    n = 4, cp = b & 0x07u, min = 0x10000;
+  } else {
+    return 0;
+  }
   if (i + n > text.size()) return 0;
   for (std::size_t k = 1; k < n; ++k) {
     if ((byte(i + k) & 0xc0) != 0x80) return 0;

@@ -36,6 +36,13 @@ struct ScanResult {
 // Resets the per-scan fields, reads the cards up to END (31 independent tests
 // per card, in table order), completes the linear solution and skips to the
 // next multiple of 2880 bytes. use_datamin is asked at each DATAM card.
+// Completion: a header with CD cards of its own keeps them (northAngle from
+// them); one with a non-zero CDELT2 of its own and no CD cards gets the matrix
+// from CDELT1/2 and CROTA1/2 (CROTA1 := CROTA2 when it is 0; northAngle
+// -CROTA2); any other keeps the zero matrix, although cdelt1/cdelt2 are kept
+// from the file before.
+// A card read that gets only part of 80 bytes leaves the rest of the card as
+// the card before had it (blanks before the first card).
 // Returns nullopt when the file ends before an END card (the scan stops at the
 // first card read that gets no byte at all); what it set until then stays set.
 std::optional<ScanResult> ScanFitsHeader(FitsReader& reader, FitsState& state,
