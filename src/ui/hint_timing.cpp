@@ -55,7 +55,8 @@ bool HintTiming::eventFilter(QObject* watched, QEvent* event) {
                        (shortPause_.isActive() && owner != waiting_);
   if (movedOn) {
     const auto* help = static_cast<QHelpEvent*>(event);
-    QToolTip::hideText();
+    QToolTip::hideText();  // goes after Qt's own short delay
+    shown_ = nullptr;
     waiting_ = owner;
     waitingPos_ = owner->mapFromGlobal(help->globalPos());
     waitingGlobalPos_ = help->globalPos();
