@@ -179,6 +179,7 @@ void Tmainwindow::createControls() {
     b->setPageStep(1);
     b->setValue(0);
     b->setFocusPolicy(Qt::StrongFocus);
+    b->setInvertedControls(false);  // the right arrow key moves right
     b->setToolTip(QString::fromLatin1(hint));
     place(b, 73, top, 121, height);
     return b;

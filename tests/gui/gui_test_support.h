@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCursor>
 #include <QTest>
 
 #include "ui/dialog_provider.h"
@@ -48,6 +49,8 @@ class RecordingLink : public ExtractionLink {
  public:
   int imageExtract(const ExtractionRequest& request) override {
     requests.push_back(request);
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    cursorShapes.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
     if (result == 0 && !sourceFile.empty()) {
       std::ifstream in(sourceFile, std::ios::binary);
       std::ofstream out(request.resultFile, std::ios::binary);
@@ -58,6 +61,7 @@ class RecordingLink : public ExtractionLink {
   int result = 0;
   std::string sourceFile;
   std::vector<ExtractionRequest> requests;
+  std::vector<Qt::CursorShape> cursorShapes;  // the pointer at each call
 };
 
 // A FITS file: the cards given (each padded to 80 columns), END, the header
