@@ -50,7 +50,8 @@ struct StartupOutcome {
   // without a display ends instead, with batchStoppedStatus.
   bool batchStopped = false;
 };
-inline constexpr int kBatchStoppedStatus = 2;
+// Apart from the library's error numbers (sysexits' EX_DATAERR).
+inline constexpr int kBatchStoppedStatus = 65;
 
 // Filled by Tmainwindow::FormCreate.
 StartupOutcome startupOutcome(const Tmainwindow& mainwindow);

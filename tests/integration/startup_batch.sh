@@ -44,7 +44,7 @@ has_card "$work/polaris/polaris.fit8" "BITPIX  =                    8" || fail "
 
 run "$work/bad" 02:3x +89:16 bad.fit8 20 20 1
 status=$?
-[ $status -eq 2 ] || fail "parse error: exit status $status, expected 2"
+[ $status -eq 65 ] || fail "parse error: exit status $status, expected 65"
 grep -qx "veskavue: 3x contains illegal character(s)!" "$work/bad.err" ||
   fail "parse error: stderr was: $(cat "$work/bad.err")"
 [ -e "$work/bad/bad.fit" ] && fail "parse error: a file was written"
