@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -148,6 +149,33 @@ TEST(RoundToInt32, HalvesToEvenAndSaturates) {
       {"NaN", std::numeric_limits<double>::quiet_NaN(), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(roundToInt32(c.value), c.expected) << c.name;
+}
+
+// Qt sets the C library's locale from the environment; card values keep "."
+// as their decimal mark whatever it says.
+class CommaLocale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE"}) {
+      if (std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point[0] == ',') return;
+    }
+    std::setlocale(LC_ALL, "C");
+    GTEST_SKIP() << "no locale with a decimal comma is installed";
+  }
+  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+TEST_F(CommaLocale, CardNumbersKeepThePoint) {
+  struct Case {
+    const char* name;
+    std::string card;
+    double expected;
+  };
+  const Case cases[] = {
+      {"point", card("X", "2.5E-3"), 0.0025},
+      {"comma is a misfit", card("X", "1,5"), 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadCardNumber(c.card.data()), c.expected) << c.name;
 }
 
 // ------------------------------------------------------------------ the scan
