@@ -14,13 +14,13 @@ namespace {
 
 using namespace getdss_test;
 
-struct Run {
+struct CliRun {
   int status = -1;
   std::string output;  // standard output and error together
 };
 
-Run run(const std::string& args) {
-  Run r;
+CliRun runCli(const std::string& args) {
+  CliRun r;
   const std::string command = std::string(VESKAVUE_CLI) + " " + args + " 2>&1";
   FILE* p = popen(command.c_str(), "r");
   if (!p) return r;
@@ -53,12 +53,14 @@ TEST_F(CliTest, ExtractWritesTheCutAndExitsWithTheLibrarysResult) {
   for (const auto& c : cases) {
     const std::string out = dir.str("cut.fits");
     fs::remove(out);
-    const Run r = run("extract " + c.position + " --width 10 --height 8 --subsample 2 --data " +
+    const CliRun r = runCli("extract " + c.position + " --width 10 --height 8 --subsample 2 --data " +
                       survey + " --supplement " + dir.str() + " " + out);
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.output, c.output) << c.name;
     EXPECT_EQ(fs::exists(out), c.status == 0) << c.name;
-    if (c.status == 0) EXPECT_EQ(readCut(out).state.header.subsample, 2) << c.name;
+    if (c.status == 0) {
+      EXPECT_EQ(readCut(out).state.header.subsample, 2) << c.name;
+    }
   }
 }
 
@@ -77,19 +79,19 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
        "veskavue-cli plates: --dec needs a value\n"},
   };
   for (const auto& c : cases) {
-    const Run r = run(c.args);
+    const CliRun r = runCli(c.args);
     EXPECT_EQ(r.status, 2) << c.name;
     EXPECT_EQ(r.output, c.output) << c.name;
   }
 }
 
 TEST_F(CliTest, PlatesListsThePlatesNearestFirst) {
-  const Run r = run("plates --ra 2:32 --dec 89:16 --data " + survey);
+  const CliRun r = runCli("plates --ra 2:32 --dec 89:16 --data " + survey);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.output.starts_with("north/demo-pole-b.fits.fz\tP002\t0.86")) << r.output;
   EXPECT_NE(r.output.find("\nnorth/demo-pole-a.fits.fz\tP001\t1.84"), std::string::npos) << r.output;
   EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 2) << r.output;
-  const Run none = run("plates --ra 5:30 --dec -60:15 --data " + survey);
+  const CliRun none = runCli("plates --ra 5:30 --dec -60:15 --data " + survey);
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.output, "");
 }
