@@ -69,11 +69,11 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
     const char* name;
     std::string args, output;
   } cases[] = {
-      {"no output", "extract --ra 1 --dec 2 --width 1 --height 1 --data /tmp",
+      {"no output", "extract --ra 1 --dec 2 --width 1 --height 1 --data survey",
        "veskavue-cli extract: one output file is required\n"},
-      {"no width", "extract --ra 1 --dec 2 --height 1 --data /tmp x.fits",
+      {"no width", "extract --ra 1 --dec 2 --height 1 --data survey x.fits",
        "veskavue-cli extract: --ra, --dec, --width, --height and --data are required\n"},
-      {"bad angle", "extract --ra 1x --dec 2 --width 1 --height 1 --data /tmp x.fits",
+      {"bad angle", "extract --ra 1x --dec 2 --width 1 --height 1 --data survey x.fits",
        "veskavue-cli extract: 1x contains illegal character(s)!\n"},
       {"value missing", "plates --ra 1 --dec",
        "veskavue-cli plates: --dec needs a value\n"},
