@@ -4,7 +4,8 @@
 // conversation is with the process that owned the service's name when it was
 // opened: when that process leaves the bus the conversation is closed and is
 // not taken up with a later owner of the name unless open() is called again.
-// Every blocking call waits at most kDdeCallTimeoutMs.
+// Every call that waits for an answer waits at most kDdeCallTimeoutMs; only
+// open() may wait longer, for a partner it has just started.
 #pragma once
 
 #include <optional>
