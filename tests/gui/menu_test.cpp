@@ -3,6 +3,8 @@
 // dropping files have tests of their own.
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -49,6 +51,8 @@ class MenuTest : public QObject {
   void loadFitsFile();
   void loadFitsFileCancelled();
   void dialogsKeepTheirFolder();
+  void realOpenDialogMatchesBothCases_data();
+  void realOpenDialogMatchesBothCases();
   void saveAsBmp_data();
   void saveAsBmp();
   void saveAsBmpCancelled();
@@ -177,6 +181,63 @@ void MenuTest::dialogsKeepTheirFolder() {
   QCOMPARE(h.dialogs().saves.size(), std::size_t(2));
   QCOMPARE(h.dialogs().saves[1].folderShown, h.path("b"));
   QCOMPARE(h.w().OpenDialog1.fileName, kSixteen);
+}
+
+void MenuTest::realOpenDialogMatchesBothCases_data() {
+  QTest::addColumn<QString>("item");
+  QTest::addColumn<QStringList>("matched");
+  const QStringList all = {"B.FIT", "D.FITS", "a.fit", "c.fits", "e.fit8"};
+  QTest::newRow("&Load FITS file") << "LoadFITSfile1" << all;
+  QTest::newRow("8 bit, using settings")
+      << "Convertallfiles8bitFITS1" << QStringList{"B.FIT", "D.FITS", "a.fit", "c.fits"};
+  QTest::newRow("8 bit, datamin")
+      << "ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1" << all;
+  QTest::newRow("BMP") << "ConvertallFITStoBMP1" << all;
+}
+
+// The commands' filters in the real (Qt) open dialog take names in either
+// case, and the descriptions stay in the filter's text.
+void MenuTest::realOpenDialogMatchesBothCases() {
+  QFETCH(QString, item);
+  QFETCH(QStringList, matched);
+  QTemporaryDir dir;
+  for (const char* name : {"a.fit", "B.FIT", "c.fits", "D.FITS", "e.fit8", "f.txt"}) {
+    QFile f(dir.path() + "/" + name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+  }
+  // The command's filter, as it asks for it.
+  QString filter;
+  {
+    Harness h;
+    h.w().menuBar()->findChild<QAction*>(item)->trigger();
+    QCOMPARE(h.dialogs().opens.size(), std::size_t(1));
+    filter = h.dialogs().opens[0].filter;
+  }
+  QStringList shown, filterTexts;
+  bool listed = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    filterTexts = dialog->nameFilters();
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    const QModelIndex folder = model->index(dir.path());
+    // The folder is read in a thread; names the filter refuses are not listed.
+    listed = QTest::qWaitFor([&] { return model->rowCount(folder) >= matched.size(); }, 5000);
+    QTest::qWait(100);  // any further names would come now
+    for (int r = 0; r < model->rowCount(folder); ++r) {
+      const QModelIndex i = model->index(r, 0, folder);
+      if (model->flags(i) & Qt::ItemIsEnabled) shown << model->fileName(i);
+    }
+    dialog->reject();
+  });
+  vv::QtDialogProvider dialogs;
+  vv::DialogMemory memory{dir.path(), {}};
+  QVERIFY(dialogs.openFiles(nullptr, "Open", filter, {}, memory).isEmpty());
+  QVERIFY(listed);
+  shown.sort();
+  QCOMPARE(shown, matched);
+  QCOMPARE(filterTexts.size(), 1);
+  QVERIFY2(filterTexts[0].startsWith(filter.section('|', 0, 0)), qPrintable(filterTexts[0]));
 }
 
 void MenuTest::saveAsBmp_data() {
