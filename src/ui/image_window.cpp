@@ -1,6 +1,7 @@
 #include "ui/image_window.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <QApplication>
@@ -27,13 +28,24 @@ namespace {
 int nearest(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 // The raster's bytes are blue, green, red: QImage::Format_BGR888.
-QImage imageOver(const Raster& raster) {
-  return QImage(raster.data(), raster.width(), raster.height(),
-                static_cast<qsizetype>(raster.stride()), QImage::Format_BGR888);
-}
 QImage imageOver(Raster& raster) {
   return QImage(raster.data(), raster.width(), raster.height(),
                 static_cast<qsizetype>(raster.stride()), QImage::Format_BGR888);
+}
+
+// Blue, green, red bytes to 0xffRRGGBB words, count pixels. Four-byte loads
+// (little-endian: blue lowest) with the alpha byte forced, the last pixel
+// alone so that no load reaches past the row.
+void bgrToRgb32(const std::uint8_t* src, int count, QRgb* dst) {
+  int i = 0;
+  for (; i + 1 < count; ++i) {
+    std::uint32_t v;
+    std::memcpy(&v, src + 3 * i, 4);
+    dst[i] = v | 0xff000000u;
+  }
+  if (i < count)
+    dst[i] = 0xff000000u | (QRgb{src[3 * i + 2]} << 16) | (QRgb{src[3 * i + 1]} << 8) |
+             src[3 * i];
 }
 
 std::string threeDigits(int value) {
@@ -126,11 +138,16 @@ void PictureControl::paintEvent(QPaintEvent* event) {
   if (!picture_ || picture_->empty()) {
     painter.fillRect(area, palette().color(QPalette::Window));
   } else if (picture_->width() == width() && picture_->height() == height()) {
-    painter.drawImage(area.topLeft(), imageOver(*picture_), area);
+    // Only the exposed part, in the backing store's own format.
+    QImage part(area.size(), QImage::Format_RGB32);
+    for (int j = 0; j < area.height(); ++j)
+      bgrToRgb32(picture_->row(area.top() + j) + 3 * area.left(), area.width(),
+                 reinterpret_cast<QRgb*>(part.scanLine(j)));
+    painter.drawImage(area.topLeft(), part);
   } else if (!area.isEmpty()) {
     // Stretched by the same nearest-pixel rule as displayedRed, so the readout
-    // always names what is shown.
-    QImage part(area.size(), QImage::Format_BGR888);
+    // always names what is shown; only the exposed part is made.
+    QImage part(area.size(), QImage::Format_RGB32);
     std::vector<int> columns(static_cast<std::size_t>(area.width()));
     for (int i = 0; i < area.width(); ++i)
       columns[static_cast<std::size_t>(i)] =
@@ -138,12 +155,9 @@ void PictureControl::paintEvent(QPaintEvent* event) {
     for (int j = 0; j < area.height(); ++j) {
       const std::uint8_t* src =
           picture_->row(sourceIndex(area.top() + j, height(), picture_->height()));
-      uchar* dst = part.scanLine(j);
-      for (int c : columns) {
-        *dst++ = src[c];
-        *dst++ = src[c + 1];
-        *dst++ = src[c + 2];
-      }
+      auto* dst = reinterpret_cast<QRgb*>(part.scanLine(j));
+      for (int c : columns)
+        *dst++ = 0xff000000u | (QRgb{src[c + 2]} << 16) | (QRgb{src[c + 1]} << 8) | src[c];
     }
     painter.drawImage(area.topLeft(), part);
   }
@@ -316,6 +330,7 @@ void TRealsky::replacePicture(Raster raster) {
   Image1->update();
 }
 
+// Also after lines drawn on the canvas (the north arrow).
 void TRealsky::repaint() { Image1->update(); }
 
 }  // namespace vv

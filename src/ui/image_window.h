@@ -25,7 +25,10 @@ class PictureControl : public QWidget {
  public:
   explicit PictureControl(QWidget* parent);
 
-  void setPicture(const Raster* picture) { picture_ = picture; }
+  void setPicture(const Raster* picture) {
+    picture_ = picture;
+    update();
+  }
   // The red component (0..255) displayed at control pixel (x, y), the
   // cross-hair not counted. Off the control, or with no picture, the
   // background's red.

@@ -1,0 +1,114 @@
+// A user scroll of background or brightness on a 2048 x 2048 16-bit image:
+// the whole re-render from the file plus the repaint of the picture, as a
+// ratio to the render pass alone, both measured here in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QScrollBar>
+
+#include "fits/render.h"
+#include "ui/dialog_provider.h"
+#include "ui/image_window.h"
+#include "ui/main_window.h"
+
+namespace {
+
+class SilentDialogs : public vv::DialogProvider {
+ public:
+  QStringList openFiles(QWidget*, const QString&, const QString&, const vv::OpenFileOptions&,
+                        vv::DialogMemory&) override {
+    return {};
+  }
+  std::optional<QString> saveFile(QWidget*, const QString&, const QString&,
+                                  vv::DialogMemory&) override {
+    return std::nullopt;
+  }
+  void message(QWidget*, const QString&, const QString&, vv::MessageIcon) override {}
+};
+
+std::string writeImage(int side) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "veskavue-scroll-benchmark.fit").string();
+  auto card = [](std::string text) {
+    text.resize(80, ' ');
+    return text;
+  };
+  std::string header = card("SIMPLE  =                    T") + card("BITPIX  =                   16") +
+                       card("NAXIS   =                    2") +
+                       card("NAXIS1  = " + std::string(20 - std::to_string(side).size(), ' ') +
+                            std::to_string(side)) +
+                       card("NAXIS2  = " + std::string(20 - std::to_string(side).size(), ' ') +
+                            std::to_string(side)) +
+                       card("END");
+  header.resize(2880, ' ');
+  std::string data(static_cast<std::size_t>(side) * side * 2, '\0');
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 0; i < data.size(); i += 2) {
+    seed = seed * 1664525u + 1013904223u;
+    const std::uint16_t v = static_cast<std::uint16_t>(1000 + (seed >> 20));
+    data[i] = static_cast<char>(v >> 8);
+    data[i + 1] = static_cast<char>(v & 0xff);
+  }
+  data.resize((data.size() + 2879) / 2880 * 2880, '\0');
+  std::ofstream(path, std::ios::binary) << header << data;
+  return path;
+}
+
+void BM_ScrollRerenderAndRepaint(benchmark::State& state) {
+  const std::string path = writeImage(2048);
+  vv::AppState app;
+  app.extractionLibraryPath = VV_GETDSS_LIBRARY;
+  SilentDialogs dialogs;
+  vv::Tmainwindow mainwindow(app, dialogs);
+  mainwindow.auto_adjust->setChecked(false);
+  app.currentFitsFile = path;
+  vv::TRealsky& window = *mainwindow.imageWindow();
+  window.show();
+  vv::LoadFitsImage(path, app.fits, window, mainwindow.controls());
+  window.Image1->repaint();
+  QApplication::processEvents();
+
+  using Clock = std::chrono::steady_clock;
+  double renderSeconds = 0, scrollSeconds = 0;
+  int step = 0;
+  for (auto _ : state) {
+    // The render pass alone: decode, scale, picture handed to the window.
+    const auto t0 = Clock::now();
+    vv::LoadFitsImage(path, app.fits, window, mainwindow.controls());
+    const auto t1 = Clock::now();
+    // A user scroll: the bar's action, the re-render, then the paint it asks for.
+    mainwindow.background->triggerAction(step++ % 2 ? QAbstractSlider::SliderSingleStepSub
+                                                    : QAbstractSlider::SliderSingleStepAdd);
+    window.Image1->repaint();
+    const auto t2 = Clock::now();
+    renderSeconds += std::chrono::duration<double>(t1 - t0).count();
+    const double scroll = std::chrono::duration<double>(t2 - t1).count();
+    scrollSeconds += scroll;
+    state.SetIterationTime(scroll);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["render_ms"] = 1000 * renderSeconds / n;
+  state.counters["scroll_repaint_ms"] = 1000 * scrollSeconds / n;
+  state.counters["ratio_to_render"] = scrollSeconds / renderSeconds;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_ScrollRerenderAndRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("VESKAVUE"));
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
