@@ -5,7 +5,8 @@
  * linear WCS. Plain C; every entry point catches everything, so no C++
  * exception ever crosses it. Any library with this header may stand in.
  *
- * THE DATA LOCATION (dataDir) is a folder, searched with its sub-folders, of
+ * THE DATA LOCATION (dataDir) is a folder, searched with its sub-folders (up
+ * to four levels below it; deeper folders are not looked into), of
  * plate files: FITS files named *.fits, *.fit, *.fts, optionally followed by
  * ".fz" (tile-compressed, RICE or HCOMPRESS). Each is a plate scan or a part
  * of one with the plate-solution keywords PLTRAH/M/S, PLTDECSN/D/M/S,

@@ -96,6 +96,8 @@ struct Scan {
   bool ok = true;
 };
 
+constexpr int kMaxFolderDepth = 4;
+
 Scan walk(const fs::path& root) {
   Scan scan;
   std::error_code ec;
@@ -110,6 +112,9 @@ Scan walk(const fs::path& root) {
     const fs::directory_entry& e = *it;
     std::error_code e2;
     const bool dir = e.is_directory(e2);
+    // A survey is a few levels of folders; a data location set to "/" or a
+    // home folder by mistake must not walk the whole file system.
+    if (dir && it.depth() + 1 >= kMaxFolderDepth) it.disable_recursion_pending();
     if (!dir && !(e.is_regular_file(e2) && isPlateFileName(e.path().filename().string())))
       continue;
     const auto t = e.last_write_time(e2);

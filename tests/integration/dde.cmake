@@ -1,13 +1,5 @@
 # The DDE link over D-Bus. Each test program runs under dbus-run-session, on a
 # private session bus of its own, so no two tests fight over a bus name.
-function(veskavue_dbus_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
-  add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES LABELS integration
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=120000;QT_QPA_PLATFORMTHEME=")
-endfunction()
 
 veskavue_dbus_test(dde_server_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/dde_server_test.cpp LIBS veskavue_dde)
 
