@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace vv {
 
@@ -42,6 +43,34 @@ std::size_t availableMemory() {
 // 200 MB picture from 50000 to 100.
 constexpr std::size_t kMapThreshold = std::size_t{1} << 21;
 
+// The one large block kept after its raster went (see RasterRelease).
+struct SpareBlock {
+  std::mutex lock;
+  std::uint8_t* data = nullptr;
+  std::size_t bytes = 0;
+};
+// Never destroyed, so rasters that outlive static destruction can still go.
+SpareBlock& spareBlock() {
+  static SpareBlock* block = new SpareBlock;
+  return *block;
+}
+
+// A kept block of bytes..2 x bytes, or nullptr; a kept block that does not fit
+// is given back to the system.
+std::uint8_t* takeSpare(std::size_t bytes, std::size_t& mapped) {
+  SpareBlock& spare = spareBlock();
+  std::lock_guard<std::mutex> hold(spare.lock);
+  std::uint8_t* p = spare.data;
+  if (p == nullptr) return nullptr;
+  spare.data = nullptr;
+  if (spare.bytes >= bytes && spare.bytes / 2 <= bytes) {
+    mapped = spare.bytes;
+    return p;
+  }
+  ::munmap(p, spare.bytes);
+  return nullptr;
+}
+
 }  // namespace
 
 std::size_t Raster::strideFor(int width) {
@@ -56,33 +85,57 @@ bool Raster::fitsInMemory(int width, int height) {
   return bytes <= availableMemory();
 }
 
-Raster::Raster(int width, int height) {
+Raster::Raster(int width, int height) : Raster(width, height, true) {}
+
+Raster Raster::forOverwrite(int width, int height) { return Raster(width, height, false); }
+
+Raster::Raster(int width, int height, bool zeroed) {
   if (width <= 0 || height <= 0) return;
   if (!fitsInMemory(width, height)) throw std::bad_alloc();
   const std::size_t stride = strideFor(width);
   const std::size_t bytes = stride * static_cast<std::size_t>(height);
+  std::size_t held = bytes;
   std::uint8_t* p = nullptr;
   if (bytes >= kMapThreshold) {
-    void* m = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::bad_alloc();
+    p = takeSpare(bytes, held);
+    if (p != nullptr) {
+      if (zeroed) {
+        std::memset(p, 0, bytes);
+      } else {
+        const std::size_t used = static_cast<std::size_t>(width) * 3;
+        for (int y = 0; y < height; ++y) std::memset(p + stride * y + used, 0, stride - used);
+      }
+    } else {
+      void* m = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (m == MAP_FAILED) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-    ::madvise(m, bytes, MADV_HUGEPAGE);
+      ::madvise(m, bytes, MADV_HUGEPAGE);
 #endif
-    p = static_cast<std::uint8_t*>(m);
+      p = static_cast<std::uint8_t*>(m);
+    }
   } else {
-    p = new std::uint8_t[bytes]();
+    p = zeroed ? new std::uint8_t[bytes]() : new std::uint8_t[bytes];
+    if (!zeroed) {
+      const std::size_t used = static_cast<std::size_t>(width) * 3;
+      for (int y = 0; y < height; ++y) std::memset(p + stride * y + used, 0, stride - used);
+    }
   }
-  data_ = std::unique_ptr<std::uint8_t[], RasterRelease>(p, RasterRelease{bytes});
+  data_ = std::unique_ptr<std::uint8_t[], RasterRelease>(p, RasterRelease{held});
   width_ = width;
   height_ = height;
   stride_ = stride;
 }
 
 void RasterRelease::operator()(std::uint8_t* p) const {
-  if (bytes >= kMapThreshold)
-    ::munmap(p, bytes);
-  else
+  if (bytes < kMapThreshold) {
     delete[] p;
+    return;
+  }
+  SpareBlock& spare = spareBlock();
+  std::lock_guard<std::mutex> hold(spare.lock);
+  if (spare.data != nullptr) ::munmap(spare.data, spare.bytes);
+  spare.data = p;
+  spare.bytes = bytes;
 }
 
 void Raster::fill(std::uint8_t grey) {

@@ -13,7 +13,10 @@
 
 namespace vv {
 
-// Frees raster pixels the way they were allocated (mmap or new[]).
+// Frees raster pixels the way they were allocated (mmap or new[]). The last
+// large block freed is kept for the next raster of about its size: a picture
+// rendered again (at every scroll event) then reuses the memory instead of
+// having the kernel fault in and clear 200 MB of fresh pages.
 struct RasterRelease {
   std::size_t bytes = 0;
   void operator()(std::uint8_t* p) const;
@@ -37,6 +40,10 @@ class Raster {
     return *this;
   }
 
+  // A raster whose pixel bytes are unspecified (row padding 0), for a caller
+  // that writes every pixel. Throws as the constructor does.
+  static Raster forOverwrite(int width, int height);
+
   // Whether a raster of this size would pass the memory check above (the
   // allocation itself may still fail).
   static bool fitsInMemory(int width, int height);
@@ -59,6 +66,7 @@ class Raster {
   void setPixel(int x, int y, std::uint8_t blue, std::uint8_t green, std::uint8_t red);
 
  private:
+  Raster(int width, int height, bool zeroed);
   int width_ = 0, height_ = 0;
   std::size_t stride_ = 0;
   std::unique_ptr<std::uint8_t[], RasterRelease> data_;

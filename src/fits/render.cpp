@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "fits/fits_reader.h"
@@ -33,27 +34,13 @@ std::int32_t saturate32(std::int64_t v) {
       v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-// Grey levels into one raster row: blue, green and red alike. Four-byte stores
-// with one byte of overlap; the last pixel alone so nothing spills past the row.
-void greyToRow(const std::uint8_t* grey, int count, std::uint8_t* dst) {
-  int j = 0;
-  for (; j + 1 < count; ++j) {
-    const std::uint32_t bgr = std::uint32_t{grey[j]} * 0x010101u;
-    std::memcpy(dst + 3 * j, &bgr, 4);
-  }
-  if (j < count) dst[3 * j] = dst[3 * j + 1] = dst[3 * j + 2] = grey[j];
-}
-
-// Counts in four interleaved tables, so runs of one level (the sky) do not
+// Counts in eight interleaved tables, so runs of one level (the sky) do not
 // wait on the same counter.
+constexpr int kTables = 8;
 void countGrey(const std::uint8_t* grey, int count, std::uint64_t (*counts)[256]) {
   int j = 0;
-  for (; j + 4 <= count; j += 4) {
-    ++counts[0][grey[j]];
-    ++counts[1][grey[j + 1]];
-    ++counts[2][grey[j + 2]];
-    ++counts[3][grey[j + 3]];
-  }
+  for (; j + kTables <= count; j += kTables)
+    for (int k = 0; k < kTables; ++k) ++counts[k][grey[j + k]];
   for (; j < count; ++j) ++counts[0][grey[j]];
 }
 
@@ -80,7 +67,7 @@ void loadFitsFile(const std::string& path, Pass pass, FitsState& state, ImageDis
   Raster raster;
   if (!tooLarge && pass == Pass::render) {
     try {
-      raster = Raster(width, height);
+      raster = Raster::forOverwrite(width, height);  // every pixel is written below
     } catch (const std::bad_alloc&) {
       tooLarge = true;
     }
@@ -101,20 +88,38 @@ void loadFitsFile(const std::string& path, Pass pass, FitsState& state, ImageDis
     // A short read leaves the rest of the buffer as the previous row left it.
     std::vector<std::uint8_t> rowBuffer(kRowBufferSize, 0);
     std::vector<std::uint8_t> grey(static_cast<std::size_t>(width));
-    std::uint64_t counts[4][256] = {};
+    std::uint64_t counts[kTables][256] = {};
+    // 8- and 16-bit samples are counted by raw value and folded through the
+    // table at the end: one increment per sample and no lookup.
+    std::vector<std::uint64_t> rawCounts(pass == Pass::histogram ? scaler.rawValues() : 0);
     if (width > 0) {
       for (int i = 0; i < height; ++i) {
         if (rowBytes > 0) reader->read(rowBuffer.data(), rowBytes);
-        scaler.scaleRow(rowBuffer.data(), width, grey.data());
-        if (pass == Pass::render)
-          greyToRow(grey.data(), width, raster.row(height - 1 - i));
-        else
+        if (pass == Pass::render) {
+          scaler.scaleRowToPixels(rowBuffer.data(), width, raster.row(height - 1 - i), grey.data());
+        } else if (format == SampleFormat::unsigned8) {
+          countGrey(rowBuffer.data(), width, counts);
+        } else if (format == SampleFormat::signed16) {
+          const std::uint8_t* p = rowBuffer.data();
+          for (int j = 0; j < width; ++j) ++rawCounts[(p[2 * j] << 8) | p[2 * j + 1]];
+        } else {
+          scaler.scaleRow(rowBuffer.data(), width, grey.data());
           countGrey(grey.data(), width, counts);
+        }
       }
     }
+    if (format == SampleFormat::unsigned8 && pass == Pass::histogram) {
+      std::uint64_t byRaw[256] = {};
+      for (int k = 0; k < kTables; ++k)
+        for (int raw = 0; raw < 256; ++raw) byRaw[raw] += std::exchange(counts[k][raw], 0);
+      for (int raw = 0; raw < 256; ++raw) counts[0][scaler.greyOfRaw(raw)] += byRaw[raw];
+    }
+    for (std::size_t raw = 0; raw < rawCounts.size(); ++raw)
+      counts[0][scaler.greyOfRaw(static_cast<int>(raw))] += rawCounts[raw];
     if (pass == Pass::histogram)
       for (int v = 0; v < 256; ++v) {
-        const std::uint64_t n = counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v];
+        std::uint64_t n = 0;
+        for (int k = 0; k < kTables; ++k) n += counts[k][v];
         state.histogram[v] = static_cast<std::int32_t>(
             std::min<std::uint64_t>(n, std::numeric_limits<std::int32_t>::max()));
       }

@@ -1,6 +1,8 @@
 #include "fits/sample_scaling.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace vv {
 
@@ -51,6 +53,18 @@ SampleScaling::SampleScaling(std::int32_t low, std::int32_t high, std::int32_t b
   if (span == 0) span = 1;
 }
 
+namespace {
+constexpr double kShift = 6755399441055744.0;  // 1.5 x 2^52, see roundToGrey
+
+// The value of two bytes in memory read as a big-endian number.
+inline std::uint16_t toBigEndian16(std::uint16_t raw) {
+  if constexpr (std::endian::native == std::endian::little)
+    return static_cast<std::uint16_t>((raw >> 8) | (raw << 8));
+  else
+    return raw;
+}
+}  // namespace
+
 std::uint8_t roundToGrey(double x) {
   // The comparisons are false for NaN, which so becomes -1 and then 0.
   x = x > -1.0 ? x : -1.0;
@@ -58,7 +72,6 @@ std::uint8_t roundToGrey(double x) {
   // Adding and taking away 1.5 x 2^52 leaves x rounded to an integer by the
   // current rounding mode, halves to even in the default one; the same result
   // as std::nearbyint for |x| < 2^51, without a library call per sample.
-  constexpr double kShift = 6755399441055744.0;
   const int v = static_cast<int>((x + kShift) - kShift);
   return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
@@ -75,14 +88,91 @@ std::uint8_t scaleFloatSample(double sample, const SampleScaling& s) {
 
 namespace {
 
-// The 32-bit rule without an integer division per sample. The numerator is an
-// exact integer below 2^42, so the double quotient is the exact one correctly
-// rounded: an exact half stays exact, and any other quotient is at least
-// 1 / (2 |span|) >= 2^-33 away from a half while the rounding error below 256
-// is under 2^-44. Rounding the double therefore gives the exact quotient's
-// rounding; above 256 or below -1 only the sign matters.
-inline std::uint8_t scaleSigned32(std::int32_t sample, std::int64_t offset, double span) {
-  return roundToGrey(static_cast<double>((sample + offset) * 256) / span);
+
+// Rows of 32-bit and floating-point samples, four at a time. The quotient is
+// computed with a multiplication by the inverse instead of a division: that
+// product is within a few units in the last place of the true quotient, so it
+// rounds the same way unless it lies within 1e-9 of a half. Such samples (rare
+// but for exact halves) are then done again by the exact rule. NaN and values
+// beyond -1..256 are limited first, as in roundToGrey.
+using V4d = double __attribute__((vector_size(32)));
+using V4l = long long __attribute__((vector_size(32)));
+using V4i = int __attribute__((vector_size(16)));
+
+enum class Wide { signed32, float32, float64 };
+
+template <Wide kind>
+inline double decodeWide(const std::uint8_t* p) {
+  if constexpr (kind == Wide::signed32) return decodeSigned32(p);
+  if constexpr (kind == Wide::float32) return decodeFloat32(p);
+  if constexpr (kind == Wide::float64) return decodeFloat64(p);
+}
+
+template <Wide kind>
+constexpr int kBytes = kind == Wide::float64 ? 8 : 4;
+
+// The exact rule for one sample.
+template <Wide kind>
+std::uint8_t exactGrey(const std::uint8_t* p, const SampleScaling& s) {
+  if constexpr (kind == Wide::signed32)
+    return scaleIntegerSample(decodeSigned32(p), s);  // numerator exact below 2^42
+  else
+    return scaleFloatSample(decodeWide<kind>(p), s);  // with the division
+}
+
+template <Wide kind>
+__attribute__((always_inline)) inline void scaleWideRowBody(const std::uint8_t* src, int count, std::uint8_t* grey,
+                             const SampleScaling& s) {
+  constexpr int b = kBytes<kind>;
+  const double low = s.low, bzero = s.bzero, inverse = 256.0 / static_cast<double>(s.span);
+  const V4d lowest = V4d{} - 1.0, highest = V4d{} + 256.0, shift = V4d{} + kShift;
+  const V4d zero = V4d{}, top = V4d{} + 255.0;
+  V4l suspect = {};
+  int j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const std::uint8_t* p = src + b * j;
+    const V4d x = {decodeWide<kind>(p), decodeWide<kind>(p + b), decodeWide<kind>(p + 2 * b),
+                   decodeWide<kind>(p + 3 * b)};
+    // For integers both sums are exact, so their order does not matter there.
+    V4d a = ((x - low) + bzero) * inverse;
+    a = a > lowest ? a : lowest;  // NaN fails the comparison
+    a = a < highest ? a : highest;
+    V4d r = (a + shift) - shift;
+    const V4d off = a - r;
+    suspect |= (off > 0.5 - 1e-9) | (off < -0.5 + 1e-9);
+    r = r > zero ? r : zero;
+    r = r < top ? r : top;
+    const V4i v = __builtin_convertvector(r, V4i);
+    for (int k = 0; k < 4; ++k) grey[j + k] = static_cast<std::uint8_t>(v[k]);
+  }
+  const int vectored = j;
+  for (; j < count; ++j) grey[j] = exactGrey<kind>(src + b * j, s);
+  if ((suspect[0] | suspect[1] | suspect[2] | suspect[3]) == 0) return;
+  for (j = 0; j < vectored; ++j) {
+    const double a = ((decodeWide<kind>(src + b * j) - low) + bzero) * inverse;
+    if (std::fabs(std::fabs(a - std::nearbyint(a)) - 0.5) < 2e-9 || std::isnan(a))
+      grey[j] = exactGrey<kind>(src + b * j, s);
+  }
+}
+
+// With AVX2 where the processor has it, chosen once at load time.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define VV_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VV_WIDE_CLONES
+#endif
+
+VV_WIDE_CLONES void scaleSigned32Row(const std::uint8_t* src, int count, std::uint8_t* grey,
+                                     const SampleScaling& s) {
+  scaleWideRowBody<Wide::signed32>(src, count, grey, s);
+}
+VV_WIDE_CLONES void scaleFloat32Row(const std::uint8_t* src, int count, std::uint8_t* grey,
+                                    const SampleScaling& s) {
+  scaleWideRowBody<Wide::float32>(src, count, grey, s);
+}
+VV_WIDE_CLONES void scaleFloat64Row(const std::uint8_t* src, int count, std::uint8_t* grey,
+                                    const SampleScaling& s) {
+  scaleWideRowBody<Wide::float64>(src, count, grey, s);
 }
 
 }  // namespace
@@ -107,23 +197,60 @@ void RowScaler::scaleRow(const std::uint8_t* src, int count, std::uint8_t* grey)
       for (int j = 0; j < count; ++j) grey[j] = table[src[j]];
       break;
     case SampleFormat::signed16:
-      for (int j = 0; j < count; ++j) grey[j] = table[(src[2 * j] << 8) | src[2 * j + 1]];
+      for (int j = 0; j < count; ++j) {
+        std::uint16_t raw;
+        std::memcpy(&raw, src + 2 * j, 2);
+        grey[j] = table[toBigEndian16(raw)];
+      }
       break;
-    case SampleFormat::signed32: {
-      const std::int64_t offset = std::int64_t{s.bzero} - s.low;
-      const double span = static_cast<double>(s.span);
-      for (int j = 0; j < count; ++j) grey[j] = scaleSigned32(decodeSigned32(src + 4 * j), offset, span);
+    case SampleFormat::signed32:
+      scaleSigned32Row(src, count, grey, s);
       break;
-    }
     case SampleFormat::float32:
-      for (int j = 0; j < count; ++j) grey[j] = scaleFloatSample(decodeFloat32(src + 4 * j), s);
+      scaleFloat32Row(src, count, grey, s);
       break;
     case SampleFormat::float64:
-      for (int j = 0; j < count; ++j) grey[j] = scaleFloatSample(decodeFloat64(src + 8 * j), s);
+      scaleFloat64Row(src, count, grey, s);
       break;
     case SampleFormat::unknown:
       for (int j = 0; j < count; ++j) grey[j] = 0;
       break;
+  }
+}
+
+namespace {
+
+// Pixels of three equal bytes by four-byte stores that overlap by one; the
+// last pixel alone, so nothing is written past it.
+template <typename GreyAt>
+inline void writePixels(int count, std::uint8_t* dst, GreyAt greyAt) {
+  int j = 0;
+  for (; j + 1 < count; ++j) {
+    const std::uint32_t bgr = std::uint32_t{greyAt(j)} * 0x010101u;
+    std::memcpy(dst + 3 * j, &bgr, 4);
+  }
+  if (j < count) dst[3 * j] = dst[3 * j + 1] = dst[3 * j + 2] = greyAt(j);
+}
+
+}  // namespace
+
+void RowScaler::scaleRowToPixels(const std::uint8_t* src, int count, std::uint8_t* dst,
+                                 std::uint8_t* scratch) const {
+  const std::uint8_t* table = table_.data();
+  switch (format_) {
+    case SampleFormat::unsigned8:
+      writePixels(count, dst, [&](int j) { return table[src[j]]; });
+      return;
+    case SampleFormat::signed16:
+      writePixels(count, dst, [&](int j) {
+        std::uint16_t raw;
+        std::memcpy(&raw, src + 2 * j, 2);
+        return table[toBigEndian16(raw)];
+      });
+      return;
+    default:
+      scaleRow(src, count, scratch);
+      writePixels(count, dst, [&](int j) { return scratch[j]; });
   }
 }
 
