@@ -1,0 +1,21 @@
+// The floor of a whole-process render: a program that only makes a picture of
+// WIDTH x HEIGHT in memory and writes it as a 24-bit BMP file (temporary file
+// and rename, as the viewer writes).
+//   write_bmp_floor WIDTH HEIGHT OUT
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fits/bmp.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fputs("usage: write_bmp_floor WIDTH HEIGHT OUT\n", stderr);
+    return 2;
+  }
+  vv::Raster picture = vv::Raster::forOverwrite(std::atoi(argv[1]), std::atoi(argv[2]));
+  for (int y = 0; y < picture.height(); ++y) std::memset(picture.row(y), y & 0xFF, 3 * picture.width());
+  const std::string error = vv::writeBmp(picture, argv[3]);
+  if (!error.empty()) std::fprintf(stderr, "write_bmp_floor: %s\n", error.c_str());
+  return error.empty() ? 0 : 1;
+}
