@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
+#include "extract/extraction_library.h"
 #include "extract/request_angles.h"
 #include "fits/render.h"
 #include "sky/angle_text.h"
@@ -21,7 +22,6 @@
 #include "ui/extraction_link.h"
 #include "ui/image_window.h"
 #include "ui/layout_font.h"
-#include "ui/survey_location.h"
 #include "ui/wait_cursor.h"
 
 namespace vv {
@@ -190,8 +190,11 @@ void Tmainwindow::createControls() {
   Edit6 = edit(242, 71, 114, "",
                "Location supplement files. (Hh2.dat, Hhh.dat, Hi_comn.lis, Hi_comp.lis, "
                "Hi_coms.list, Lo_comp.lis)");
+  // The data location starts at the demo survey beside the program, so a new
+  // user's first "Get It" works; empty when there is none (a request then
+  // looks in the start folder).
   Edit7 = edit(242, 32, 114, "", "Location of Realsky or DSS files.");
-  Edit7->setText(QFile::decodeName(QByteArray::fromStdString(demoSurveyFolder())));
+  Edit7->setText(QFile::decodeName(QByteArray::fromStdString(demoSurveyDir())));
   Edit8 = edit(242, 103, 114, "real1.fit", "The picture is saved to this file.");
 
   Button1 = new QPushButton(QStringLiteral("Get It"), client);
