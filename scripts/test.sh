@@ -68,7 +68,7 @@ for entry in "${fuzz_pids[@]}"; do
 done
 
 echo "== benchmarks (reported, not asserted)"
-if [ -x build/bench/run_benchmarks.sh ]; then
+if [ -f build/bench/run_benchmarks.sh ]; then
   bash build/bench/run_benchmarks.sh || echo "(benchmarks did not complete)"
 fi
 
