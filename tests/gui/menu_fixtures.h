@@ -102,7 +102,7 @@ inline std::string card(const std::string& keyword, const std::string& value) {
   return c;
 }
 
-struct FitsSpec {
+struct FitsFixture {
   int bitpix = 16;
   int width = 4, height = 4;
   std::vector<std::string> cards;  // after NAXIS2, before END
@@ -111,24 +111,24 @@ struct FitsSpec {
 
 // Writes a FITS file: header blocks of 2880 bytes, big-endian samples, the
 // data padded to 2880 bytes.
-inline void writeFits(const QString& path, const FitsSpec& spec) {
+inline void writeFits(const QString& path, const FitsFixture& fixture) {
   std::string bytes;
   bytes += card("SIMPLE", "T");
-  bytes += card("BITPIX", std::to_string(spec.bitpix));
+  bytes += card("BITPIX", std::to_string(fixture.bitpix));
   bytes += card("NAXIS", "2");
-  bytes += card("NAXIS1", std::to_string(spec.width));
-  bytes += card("NAXIS2", std::to_string(spec.height));
-  for (const std::string& c : spec.cards) bytes += c;
+  bytes += card("NAXIS1", std::to_string(fixture.width));
+  bytes += card("NAXIS2", std::to_string(fixture.height));
+  for (const std::string& c : fixture.cards) bytes += c;
   std::string end = "END";
   end.resize(80, ' ');
   bytes += end;
   bytes.resize((bytes.size() + 2879) / 2880 * 2880, ' ');
-  const std::size_t n = static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.height);
+  const std::size_t n = static_cast<std::size_t>(fixture.width) * static_cast<std::size_t>(fixture.height);
   for (std::size_t i = 0; i < n; ++i) {
-    const double s = i < spec.samples.size() ? spec.samples[i] : 0;
-    if (spec.bitpix == 8) {
+    const double s = i < fixture.samples.size() ? fixture.samples[i] : 0;
+    if (fixture.bitpix == 8) {
       bytes += static_cast<char>(static_cast<std::uint8_t>(s));
-    } else if (spec.bitpix == 16) {
+    } else if (fixture.bitpix == 16) {
       const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(s));
       bytes += static_cast<char>(v >> 8);
       bytes += static_cast<char>(v & 0xff);
@@ -153,8 +153,8 @@ inline QByteArray readAll(const QString& path) {
 // background 6 (16 x 100 / 256 = 6.25) and brightness 56 (144 x 100 / 256 =
 // 56.25); the range then becomes 3932..28835, which scales the two levels to
 // 2 (1.69) and 254 (254.3).
-inline FitsSpec twoLevelImage16() {
-  FitsSpec s;
+inline FitsFixture twoLevelImage16() {
+  FitsFixture s;
   s.bitpix = 16;
   s.width = 10;
   s.height = 10;
@@ -162,8 +162,8 @@ inline FitsSpec twoLevelImage16() {
   return s;
 }
 
-inline FitsSpec smallImage8() {
-  FitsSpec s;
+inline FitsFixture smallImage8() {
+  FitsFixture s;
   s.bitpix = 8;
   s.width = 4;
   s.height = 2;

@@ -420,14 +420,14 @@ void MenuTest::informationBoxes() {
 void MenuTest::headerBox() {
   using menutest::card;
   Harness h;
-  menutest::FitsSpec first = menutest::twoLevelImage16();
+  menutest::FitsFixture first = menutest::twoLevelImage16();
   first.cards = {card("ORIGIN", "'STScI/DSS'"),      card("TELESCOP", "'Palomar 48-in'"),
                  card("INSTRUME", "'Photo plate'"),  card("DATE-OBS", "'1989-08-29'"),
                  card("TIME-OBS", "'05:31:00'"),     card("UT", "'05:31:00.00'"),
                  card("PLTLABEL", "'SJ01234 '"),     card("PLATEID", "'06UL'"),
                  card("BANDPASS", "2.5"),            card("EQUINOX", "2000.0"),
                  card("EXPOSURE", "0.0000015")};
-  menutest::FitsSpec second = menutest::smallImage8();
+  menutest::FitsFixture second = menutest::smallImage8();
   second.cards = {card("BANDPASS", "0"), card("EXPOSURE", "60")};
   writeFits(h.path("first.fit"), first);
   writeFits(h.path("second.fit"), second);
