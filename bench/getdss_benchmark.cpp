@@ -55,7 +55,7 @@ struct BigPlate {
           }
         },
         survey::Compression::Rice, error);
-    const getdss::Sky centre = getdss::pixelToSky(survey::plateModel(header), 7000.5, 7000.5);
+    const vv::SkyPosition centre = vv::dssPixelToSky(survey::plateModel(header), 7000.5, 7000.5);
     ra = centre.ra;
     dec = centre.dec;
   }

@@ -135,7 +135,7 @@ LinearWcs linearWcs(const PlateModel& cutModel, const Placement& p) {
   w.crpix2 = (p.n2 + 1) / 2.0;
   const double s = p.subsample;
   const double x = s * (w.crpix1 - 0.5) + 0.5, y = s * (w.crpix2 - 0.5) + 0.5;
-  const Sky centre = pixelToSky(cutModel, x, y);
+  const Sky centre = vv::dssPixelToSky(cutModel, x, y);
   const Jacobian j = localDerivatives(cutModel, x, y, centre);
   const double cd11 = j.dxi_dx * s * kRadToDeg, cd12 = j.dxi_dy * s * kRadToDeg;
   const double cd21 = j.deta_dx * s * kRadToDeg, cd22 = j.deta_dy * s * kRadToDeg;
@@ -255,7 +255,7 @@ bool placeField(const PlateEntry& plate, const ImageRequest& r, Placement& p) {
   p = Placement{};
   p.plate = &plate;
   p.subsample = r.subsample;
-  p.distance = angularDistance({m.centreRa, m.centreDec}, target);
+  p.distance = angularDistance({m.plateCentreRa, m.plateCentreDec}, target);
   if (p.distance > 20 / kRadToDeg) return false;
   const auto t = skyToPixel(m, target);
   if (!t) return false;

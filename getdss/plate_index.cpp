@@ -223,15 +223,15 @@ bool readPlateHeader(const std::string& path, PlateEntry& entry) {
   m.cnpix2 = static_cast<int>(std::nearbyint(cn2));
   // The viewer's order of accumulation, so both arrive at the same bits.
   constexpr double pi = std::numbers::pi;
-  m.centreRa = *rah * pi / 12;
-  m.centreRa += ram.value_or(0) * pi / 720;
-  m.centreRa += ras.value_or(0) * pi / 43200;
+  m.plateCentreRa = *rah * pi / 12;
+  m.plateCentreRa += ram.value_or(0) * pi / 720;
+  m.plateCentreRa += ras.value_or(0) * pi / 43200;
   const double decSign = fitsStringValue(*sign).starts_with("-") ? -1.0 : 1.0;
-  m.centreDec = *decd * pi / 180;
-  m.centreDec += decm.value_or(0) * pi / 10800;
-  m.centreDec = (m.centreDec + decs.value_or(0) * pi / 648000) * decSign;
-  if (!std::isfinite(m.centreRa) || !std::isfinite(m.centreDec) ||
-      std::fabs(m.centreDec) >= pi / 2)
+  m.plateCentreDec = *decd * pi / 180;
+  m.plateCentreDec += decm.value_or(0) * pi / 10800;
+  m.plateCentreDec = (m.plateCentreDec + decs.value_or(0) * pi / 648000) * decSign;
+  if (!std::isfinite(m.plateCentreRa) || !std::isfinite(m.plateCentreDec) ||
+      std::fabs(m.plateCentreDec) >= pi / 2)
     return false;
   entry.plateId = fitsStringValue(f.value("PLATEID").value_or(""));
   entry.label = fitsStringValue(f.value("PLTLABEL").value_or(""));
@@ -250,7 +250,7 @@ std::string formatPlateIndex(const std::string& dataDir, const std::vector<Plate
     const PlateModel& m = p.model;
     out += p.name + '\t' + p.plateId + '\t' + p.label + '\t' + std::to_string(p.naxis1) + '\t' +
            std::to_string(p.naxis2) + '\t' + (p.north ? "N" : "S");
-    for (double v : {m.centreRa, m.centreDec, m.ppo3, m.ppo6, m.xPixelSize, m.yPixelSize})
+    for (double v : {m.plateCentreRa, m.plateCentreDec, m.ppo3, m.ppo6, m.xPixelSize, m.yPixelSize})
       out += '\t' + exactNumberText(v);
     out += '\t' + std::to_string(m.cnpix1) + '\t' + std::to_string(m.cnpix2);
     for (double v : m.amdx) out += '\t' + exactNumberText(v);
@@ -288,8 +288,8 @@ bool parsePlateIndex(const std::string& text, std::vector<PlateEntry>& plates) {
     if (e.naxis1 <= 0 || e.naxis2 <= 0) return false;
     e.north = f[5] == "N";
     PlateModel& m = e.model;
-    m.centreRa = *num(6);
-    m.centreDec = *num(7);
+    m.plateCentreRa = *num(6);
+    m.plateCentreDec = *num(7);
     m.ppo3 = *num(8);
     m.ppo6 = *num(9);
     m.xPixelSize = *num(10);

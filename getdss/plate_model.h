@@ -1,33 +1,20 @@
-// The DSS plate polynomial of one plate file, forward and inverted.
+// The DSS plate polynomial of one plate file, inverted.
 //
 // Pixel positions are those of the file: 1-based, pixel centres at whole
-// numbers, x along NAXIS1, y along NAXIS2. The forward model is evaluated term
-// by term in the same order as the viewer's polynomial readout, so a position
-// found here reads back there to the last bits.
+// numbers, x along NAXIS1, y along NAXIS2. The forward model is the viewer's
+// own (vv::dssPixelToSky), so a position found here reads back there exactly
+// as the inversion left it.
 #pragma once
 
 #include <array>
 #include <optional>
 
+#include "sky/plate_solution.h"
+
 namespace getdss {
 
-struct Sky {
-  double ra = 0;   // [rad]
-  double dec = 0;  // [rad]
-};
-
-struct PlateModel {
-  std::array<double, 20> amdx{};  // AMDX1..20 [arcsec/mm^k]
-  std::array<double, 20> amdy{};  // AMDY1..20
-  double ppo3 = 0, ppo6 = 0;      // [micron]
-  double xPixelSize = 0, yPixelSize = 0;  // [micron]
-  int cnpix1 = 0, cnpix2 = 0;     // corner of the file on the full scan [pixel]
-  double centreRa = 0, centreDec = 0;  // tangent point [rad]
-};
-
-// Sky position of file pixel (x, y). Right ascension in [0, 2pi) for plates
-// whose tangent point lies in [0, 2pi).
-Sky pixelToSky(const PlateModel& m, double x, double y);
+using Sky = vv::SkyPosition;        // [rad]
+using PlateModel = vv::DssPlateModel;
 
 struct Pixel {
   double x = 0, y = 0;

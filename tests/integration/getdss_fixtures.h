@@ -82,22 +82,8 @@ inline void writePatternPlate(const std::string& path, const survey::PlateHeader
   if (!survey::writePlate(path, h, n1, n2, s, c, error)) throw std::runtime_error(error);
 }
 
-// The viewer's model of a plate header.
-inline vv::DssPlateModel viewerModel(const survey::PlateHeader& h) {
-  const getdss::PlateModel m = survey::plateModel(h);
-  vv::DssPlateModel v;
-  v.amdx = m.amdx;
-  v.amdy = m.amdy;
-  v.ppo3 = m.ppo3;
-  v.ppo6 = m.ppo6;
-  v.cnpix1 = m.cnpix1;
-  v.cnpix2 = m.cnpix2;
-  v.xPixelSize = m.xPixelSize;
-  v.yPixelSize = m.yPixelSize;
-  v.plateCentreRa = m.centreRa;
-  v.plateCentreDec = m.centreDec;
-  return v;
-}
+// The viewer's model of a plate header (the library reads the same).
+inline vv::DssPlateModel viewerModel(const survey::PlateHeader& h) { return survey::plateModel(h); }
 
 inline double separation(const vv::SkyPosition& a, const vv::SkyPosition& b) {
   const double sd = std::sin((b.dec - a.dec) / 2), sr = std::sin((b.ra - a.ra) / 2);

@@ -21,12 +21,12 @@ getdss::PlateModel plateModel(const PlateHeader& h) {
   m.cnpix1 = h.cnpix1;
   m.cnpix2 = h.cnpix2;
   constexpr double pi = std::numbers::pi;
-  m.centreRa = h.raH * pi / 12;
-  m.centreRa += h.raM * pi / 720;
-  m.centreRa += h.raS * pi / 43200;
-  m.centreDec = h.decD * pi / 180;
-  m.centreDec += h.decM * pi / 10800;
-  m.centreDec = (m.centreDec + h.decS * pi / 648000) * (h.south ? -1.0 : 1.0);
+  m.plateCentreRa = h.raH * pi / 12;
+  m.plateCentreRa += h.raM * pi / 720;
+  m.plateCentreRa += h.raS * pi / 43200;
+  m.plateCentreDec = h.decD * pi / 180;
+  m.plateCentreDec += h.decM * pi / 10800;
+  m.plateCentreDec = (m.plateCentreDec + h.decS * pi / 648000) * (h.south ? -1.0 : 1.0);
   return m;
 }
 
