@@ -249,8 +249,14 @@ void Tmainwindow::Convertallfiles8bitFITS1_datamindatamaxClick() {
 }
 
 void Tmainwindow::ConvertallFITStoBMP1Click() {
-  runBatch(*this, kBmpBatchFilter, [this](const std::string& f) {
+  // A window this batch made goes as soon as the next file replaces it, not
+  // when the event loop runs again: no event of its own can be under way, and
+  // a folder of large plates would otherwise be held in memory all at once.
+  TRealsky* made = nullptr;
+  runBatch(*this, kBmpBatchFilter, [this, &made](const std::string& f) {
     recreateImageWindow();  // left hidden
+    delete made;
+    made = imageWindow();
     if (auto_adjust->isChecked()) AutoRangeFitsImage(f, state_.fits, *imageWindow(), controls());
     LoadFitsImage(f, state_.fits, *imageWindow(), controls());
     savePicture(imageWindow()->picture(), bmpNameOf(f), false);

@@ -40,6 +40,8 @@ class MenuBatchTest : public QObject {
   void bmpBatch_data();
   void bmpBatch();
   void bmpBatchFailureEndsItAndRestoresThePointer();
+  void bmpBatchSavesTheMessageOfAnUnreadableFileAndGoesOn();
+  void bmpBatchKeepsNoPictureOfEarlierFiles();
   void cancelInTheProgressDialogStopsAfterTheCurrentFile();
 };
 
@@ -206,6 +208,51 @@ void MenuBatchTest::bmpBatchFailureEndsItAndRestoresThePointer() {
   QVERIFY(!waitCursorAtBox);
   QVERIFY(!QGuiApplication::overrideCursor());
   QVERIFY(!QFile::exists(h.path("second.bmp")));
+}
+
+// A file the render cannot read gets the picture with the painted message as
+// its BMP, without a box; the batch goes on with the next file.
+void MenuBatchTest::bmpBatchSavesTheMessageOfAnUnreadableFileAndGoesOn() {
+  Harness h;
+  const QString broken = h.path("broken.fit"), good = h.path("good.fit");
+  QFile f(broken);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(menutest::card("SIMPLE", "T").c_str()));  // no END card
+  f.close();
+  writeFits(good, menutest::twoLevelImage16());
+  h.dialogs().openAnswers.push_back({broken, good});
+
+  h.w().ConvertallFITStoBMP1->trigger();
+
+  QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().messages[0].text));
+  const QByteArray message = menutest::readAll(h.path("broken.bmp"));
+  QVERIFY(message.startsWith("BM"));
+  QVERIFY(message.size() > 54);
+  QCOMPARE(menutest::readAll(h.path("good.bmp")).size(), 54 + 10 * 32);
+  QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+// Each file's picture lives in the image window made for it; the windows of
+// the files before are gone by the time the batch ends, not only once the
+// event loop runs again (a folder of large plates would otherwise be held in
+// memory all at once).
+void MenuBatchTest::bmpBatchKeepsNoPictureOfEarlierFiles() {
+  Harness h;
+  QStringList files;
+  for (int i = 0; i < 5; ++i) {
+    files << h.path(QStringLiteral("f%1.fit").arg(i));
+    writeFits(files.back(), menutest::twoLevelImage16());
+  }
+  h.dialogs().openAnswers.push_back(files);
+  const auto before = h.w().findChildren<vv::TRealsky*>().size();
+
+  h.w().ConvertallFITStoBMP1->trigger();
+
+  QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().messages[0].text));
+  for (int i = 0; i < 5; ++i) QVERIFY(QFile::exists(h.path(QStringLiteral("f%1.bmp").arg(i))));
+  // The window from before the batch (released later, as any window is) and
+  // the last file's.
+  QCOMPARE(h.w().findChildren<vv::TRealsky*>().size(), before + 1);
 }
 
 // Cancel pressed while file 1 of 3 is converted (here: while its warning box
