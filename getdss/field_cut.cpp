@@ -172,9 +172,10 @@ bool copyPlateCards(fitsfile* in, fitsfile* out) {
 }
 
 // Reads the cut's plate pixels band by band, bins them and writes the image
-// rows. Returns GETDSS_OK, GETDSS_PLATE_UNREADABLE or GETDSS_RESULT_NOT_WRITABLE.
-int cutAndBin(fitsfile* in, long naxes[2], const Placement& p, fitsfile* out, long* dataMin,
-              long* dataMax) {
+// rows, 16-bit signed or (through BZERO 32768) unsigned. Returns GETDSS_OK,
+// GETDSS_PLATE_UNREADABLE or GETDSS_RESULT_NOT_WRITABLE.
+int cutAndBin(fitsfile* in, long naxes[2], const Placement& p, fitsfile* out, bool signedOut,
+              long* dataMin, long* dataMax) {
   const long s = p.subsample;
   const long cutW = p.n1 * s;
   // Bands of whole output rows; the whole cut at once where it fits, so that
@@ -190,7 +191,9 @@ int cutAndBin(fitsfile* in, long naxes[2], const Placement& p, fitsfile* out, lo
   const long cx0 = std::max<long>(p.x0, 1), cx1 = std::min<long>(p.x0 + cutW - 1, naxes[0]);
   std::vector<int> plate;
   std::vector<std::int64_t> acc(static_cast<std::size_t>(p.n1));
-  std::vector<int> row(static_cast<std::size_t>(p.n1));
+  // The samples' 16 bits, written as TSHORT or TUSHORT: CFITSIO stores those
+  // without a conversion through double.
+  std::vector<std::uint16_t> row(static_cast<std::size_t>(p.n1));
   const double area = static_cast<double>(s) * static_cast<double>(s);
   *dataMin = std::numeric_limits<long>::max();
   *dataMax = std::numeric_limits<long>::min();
@@ -201,30 +204,41 @@ int cutAndBin(fitsfile* in, long naxes[2], const Placement& p, fitsfile* out, lo
     const bool any = cx0 <= cx1 && ry0 <= ry1;
     const long readW = any ? cx1 - cx0 + 1 : 0;
     if (any) {
-      plate.assign(static_cast<std::size_t>(readW * (ry1 - ry0 + 1)), 0);
+      plate.resize(static_cast<std::size_t>(readW * (ry1 - ry0 + 1)));  // read in full below
       long fpixel[2] = {cx0, ry0}, lpixel[2] = {cx1, ry1}, inc[2] = {1, 1};
       int status = 0, anynul = 0, nul = 0;
       if (fits_read_subset(in, TINT, fpixel, lpixel, inc, &nul, plate.data(), &anynul,
                            &status) != 0)
         return GETDSS_PLATE_UNREADABLE;
     }
+    // Cut columns [c0, c1) lie on the plate; cut column c is plate column p.x0 + c.
+    const long c0 = cx0 - p.x0, c1 = cx1 - p.x0 + 1;
     for (long r = 0; r < rows; ++r) {
       std::fill(acc.begin(), acc.end(), 0);
       for (long k = 0; k < s; ++k) {
         const long py = py0 + r * s + k;
         if (!any || py < ry0 || py > ry1) continue;
         const int* line = plate.data() + (py - ry0) * readW;
-        for (long px = cx0; px <= cx1; ++px) acc[static_cast<std::size_t>((px - p.x0) / s)] += line[px - cx0];
+        // Image pixel i sums cut columns [i s, (i + 1) s): no division per sample.
+        long c = c0;
+        for (long i = c0 / s; c < c1; ++i) {
+          const long stop = std::min(c1, (i + 1) * s);
+          std::int64_t sum = 0;
+          for (; c < stop; ++c) sum += line[c - c0];
+          acc[static_cast<std::size_t>(i)] += sum;
+        }
       }
       for (long i = 0; i < p.n1; ++i) {
-        const long v = static_cast<long>(std::nearbyint(static_cast<double>(acc[i]) / area));
-        row[static_cast<std::size_t>(i)] = static_cast<int>(v);
+        const std::int64_t a = acc[static_cast<std::size_t>(i)];
+        const long v = s == 1 ? static_cast<long>(a)
+                              : static_cast<long>(std::nearbyint(static_cast<double>(a) / area));
+        row[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(v);
         *dataMin = std::min(*dataMin, v);
         *dataMax = std::max(*dataMax, v);
       }
       long fpixel[2] = {1, band + r + 1};
       int status = 0;
-      if (fits_write_pix(out, TINT, fpixel, p.n1, row.data(), &status) != 0)
+      if (fits_write_pix(out, signedOut ? TSHORT : TUSHORT, fpixel, p.n1, row.data(), &status) != 0)
         return GETDSS_RESULT_NOT_WRITABLE;
     }
   }
@@ -379,7 +393,7 @@ int extractField(const ImageRequest& r, const char* plateName) {
   }
 
   long dataMin = 0, dataMax = 0;
-  status = cutAndBin(in.get(), naxes, best, out.get(), &dataMin, &dataMax);
+  status = cutAndBin(in.get(), naxes, best, out.get(), equivType == SHORT_IMG, &dataMin, &dataMax);
   if (status != GETDSS_OK) return status;
   fstatus = 0;
   const std::string minCard = integerCard("DATAMIN", dataMin, "Lowest sample value");

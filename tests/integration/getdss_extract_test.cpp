@@ -165,6 +165,35 @@ TEST_F(ExtractTest, FieldOverThePlateEdgeIsFilledWithZeroAndSaysSo) {
   EXPECT_EQ(cut.state.displayRange.low, 0);
 }
 
+// A signed plate (no BZERO): the same pattern less 32768, all negative.
+TEST_F(ExtractTest, SignedPlateGivesASignedCut) {
+  const std::string path = dir.str("signed/p.fits");
+  writePatternPlate(path, corner, 800, 800, survey::Compression::None);
+  std::string text = fileText(path);
+  const std::size_t card = text.find("BZERO   = ");
+  ASSERT_LT(card, 2880u * 3);
+  text.replace(card + 10, 20, std::string(19, ' ') + "0");
+  std::ofstream(path, std::ios::binary) << text;
+  for (int s : {1, 2}) {
+    Request q(dir.str("signed"), result(), dir.str("work"));
+    q.at(vv::dssPixelToSky(viewerModel(corner), 400.5, 400.5));
+    q.r.subsample = s;
+    ASSERT_EQ(ImageExtract(&q.r), GETDSS_OK) << "S=" << s;
+    const Cut cut = readCut(result());
+    EXPECT_EQ(cut.headerText.find("BZERO"), std::string::npos) << "S=" << s;
+    const long cx = cut.state.header.plate.cnpix1 - corner.cnpix1;
+    const long cy = cut.state.header.plate.cnpix2 - corner.cnpix2;
+    long wrong = 0;
+    for (long py = 1; py <= cut.n2; ++py)
+      for (long px = 1; px <= cut.n1; ++px) {
+        const long x = cx + (px - 1) * s + 1, y = cy + (py - 1) * s + 1;
+        if (cut.at(px, py) != patternAt(x, y) + 3 * (s - 1) - 32768) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << "S=" << s;
+    EXPECT_LT(cut.state.displayRange.high, 0) << "S=" << s;
+  }
+}
+
 TEST_F(ExtractTest, CompressedPlatesGiveTheSameCutAsPlainOnes) {
   const survey::Compression kinds[] = {survey::Compression::None, survey::Compression::Rice,
                                        survey::Compression::Hcompress};
