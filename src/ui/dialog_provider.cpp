@@ -91,6 +91,8 @@ void QtDialogProvider::message(QWidget* owner, const QString& caption, const QSt
                                MessageIcon icon) {
   QMessageBox box(owner);
   box.setWindowTitle(caption);
+  // Texts may hold file names and header values: never read them as markup.
+  box.setTextFormat(Qt::PlainText);
   box.setText(displayText(text));
   box.setStandardButtons(QMessageBox::Ok);
   switch (icon) {

@@ -45,7 +45,8 @@ class DialogProvider {
                                           const QString& filter, DialogMemory& memory) = 0;
 
   // A modal message box owned by owner with an OK button. Line breaks inside
-  // text are "\n\r" (line feed, carriage return).
+  // text are "\n\r" (line feed, carriage return); the text is plain, never
+  // markup.
   virtual void message(QWidget* owner, const QString& caption, const QString& text,
                        MessageIcon icon) = 0;
 

@@ -1,6 +1,8 @@
 // The information box texts, the header box text and its numbers, the names
 // made from file names, and how a box shows its "\n\r" line breaks.
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
@@ -42,6 +44,7 @@ class InfoTextsTest : public QObject {
   void fileNames_data();
   void fileNames();
   void shownBoxHasNoCarriageReturns();
+  void shownHeaderValuesAreNotMarkup();
 };
 
 void InfoTextsTest::headerNumberText_data() {
@@ -201,6 +204,30 @@ void InfoTextsTest::shownBoxHasNoCarriageReturns() {
   expected.replace("\n\r", "\n");
   QCOMPARE(shownText, expected);
   QCOMPARE(shownIcon, QMessageBox::NoIcon);
+}
+
+// Header values come from any file: one that looks like markup is shown as it
+// stands, not rendered (which would drop its tags and all the line breaks).
+void InfoTextsTest::shownHeaderValuesAreNotMarkup() {
+  vv::FitsHeaderSummary h;
+  h.origin = "<b>STScI</b>";
+  h.telescope = "a &amp; b";
+  const std::string text = vv::fitsHeaderText(h, ".");
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    // What the label shows, read as a screen reader reads it.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+      if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label))
+        shown = a->text(QAccessible::Name);
+    box->accept();
+  });
+  vv::QtDialogProvider dialogs;
+  dialogs.message(nullptr, vv::kFitsHeaderCaption, q(text), vv::MessageIcon::none);
+  QString expected = q(text);
+  expected.replace("\n\r", "\n");
+  QCOMPARE(shown, expected);
 }
 
 int main(int argc, char** argv) {
