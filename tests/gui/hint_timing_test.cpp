@@ -11,6 +11,22 @@
 
 namespace vv {
 
+namespace {
+// A shown window with two controls side by side, each with its hint.
+struct TwoControls : QWidget {
+  TwoControls() {
+    resize(200, 100);
+    a->setGeometry(0, 0, 80, 24);
+    b->setGeometry(100, 0, 80, 24);
+    a->setToolTip("hint of a");
+    b->setToolTip("hint of b");
+    show();
+  }
+  QLineEdit* a = new QLineEdit(this);
+  QLineEdit* b = new QLineEdit(this);
+};
+}  // namespace
+
 class HintTimingTest : public QObject {
   Q_OBJECT
 
@@ -30,16 +46,9 @@ class HintTimingTest : public QObject {
   }
 
   void nextControlWaitsOutTheShortPause() {
-    QWidget window;
-    window.resize(200, 100);
-    auto* a = new QLineEdit(&window);
-    auto* b = new QLineEdit(&window);
-    a->setGeometry(0, 0, 80, 24);
-    b->setGeometry(100, 0, 80, 24);
-    a->setToolTip("hint of a");
-    b->setToolTip("hint of b");
-    window.show();
+    TwoControls window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLineEdit *a = window.a, *b = window.b;
     HintTiming timing(nullptr);
 
     askForHint(a);
@@ -61,16 +70,9 @@ class HintTimingTest : public QObject {
   }
 
   void pointerGoneDuringThePauseShowsNothing() {
-    QWidget window;
-    window.resize(200, 100);
-    auto* a = new QLineEdit(&window);
-    auto* b = new QLineEdit(&window);
-    a->setGeometry(0, 0, 80, 24);
-    b->setGeometry(100, 0, 80, 24);
-    a->setToolTip("hint of a");
-    b->setToolTip("hint of b");
-    window.show();
+    TwoControls window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLineEdit *a = window.a, *b = window.b;
     HintTiming timing(nullptr);
 
     askForHint(a);
