@@ -55,6 +55,7 @@ QStringList QtDialogProvider::openFiles(QWidget* owner, const QString& title,
   QFileDialog dialog(owner, title, memory.folder);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::ReadOnly, false);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(options.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   dialog.setNameFilters(qtNameFilters(filter));
@@ -75,6 +76,7 @@ std::optional<QString> QtDialogProvider::saveFile(QWidget* owner, const QString&
   QFileDialog dialog(owner, QString(), memory.folder);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(qtNameFilters(filter));

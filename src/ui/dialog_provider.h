@@ -55,7 +55,8 @@ class DialogProvider {
                    DialogMemory& memory);
 };
 
-// The real dialogs: Qt's own (not the desktop's native ones), modal.
+// The real dialogs: Qt's own (not the desktop's native ones), modal. Their
+// file-type lists show the descriptions only, not the patterns behind them.
 class QtDialogProvider : public DialogProvider {
  public:
   QStringList openFiles(QWidget* owner, const QString& title, const QString& filter,
