@@ -1,7 +1,6 @@
 #include "ui/image_window.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include <QApplication>
@@ -27,25 +26,15 @@ namespace {
 
 int nearest(double value) { return static_cast<int>(std::nearbyint(value)); }
 
-// The raster's bytes are blue, green, red: QImage::Format_BGR888.
+// The raster's bytes are blue, green, red: QImage::Format_BGR888. The image
+// works on the raster's own rows; it must not outlive them.
 QImage imageOver(Raster& raster) {
   return QImage(raster.data(), raster.width(), raster.height(),
                 static_cast<qsizetype>(raster.stride()), QImage::Format_BGR888);
 }
-
-// Blue, green, red bytes to 0xffRRGGBB words, count pixels. Four-byte loads
-// (little-endian: blue lowest) with the alpha byte forced, the last pixel
-// alone so that no load reaches past the row.
-void bgrToRgb32(const std::uint8_t* src, int count, QRgb* dst) {
-  int i = 0;
-  for (; i + 1 < count; ++i) {
-    std::uint32_t v;
-    std::memcpy(&v, src + 3 * i, 4);
-    dst[i] = v | 0xff000000u;
-  }
-  if (i < count)
-    dst[i] = 0xff000000u | (QRgb{src[3 * i + 2]} << 16) | (QRgb{src[3 * i + 1]} << 8) |
-             src[3 * i];
+QImage imageOver(const Raster& raster) {
+  return QImage(raster.data(), raster.width(), raster.height(),
+                static_cast<qsizetype>(raster.stride()), QImage::Format_BGR888);
 }
 
 std::string threeDigits(int value) {
@@ -138,12 +127,9 @@ void PictureControl::paintEvent(QPaintEvent* event) {
   if (!picture_ || picture_->empty()) {
     painter.fillRect(area, palette().color(QPalette::Window));
   } else if (picture_->width() == width() && picture_->height() == height()) {
-    // Only the exposed part, in the backing store's own format.
-    QImage part(area.size(), QImage::Format_RGB32);
-    for (int j = 0; j < area.height(); ++j)
-      bgrToRgb32(picture_->row(area.top() + j) + 3 * area.left(), area.width(),
-                 reinterpret_cast<QRgb*>(part.scanLine(j)));
-    painter.drawImage(area.topLeft(), part);
+    // Only the exposed part, read straight from the raster's rows: no copy
+    // of the picture is made for a paint.
+    painter.drawImage(area.topLeft(), imageOver(*picture_), area);
   } else if (!area.isEmpty()) {
     // Stretched by the same nearest-pixel rule as displayedRed, so the readout
     // always names what is shown; only the exposed part is made.
