@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -94,6 +95,19 @@ constexpr const char* kDdeLinkHintServer =
 constexpr const char* kDdeLinkHintClient =
     "Status of DDE link. Will become green if link is established. Start first VESKAVUE before "
     "client application. ";
+
+// The application title is the display name that Qt adds to every window
+// title on X11. Qt does not redo the titles already shown when it changes, so
+// each shown window's title is set anew (an identical title would be skipped).
+void setApplicationTitle(const QString& title) {
+  QGuiApplication::setApplicationDisplayName(title);
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->windowHandle()) continue;
+    const QString own = window->windowTitle();
+    window->setWindowTitle(own + QLatin1Char(' '));
+    window->setWindowTitle(own);
+  }
+}
 
 }  // namespace
 
@@ -309,7 +323,7 @@ void Tmainwindow::recreateImageWindow() {
 
 void Tmainwindow::Button1Click() {
   const WaitCursor wait;
-  QGuiApplication::setApplicationDisplayName(QStringLiteral(". . . . ."));
+  setApplicationTitle(QStringLiteral(". . . . ."));
   error_get_it->setText(QString());
 
   // A supplement folder without any '/' is taken as a name in the start
@@ -368,7 +382,7 @@ void Tmainwindow::Button1Click() {
       AutoRangeFitsImage(shownFile, state_.fits, *imageWindow_, controls());
     LoadFitsImage(shownFile, state_.fits, *imageWindow_, controls());
   }
-  QGuiApplication::setApplicationDisplayName(QStringLiteral("VESKAVUE"));
+  setApplicationTitle(QStringLiteral("VESKAVUE"));
 }
 
 void Tmainwindow::centringClick() {
