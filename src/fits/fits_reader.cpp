@@ -34,7 +34,7 @@ FitsReader::FitsReader(int fd) : fd_(fd), buffer_(new unsigned char[kBufferSize]
 
 FitsReader::~FitsReader() { ::close(fd_); }
 
-std::size_t FitsReader::read(void* dst, std::size_t n) {
+std::size_t FitsReader::readThroughBuffer(void* dst, std::size_t n) {
   auto* out = static_cast<unsigned char*>(dst);
   std::size_t stored = 0;
   while (stored < n) {

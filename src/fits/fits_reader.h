@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -25,10 +26,19 @@ class FitsReader {
 
   // Copies up to n bytes into dst; returns how many were stored (n unless the
   // file ended or a read error occurred).
-  std::size_t read(void* dst, std::size_t n);
+  std::size_t read(void* dst, std::size_t n) {
+    // Inline for what the buffer already holds (a header card, a sample row).
+    if (end_ - begin_ >= n) {
+      std::memcpy(dst, buffer_.get() + begin_, n);
+      begin_ += n;
+      return n;
+    }
+    return readThroughBuffer(dst, n);
+  }
 
  private:
   explicit FitsReader(int fd);
+  std::size_t readThroughBuffer(void* dst, std::size_t n);
   int fd_;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t begin_ = 0, end_ = 0;

@@ -30,10 +30,14 @@ char column(const char* card, int c) { return card[c - 1]; }
 
 // Columns 12, 13, ... up to the next "'" or column 79: ReadCardText's length.
 std::size_t cardTextLength(const char* card) {
-  int end = 13;
-  while (end <= 79 && column(card, end) != '\'') ++end;
-  return static_cast<std::size_t>(end - 12);
+  const void* quote = std::memchr(card + 12, '\'', 79 - 12);
+  return quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - (card + 11)) : 68;
 }
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The value of a decimal text that fits the number form but that from_chars
 // finds out of range: an overflow is an infinity, an underflow a zero.
@@ -47,6 +51,92 @@ double outOfRange(std::string_view mantissa, long long exponent, bool negative) 
                                 : -static_cast<long long>(first - intDigits);
   const double v = exponent + magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   return negative ? -v : v;
+}
+
+// A card value read by the number form: optional sign, digits, optional "."
+// and digits, optional E/e, sign and digits. Parsing stops at the first
+// character that does not fit.
+struct NumberText {
+  bool negative = false;
+  const char* mantissa = nullptr;  // digits and point, no sign
+  const char* mantissaEnd = nullptr;
+  std::uint64_t digits = 0;  // the first kExactDigits digits as an integer
+  int digitCount = 0, fractionDigits = 0;
+  long long exponent = 0;  // capped far beyond any double's
+  bool exponentFits = true;
+  const char* stop = nullptr;  // the first character not read
+};
+
+// Up to 19 digits fit an unsigned 64-bit integer exactly.
+constexpr int kExactDigits = 19;
+
+NumberText scanNumberText(const char* p, const char* end) {
+  NumberText t;
+  if (p < end && (*p == '+' || *p == '-')) t.negative = *p++ == '-';
+  t.mantissa = p;
+  // Locals, not t's fields: the compiler must assume that a char read may
+  // alias anything stored through a reference.
+  std::uint64_t digits = 0;
+  int digitCount = 0;
+  const auto takeDigits = [&] {
+    const char* first = p;
+    for (; p < end && isDigit(*p); ++p, ++digitCount)
+      if (digitCount < kExactDigits) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    return static_cast<int>(p - first);
+  };
+  takeDigits();
+  if (p < end && *p == '.') {
+    ++p;
+    t.fractionDigits = takeDigits();
+  }
+  t.mantissaEnd = p;
+  t.digits = digits;
+  t.digitCount = digitCount;
+  if (digitCount > 0 && p < end && (*p == 'E' || *p == 'e')) {
+    const char* q = p + 1;
+    bool negativeExponent = false;
+    if (q < end && (*q == '+' || *q == '-')) negativeExponent = *q++ == '-';
+    const char* exponentDigits = q;
+    long long exponent = 0;
+    for (; q < end && isDigit(*q); ++q)
+      if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
+    t.exponent = negativeExponent ? -exponent : exponent;
+    if (q == exponentDigits) t.exponentFits = false;
+    else p = q;
+  }
+  t.stop = p;
+  return t;
+}
+
+// wholeText: the scan read the whole text. Then a text that fits gives its
+// correctly rounded value; any other gives its mantissa digits as a whole number.
+double numberValue(const NumberText& t, bool wholeText) {
+  if (wholeText && t.digitCount > 0 && t.exponentFits) {
+    // Exact digits times an exact power of ten: one rounding, the correct one.
+    const long long scale = t.exponent - t.fractionDigits;
+    if (t.digitCount <= kExactDigits && t.digits <= (std::uint64_t{1} << 53) && scale >= -22 &&
+        scale <= 22) {
+      double value = static_cast<double>(t.digits);
+      value = scale < 0 ? value / kExactPowersOfTen[-scale] : value * kExactPowersOfTen[scale];
+      return t.negative ? -value : value;
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(t.mantissa, t.stop, value);
+    if (ec == std::errc::result_out_of_range)
+      return outOfRange({t.mantissa, static_cast<std::size_t>(t.mantissaEnd - t.mantissa)},
+                        t.exponent, t.negative);
+    if (ec == std::errc{} && end == t.stop) return t.negative ? -value : value;
+  }
+  // Not the number form: the digits before the first misfit as a whole number,
+  // no sign, no point, no exponent. Up to 19 digits convert with one rounding.
+  if (t.digitCount <= kExactDigits) return static_cast<double>(t.digits);
+  char all[21];
+  std::size_t n = 0;
+  for (const char* p = t.mantissa; p < t.mantissaEnd; ++p)
+    if (*p != '.') all[n++] = *p;
+  double value = 0;
+  std::from_chars(all, all + n, value);
+  return value;
 }
 
 // The index of an AMDX/AMDY card: column 5, or columns 5-6 when 6 is not
@@ -74,7 +164,9 @@ struct ScanLocals {
 };
 
 // Every test of the keyword table, in table order; each sees what the earlier
-// ones set from the same card.
+// ones set from the same card. Every test compares column 1 first, so the
+// card's first letter picks the tests that can meet it (in table order, with
+// their row numbers); the others cannot.
 void applyCard(const char* card, FitsState& state, const ViewerControls& controls,
                ScanLocals& scan) {
   FitsHeaderSummary& h = state.header;
@@ -88,91 +180,123 @@ void applyCard(const char* card, FitsState& state, const ViewerControls& control
   };
   const char c4 = column(card, 4), c6 = column(card, 6), c7 = column(card, 7);
 
-  if (at(card, 1, "BITPIX")) {
-    h.bitpix = integer();
-    state.displayRange = {0, h.bitpix == 8 ? 255 : 65535};
+  switch (card[0]) {
+    case 'A':
+      // 11, 12. Indices outside 1..20 (AMDX0, AMDY21, AMDXQ) are ignored.
+      if (at(card, 1, "AMDX")) {
+        const int n = coefficientIndex(card);
+        if (n >= 1 && n <= 20) plate.amdx[n - 1] = number();
+      }
+      if (at(card, 1, "AMDY")) {
+        const int n = coefficientIndex(card);
+        if (n >= 1 && n <= 20) plate.amdy[n - 1] = number();
+      }
+      break;
+    case 'B':
+      if (at(card, 1, "BITPIX")) {  // 1
+        h.bitpix = integer();
+        state.displayRange = {0, h.bitpix == 8 ? 255 : 65535};
+      }
+      if (at(card, 1, "BZERO")) scan.bzero = integer();      // 4
+      if (at(card, 1, "BANDPAS")) h.bandpass = number();     // 23
+      break;
+    case 'C':
+      if (at(card, 1, "CROTA2")) scan.crota2 = number();  // 5
+      if (at(card, 1, "CROTA1")) scan.crota1 = number();  // 6
+      if (at(card, 1, "CRPIX")) {                         // 7
+        if (c6 == '1') lin.crpix1 = number();
+        if (c6 == '2') lin.crpix2 = number();
+      }
+      if (at(card, 1, "CDELT")) {  // 8
+        if (c6 == '1') lin.cdelt1 = number();
+        if (c6 == '2') {
+          lin.cdelt2 = number();
+          scan.sawCdelt2 = true;
+        }
+      }
+      if (at(card, 1, "CRVAL")) {  // 9
+        if (c6 == '1') lin.crval1 = number() * kPi / 180;
+        if (c6 == '2') lin.crval2 = number() * kPi / 180;
+      }
+      if (at(card, 1, "CD")) {  // 10
+        double* element = at(card, 3, "1_1")   ? &lin.cd.cd1_1
+                          : at(card, 3, "1_2") ? &lin.cd.cd1_2
+                          : at(card, 3, "2_1") ? &lin.cd.cd2_1
+                          : at(card, 3, "2_2") ? &lin.cd.cd2_2
+                                               : nullptr;
+        if (element) {
+          *element = number();
+          scan.sawCd = true;
+        }
+      }
+      if (at(card, 1, "CNPIX1")) plate.cnpix1 = integer();  // 14
+      if (at(card, 1, "CNPIX2")) plate.cnpix2 = integer();  // 15
+      break;
+    case 'D':
+      if (at(card, 1, "DATAM") && controls.useDatamin()) {  // 3
+        if (at(card, 6, "IN")) state.displayRange.low = integer();
+        if (at(card, 6, "AX")) state.displayRange.high = integer();
+      }
+      if (at(card, 1, "DATE-OB")) setText(h.dateObs);  // 24
+      break;
+    case 'E':
+      if (at(card, 1, "EQUINOX")) h.equinox = number();   // 21
+      if (at(card, 1, "EXPOSUR")) h.exposure = number();  // 22
+      break;
+    case 'I':
+      if (at(card, 1, "INSTRUM")) setText(h.instrument);  // 30
+      break;
+    case 'N':
+      if (at(card, 1, "NAXIS")) {  // 2
+        if (c6 == '1') h.naxis1 = integer();
+        if (c6 == '2') h.naxis2 = integer();
+      }
+      break;
+    case 'O':
+      if (at(card, 1, "ORIGIN")) setText(h.origin);  // 29
+      break;
+    case 'P':
+      if (at(card, 1, "PPO")) {  // 13
+        if (c4 == '3') plate.ppo3 = number();
+        if (c4 == '6') plate.ppo6 = number();
+      }
+      if (at(card, 1, "PLTRA")) {  // 18
+        if (c6 == 'H') plate.plateCentreRa = number() * kPi / 12;
+        if (c6 == 'M') plate.plateCentreRa += number() * kPi / 720;
+        if (c6 == 'S') plate.plateCentreRa += number() * kPi / 43200;
+      }
+      // 19. PLTDECSN meets both the sign test and the seconds test (its column
+      // 7 is "S", its quoted sign reads as 0): it multiplies the declination so
+      // far by the new sign, which a following PLTDECD replaces.
+      if (at(card, 1, "PLTDE")) {
+        if (column(card, 8) == 'N') h.plateDecSign = column(card, 12) == '-' ? -1.0 : 1.0;
+        if (c7 == 'D') plate.plateCentreDec = number() * kPi / 180;
+        if (c7 == 'M') plate.plateCentreDec += number() * kPi / 10800;
+        if (c7 == 'S')
+          plate.plateCentreDec = (plate.plateCentreDec + number() * kPi / 648000) * h.plateDecSign;
+      }
+      if (at(card, 1, "PLTLABE")) setText(h.plateLabel);  // 26
+      if (at(card, 1, "PLATEID")) setText(h.plateId);     // 27
+      break;
+    case 'S':
+      if (at(card, 1, "SUBSAM")) h.subsample = integer();  // 20
+      break;
+    case 'T':
+      if (at(card, 1, "TELESCO")) setText(h.telescope);  // 28
+      if (at(card, 1, "TIME-OB")) setText(h.timeObs);    // 31
+      break;
+    case 'U':
+      if (at(card, 1, "UT")) setText(h.ut);  // 25: every keyword beginning with UT
+      break;
+    case 'X':
+      if (at(card, 1, "XPIXEL")) plate.xPixelSize = number();  // 16
+      break;
+    case 'Y':
+      if (at(card, 1, "YPIXEL")) plate.yPixelSize = number();  // 17
+      break;
+    default:
+      break;
   }
-  if (at(card, 1, "NAXIS")) {
-    if (c6 == '1') h.naxis1 = integer();
-    if (c6 == '2') h.naxis2 = integer();
-  }
-  if (at(card, 1, "DATAM") && controls.useDatamin()) {
-    if (at(card, 6, "IN")) state.displayRange.low = integer();
-    if (at(card, 6, "AX")) state.displayRange.high = integer();
-  }
-  if (at(card, 1, "BZERO")) scan.bzero = integer();
-  if (at(card, 1, "CROTA2")) scan.crota2 = number();
-  if (at(card, 1, "CROTA1")) scan.crota1 = number();
-  if (at(card, 1, "CRPIX")) {
-    if (c6 == '1') lin.crpix1 = number();
-    if (c6 == '2') lin.crpix2 = number();
-  }
-  if (at(card, 1, "CDELT")) {
-    if (c6 == '1') lin.cdelt1 = number();
-    if (c6 == '2') {
-      lin.cdelt2 = number();
-      scan.sawCdelt2 = true;
-    }
-  }
-  if (at(card, 1, "CRVAL")) {
-    if (c6 == '1') lin.crval1 = number() * kPi / 180;
-    if (c6 == '2') lin.crval2 = number() * kPi / 180;
-  }
-  if (at(card, 1, "CD")) {
-    double* element = at(card, 3, "1_1")   ? &lin.cd.cd1_1
-                      : at(card, 3, "1_2") ? &lin.cd.cd1_2
-                      : at(card, 3, "2_1") ? &lin.cd.cd2_1
-                      : at(card, 3, "2_2") ? &lin.cd.cd2_2
-                                           : nullptr;
-    if (element) {
-      *element = number();
-      scan.sawCd = true;
-    }
-  }
-  // Indices outside 1..20 (AMDX0, AMDY21, AMDXQ) are ignored.
-  if (at(card, 1, "AMDX")) {
-    const int n = coefficientIndex(card);
-    if (n >= 1 && n <= 20) plate.amdx[n - 1] = number();
-  }
-  if (at(card, 1, "AMDY")) {
-    const int n = coefficientIndex(card);
-    if (n >= 1 && n <= 20) plate.amdy[n - 1] = number();
-  }
-  if (at(card, 1, "PPO")) {
-    if (c4 == '3') plate.ppo3 = number();
-    if (c4 == '6') plate.ppo6 = number();
-  }
-  if (at(card, 1, "CNPIX1")) plate.cnpix1 = integer();
-  if (at(card, 1, "CNPIX2")) plate.cnpix2 = integer();
-  if (at(card, 1, "XPIXEL")) plate.xPixelSize = number();
-  if (at(card, 1, "YPIXEL")) plate.yPixelSize = number();
-  if (at(card, 1, "PLTRA")) {
-    if (c6 == 'H') plate.plateCentreRa = number() * kPi / 12;
-    if (c6 == 'M') plate.plateCentreRa += number() * kPi / 720;
-    if (c6 == 'S') plate.plateCentreRa += number() * kPi / 43200;
-  }
-  // PLTDECSN meets both the sign test and the seconds test (its column 7 is
-  // "S", its quoted sign reads as 0): it multiplies the declination so far by
-  // the new sign, which a following PLTDECD replaces.
-  if (at(card, 1, "PLTDE")) {
-    if (column(card, 8) == 'N') h.plateDecSign = column(card, 12) == '-' ? -1.0 : 1.0;
-    if (c7 == 'D') plate.plateCentreDec = number() * kPi / 180;
-    if (c7 == 'M') plate.plateCentreDec += number() * kPi / 10800;
-    if (c7 == 'S')
-      plate.plateCentreDec = (plate.plateCentreDec + number() * kPi / 648000) * h.plateDecSign;
-  }
-  if (at(card, 1, "SUBSAM")) h.subsample = integer();
-  if (at(card, 1, "EQUINOX")) h.equinox = number();
-  if (at(card, 1, "EXPOSUR")) h.exposure = number();
-  if (at(card, 1, "BANDPAS")) h.bandpass = number();
-  if (at(card, 1, "DATE-OB")) setText(h.dateObs);
-  if (at(card, 1, "UT")) setText(h.ut);  // every keyword beginning with UT
-  if (at(card, 1, "PLTLABE")) setText(h.plateLabel);
-  if (at(card, 1, "PLATEID")) setText(h.plateId);
-  if (at(card, 1, "TELESCO")) setText(h.telescope);
-  if (at(card, 1, "ORIGIN")) setText(h.origin);
-  if (at(card, 1, "INSTRUM")) setText(h.instrument);
-  if (at(card, 1, "TIME-OB")) setText(h.timeObs);
 }
 
 // The linear solution after the cards. The header's own CD cards win; only a
@@ -193,55 +317,23 @@ void completeLinearSolution(FitsHeaderSummary& h, ScanLocals& scan) {
 }  // namespace
 
 double ReadCardNumber(const char* card) {
-  char text[21];
+  // The usual value is one run after blanks, followed by nothing but blanks
+  // and "/" up to column 31: it is read in place. Only a value with a blank or
+  // "/" inside it is gathered first.
+  const char* const last = card + 31;
+  const char* begin = card + 10;
+  while (begin < last && *begin == ' ') ++begin;
+  const NumberText inPlace = scanNumberText(begin, last);
+  const char* rest = inPlace.stop;
+  while (rest < last && (*rest == ' ' || *rest == '/')) ++rest;
+  if (rest == last) return numberValue(inPlace, true);
+
+  char gathered[21];
   std::size_t length = 0;
-  for (int c = 11; c <= 31; ++c) {
-    const char ch = column(card, c);
-    if (ch != ' ' && ch != '/') text[length++] = ch;
-  }
-
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < length && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  const std::size_t mantissaStart = i;
-  char digits[21];
-  std::size_t digitCount = 0;
-  while (i < length && isDigit(text[i])) digits[digitCount++] = text[i++];
-  if (i < length && text[i] == '.') {
-    ++i;
-    while (i < length && isDigit(text[i])) digits[digitCount++] = text[i++];
-  }
-  const std::size_t mantissaEnd = i;
-  bool fits = digitCount > 0;
-  long long exponent = 0;
-  if (fits && i < length && (text[i] == 'E' || text[i] == 'e')) {
-    std::size_t j = i + 1;
-    bool negativeExponent = false;
-    if (j < length && (text[j] == '+' || text[j] == '-')) negativeExponent = text[j++] == '-';
-    const std::size_t exponentDigits = j;
-    for (; j < length && isDigit(text[j]); ++j)
-      if (exponent < 100000) exponent = exponent * 10 + (text[j] - '0');
-    if (negativeExponent) exponent = -exponent;
-    if (j == exponentDigits) fits = false;
-    else i = j;
-  }
-
-  if (fits && i == length) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text + mantissaStart, text + length, value);
-    if (ec == std::errc::result_out_of_range)
-      return outOfRange({text + mantissaStart, mantissaEnd - mantissaStart}, exponent, negative);
-    if (ec == std::errc{} && end == text + length) return negative ? -value : value;
-  }
-  // Not the number form: the digits before the first misfit as a whole number,
-  // no sign, no point, no exponent.
-  if (digitCount == 0) return 0;
-  double value = 0;
-  std::from_chars(digits, digits + digitCount, value);
-  return value;
+  for (const char* p = begin; p < last; ++p)
+    if (*p != ' ' && *p != '/') gathered[length++] = *p;
+  const NumberText text = scanNumberText(gathered, gathered + length);
+  return numberValue(text, text.stop == gathered + length);
 }
 
 std::string ReadCardText(const char* card) {

@@ -92,6 +92,17 @@ TEST(ReadCardNumber, ColumnsElevenToThirtyOne) {
       {"negative overflow", card("X", "-1E400"), -kInf},
       {"underflow", card("X", "1E-400"), 0},
       {"long digit run on a misfit", card("X", "12345678901234567890x"), 12345678901234567890.0},
+      // Correct rounding where exact digits or exact powers of ten run out.
+      {"2^53 + 1 rounds to even", card("X", "9007199254740993"), 9007199254740992.0},
+      {"2^53 + 3 rounds to even", card("X", "9007199254740995"), 9007199254740996.0},
+      {"digits beyond 2^53 with a point", card("X", "786189810653.42571"), 786189810653.42571},
+      {"nineteen digits", card("X", "1234567890123456789"), 1234567890123456789.0},
+      {"largest exact power of ten", card("X", "1E22"), 1e22},
+      {"beyond the exact powers", card("X", "1E23"), 1e23},
+      {"twenty digits with a point", card("X", "0.0000000000000000001"), 1e-19},
+      {"smallest subnormal", card("X", "4.94065645841247E-324"), 4.9406564584124654e-324},
+      {"20-digit misfit beyond 2^64", card("X", "98765432109876543210x"), 98765432109876543210.0},
+      {"value with a blank inside and a comment", card("X", "-1 .5/ 2E1 /"), -15.2},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadCardNumber(c.card.data()), c.expected) << c.name;
 }
