@@ -20,10 +20,6 @@
 namespace vv::cli {
 namespace {
 
-constexpr const char* kProgramName = "VESKAVUE";
-constexpr const char* kCdPromptStart = "Put RealSkyr CD nr.";
-constexpr const char* kCdPromptEnd = "in the drive";
-
 struct Options {
   std::string ra, dec, width, height, subsample = "1", data, supplement, source = "0", out;
   bool hasRa = false, hasDec = false, hasWidth = false, hasHeight = false, hasData = false;

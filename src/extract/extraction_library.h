@@ -8,6 +8,12 @@
 
 namespace vv {
 
+// The three fixed texts of every request: the program's name, and the words
+// before and after a plate's name when the library asks for a missing one.
+inline constexpr const char* kProgramName = "VESKAVUE";
+inline constexpr const char* kCdPromptStart = "Put RealSkyr CD nr.";
+inline constexpr const char* kCdPromptEnd = "in the drive";
+
 class ExtractionLibrary {
  public:
   // The message of every loading failure: this text, then dlerror's.

@@ -8,10 +8,6 @@
 
 namespace vv {
 
-inline constexpr const char* kProgramName = "VESKAVUE";
-inline constexpr const char* kCdPromptStart = "Put RealSkyr CD nr.";
-inline constexpr const char* kCdPromptEnd = "in the drive";
-
 // The request as the controls give it; the link adds the three fixed texts.
 struct ExtractionRequest {
   std::string supplementDir;  // ends with '/'
