@@ -111,6 +111,7 @@ int header(int argc, char** argv) {
   // One state for all files: what a header does not name carries over.
   FitsState state;
   HeadlessDisplay display;
+  int status = 0;
   for (; i < argc; ++i) {
     std::optional<ScanResult> result;
     if (auto reader = OpenFitsFile(argv[i], display))
@@ -119,8 +120,15 @@ int header(int argc, char** argv) {
                                     : "{\"error\": " + jsonString(kErrorLoadingFitsFile) + "}";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
+    if (!result) {
+      // The other files are still scanned; the status tells a script that
+      // one of them could not be loaded.
+      std::fprintf(stderr, "veskavue-cli header: cannot load '%s': %s\n", argv[i],
+                   kErrorLoadingFitsFile);
+      status = 2;
+    }
   }
-  return 0;
+  return status;
 }
 
 }  // namespace vv::cli

@@ -1,6 +1,8 @@
 // Creation, show and destruction of the main window, and "Save settings".
 #include "ui/main_window.h"
 
+#include <cstdio>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -214,6 +216,10 @@ void Tmainwindow::FormCreate() {
         copied = c.kind == ConversionOutcome::Kind::converted;
       }
       const int result = parts.lastExtractResult.value_or(1);
+      // The window shows the library's error in error_get_it; a script run
+      // without a display sees it on standard error.
+      if (result != 0 && runningHeadless())
+        std::fprintf(stderr, "veskavue: Error: %d\n", result);
       parts.outcome.exitStatus =
           result != 0 ? (result >= 1 && result <= 255 ? result : 1) : (copied ? 0 : 1);
     }

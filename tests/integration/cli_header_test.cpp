@@ -89,7 +89,8 @@ class CliHeader : public ::testing::Test {
 TEST_F(CliHeader, OneLinePerFileOnOneState) {
   const std::string missing = (dir.path() / "missing.fits").string();
   const CliRun run = runCli("header '" + cutOut + "' '" + missing + "' '" + plain + "'", dir);
-  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "veskavue-cli header: cannot load '" + missing + "': Error loading FITS file !\n");
   ASSERT_EQ(run.out.size(), 3u);
   const std::string& first = run.out[0];
   struct Case {
