@@ -52,6 +52,8 @@ grep -qx "veskavue: 3x contains illegal character(s)!" "$work/bad.err" ||
 run "$work/nowhere" 12:00 -30:00 south.fit 20 20 1
 status=$?
 [ $status -eq 3 ] || fail "no plate there: exit status $status, expected the library's 3"
+grep -qx "veskavue: Error: 3" "$work/nowhere.err" ||
+  fail "no plate there: stderr was: $(cat "$work/nowhere.err")"
 
 if [ $failures -eq 0 ]; then echo "batch ($mode): all checks passed"; fi
 exit $((failures > 0))
