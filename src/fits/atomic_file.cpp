@@ -13,8 +13,6 @@ namespace vv {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 16;
-
 mode_t newFileMode() {
   // umask can only be read by setting it; the program has one thread here.
   const mode_t mask = ::umask(0);
@@ -87,6 +85,14 @@ bool AtomicFile::write(const void* data, std::size_t n) {
   std::memcpy(buffer_.get(), p, n);
   used_ = n;
   return true;
+}
+
+unsigned char* AtomicFile::append(std::size_t n) {
+  if (n > kBufferSize) fail(EINVAL);  // a caller's fault; the file must not pass as complete
+  if ((used_ + n > kBufferSize && !flush()) || !ok()) return nullptr;
+  unsigned char* p = buffer_.get() + used_;
+  used_ += n;
+  return p;
 }
 
 bool AtomicFile::writeZeros(std::size_t n) {

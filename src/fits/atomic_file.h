@@ -26,6 +26,11 @@ class AtomicFile {
   // Buffered; large blocks go straight to the file.
   bool write(const void* data, std::size_t n);
   bool writeZeros(std::size_t n);
+  // Room for n bytes at the end of the buffered output, for the caller to
+  // fill before the next call: the bytes go out without a copy of their own.
+  // n must not exceed kBufferSize. nullptr once anything failed.
+  unsigned char* append(std::size_t n);
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
   // Flushes, closes and renames over the target (with the mode a new file gets
   // under the process's umask). Returns ok().
   bool commit();

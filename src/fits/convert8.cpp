@@ -167,11 +167,12 @@ ConversionOutcome convertTo8BitFits(const std::string& source, const std::string
     const std::size_t rowBytes = static_cast<std::size_t>(bytesPerSample(format)) * width;
     // A short read leaves the rest of the buffer as the previous row left it.
     std::vector<std::uint8_t> rowBuffer(kRowBufferSize, 0);
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(width));
-    for (int i = 0; i < header.naxis2 && file.ok(); ++i) {
+    for (int i = 0; i < header.naxis2; ++i) {
       reader->read(rowBuffer.data(), rowBytes);
-      scaler.scaleRow(rowBuffer.data(), width, grey.data());
-      file.write(grey.data(), grey.size());
+      // The grey levels go straight into the output buffer (at most 20000).
+      unsigned char* grey = file.append(static_cast<std::size_t>(width));
+      if (grey == nullptr) break;
+      scaler.scaleRow(rowBuffer.data(), width, grey);
     }
     const std::uint64_t dataBytes = std::uint64_t(width) * std::uint64_t(header.naxis2);
     if (dataBytes % kBlock != 0) file.writeZeros(kBlock - dataBytes % kBlock);

@@ -44,6 +44,20 @@ void countGrey(const std::uint8_t* grey, int count, std::uint64_t (*counts)[256]
   for (; j < count; ++j) ++counts[0][grey[j]];
 }
 
+// Counts 16-bit samples by raw value (RowScaler's), four from one load; the
+// order of the four does not matter to a count.
+void countRaw16(const std::uint8_t* p, int count, std::uint64_t* counts) {
+  int j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const std::uint64_t w = loadBigEndian<8>(p + 2 * j);
+    ++counts[w >> 48];
+    ++counts[(w >> 32) & 0xFFFF];
+    ++counts[(w >> 16) & 0xFFFF];
+    ++counts[w & 0xFFFF];
+  }
+  for (; j < count; ++j) ++counts[(p[2 * j] << 8) | p[2 * j + 1]];
+}
+
 // Steps 1 to 11 of a load; the two passes differ only where marked.
 void loadFitsFile(const std::string& path, Pass pass, FitsState& state, ImageDisplay& display,
                   ViewerControls& controls) {
@@ -100,8 +114,7 @@ void loadFitsFile(const std::string& path, Pass pass, FitsState& state, ImageDis
         } else if (format == SampleFormat::unsigned8) {
           countGrey(rowBuffer.data(), width, counts);
         } else if (format == SampleFormat::signed16) {
-          const std::uint8_t* p = rowBuffer.data();
-          for (int j = 0; j < width; ++j) ++rawCounts[(p[2 * j] << 8) | p[2 * j + 1]];
+          countRaw16(rowBuffer.data(), width, rawCounts.data());
         } else {
           scaler.scaleRow(rowBuffer.data(), width, grey.data());
           countGrey(grey.data(), width, counts);

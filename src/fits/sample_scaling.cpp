@@ -55,14 +55,6 @@ SampleScaling::SampleScaling(std::int32_t low, std::int32_t high, std::int32_t b
 
 namespace {
 constexpr double kShift = 6755399441055744.0;  // 1.5 x 2^52, see roundToGrey
-
-// The value of two bytes in memory read as a big-endian number.
-inline std::uint16_t toBigEndian16(std::uint16_t raw) {
-  if constexpr (std::endian::native == std::endian::little)
-    return static_cast<std::uint16_t>((raw >> 8) | (raw << 8));
-  else
-    return raw;
-}
 }  // namespace
 
 std::uint8_t roundToGrey(double x) {
@@ -175,6 +167,28 @@ VV_WIDE_CLONES void scaleFloat64Row(const std::uint8_t* src, int count, std::uin
   scaleWideRowBody<Wide::float64>(src, count, grey, s);
 }
 
+// Table lookups of 8- or 16-bit samples, four at a time from one 32- or
+// 64-bit big-endian load (one byte swap for four samples); put(j, grey)
+// stores the grey level of sample j. The table is indexed by the big-endian
+// value, so a smooth image walks it in order instead of in strides of 256.
+template <int kBytesPerSample, typename Put>
+__attribute__((always_inline)) inline void lookUpRow(const std::uint8_t* src, int count,
+                                                     const std::uint8_t* table, Put put) {
+  constexpr int kBits = 8 * kBytesPerSample;
+  constexpr unsigned kMask = (1u << kBits) - 1;
+  int j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const auto w = loadBigEndian<kBytesPerSample == 1 ? 4 : 8>(src + kBytesPerSample * j);
+    // Written out: the compiler does not unroll a loop over the four at -O2.
+    put(j, table[(w >> (3 * kBits)) & kMask]);
+    put(j + 1, table[(w >> (2 * kBits)) & kMask]);
+    put(j + 2, table[(w >> kBits) & kMask]);
+    put(j + 3, table[w & kMask]);
+  }
+  for (; j < count; ++j)
+    put(j, table[kBytesPerSample == 1 ? src[j] : (src[2 * j] << 8) | src[2 * j + 1]]);
+}
+
 }  // namespace
 
 RowScaler::RowScaler(SampleFormat format, const SampleScaling& scaling)
@@ -194,14 +208,10 @@ void RowScaler::scaleRow(const std::uint8_t* src, int count, std::uint8_t* grey)
   const SampleScaling& s = scaling_;
   switch (format_) {
     case SampleFormat::unsigned8:
-      for (int j = 0; j < count; ++j) grey[j] = table[src[j]];
+      lookUpRow<1>(src, count, table, [grey](int j, std::uint8_t v) { grey[j] = v; });
       break;
     case SampleFormat::signed16:
-      for (int j = 0; j < count; ++j) {
-        std::uint16_t raw;
-        std::memcpy(&raw, src + 2 * j, 2);
-        grey[j] = table[toBigEndian16(raw)];
-      }
+      lookUpRow<2>(src, count, table, [grey](int j, std::uint8_t v) { grey[j] = v; });
       break;
     case SampleFormat::signed32:
       scaleSigned32Row(src, count, grey, s);
@@ -232,6 +242,21 @@ inline void writePixels(int count, std::uint8_t* dst, GreyAt greyAt) {
   if (j < count) dst[3 * j] = dst[3 * j + 1] = dst[3 * j + 2] = greyAt(j);
 }
 
+// The lookups of lookUpRow written as pixels, with the stores of
+// writePixels.
+template <int kBytesPerSample>
+inline void lookUpPixels(const std::uint8_t* src, int count, const std::uint8_t* table,
+                         std::uint8_t* dst) {
+  if (count <= 0) return;
+  lookUpRow<kBytesPerSample>(src, count - 1, table, [dst](int j, std::uint8_t v) {
+    const std::uint32_t bgr = std::uint32_t{v} * 0x010101u;
+    std::memcpy(dst + 3 * j, &bgr, 4);
+  });
+  const int last = count - 1;
+  const int raw = kBytesPerSample == 1 ? src[last] : (src[2 * last] << 8) | src[2 * last + 1];
+  dst[3 * last] = dst[3 * last + 1] = dst[3 * last + 2] = table[raw];
+}
+
 }  // namespace
 
 void RowScaler::scaleRowToPixels(const std::uint8_t* src, int count, std::uint8_t* dst,
@@ -239,14 +264,10 @@ void RowScaler::scaleRowToPixels(const std::uint8_t* src, int count, std::uint8_
   const std::uint8_t* table = table_.data();
   switch (format_) {
     case SampleFormat::unsigned8:
-      writePixels(count, dst, [&](int j) { return table[src[j]]; });
+      lookUpPixels<1>(src, count, table, dst);
       return;
     case SampleFormat::signed16:
-      writePixels(count, dst, [&](int j) {
-        std::uint16_t raw;
-        std::memcpy(&raw, src + 2 * j, 2);
-        return table[toBigEndian16(raw)];
-      });
+      lookUpPixels<2>(src, count, table, dst);
       return;
     default:
       scaleRow(src, count, scratch);

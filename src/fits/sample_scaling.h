@@ -2,8 +2,10 @@
 // scaled-value rule shared by the rendering and the 8-bit conversion.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace vv {
@@ -38,6 +40,19 @@ inline double decodeFloat64(const std::uint8_t* p) {
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;
+}
+
+// N bytes (4 or 8) read as one unsigned big-endian number.
+template <int N>
+inline auto loadBigEndian(const std::uint8_t* p) {
+  using Word = std::conditional_t<N == 4, std::uint32_t, std::uint64_t>;
+  Word w;
+  std::memcpy(&w, p, N);
+  if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (N == 4) w = __builtin_bswap32(w);
+    else w = __builtin_bswap64(w);
+  }
+  return w;
 }
 
 // num / den, the exact quotient rounded halves to even; den must not be 0 and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -110,6 +111,49 @@ TEST(ScaledValue, ThirtyTwoBitRowPathIsTheExactQuotient) {
     const SampleScaling s(low, high, bzero);
     ASSERT_EQ(scaleOne(32, sample, low, high, bzero), scaleIntegerSample(sample, s))
         << sample << " in " << low << ".." << high << " bzero " << bzero;
+  }
+}
+
+TEST(ScaledValue, RowsOfEveryLengthMatchTheOneSampleRule) {
+  // Rows are done several samples at a time with a tail alone: every length
+  // around those groups, in both outputs, with a guard byte after the row.
+  struct Case {
+    const char* name;
+    int bitpix;
+    std::int32_t low, high, bzero;
+  };
+  const Case cases[] = {
+      {"8-bit", 8, 0, 255, 0},
+      {"8-bit narrow range", 8, 100, 110, 0},
+      {"16-bit with bzero", 16, -20000, 20000, 3000},
+      {"16-bit narrow range", 16, -300, 300, 0},
+      {"32-bit", 32, -1000, 1000, 0},
+      {"-32", -32, -1000, 1000, 0},
+      {"-64", -64, -1000, 1000, 0},
+  };
+  for (const Case& c : cases) {
+    const SampleScaling s(c.low, c.high, c.bzero);
+    const RowScaler scaler(sampleFormatFor(c.bitpix), s);
+    for (int n = 1; n <= 13; ++n) {
+      std::vector<double> values;
+      for (int j = 0; j < n; ++j)
+        values.push_back(c.bitpix == 8 ? (37 * j + 11) % 256
+                                       : (c.low + c.high) / 2 + (j * 97 % 23 - 11) * (c.high - c.low) / 20.0);
+      const std::string bytes = test::samples(c.bitpix, values);
+      const auto* src = reinterpret_cast<const std::uint8_t*>(bytes.data());
+      std::vector<std::uint8_t> grey(n + 1, 0xA5), pixels(3 * n + 1, 0xA5), scratch(n);
+      scaler.scaleRow(src, n, grey.data());
+      scaler.scaleRowToPixels(src, n, pixels.data(), scratch.data());
+      for (int j = 0; j < n; ++j) {
+        const int expected = c.bitpix > 0 ? scaleIntegerSample(static_cast<std::int64_t>(values[j]), s)
+                                          : scaleFloatSample(values[j], s);
+        EXPECT_EQ(grey[j], expected) << c.name << ", length " << n << ", sample " << j;
+        for (int k = 0; k < 3; ++k)
+          EXPECT_EQ(pixels[3 * j + k], expected) << c.name << ", length " << n << ", pixel " << j;
+      }
+      EXPECT_EQ(grey[n], 0xA5) << c.name << ", length " << n << ": written past the row";
+      EXPECT_EQ(pixels[3 * n], 0xA5) << c.name << ", length " << n << ": written past the pixels";
+    }
   }
 }
 
@@ -467,6 +511,23 @@ TEST_F(LoadTest, HistogramCountsScaledValuesOfTheUnadjustedRange) {
   EXPECT_EQ(controls.background_position, 50);  // round(129 x 100 / 256) = 50.4
   EXPECT_EQ(controls.brightness_position, 50);  // (256 - 129) x 100 / 256 = 49.6
   EXPECT_TRUE(display.picture().empty()) << "the histogram pass draws no picture";
+}
+
+TEST_F(LoadTest, HistogramOfEveryFormatCountsEachSampleOnce) {
+  // Rows of 7 samples: groups and a tail in each row; every sample counted by
+  // the one-sample rule of the range the scan sets.
+  for (int bitpix : {8, 16, 32, -32, -64}) {
+    const std::int32_t high = bitpix == 8 ? 255 : 65535;
+    std::vector<double> values;
+    for (int k = 0; k < 21; ++k) values.push_back(bitpix == 8 ? k * 12 : (k - 10) * 3000 + 0.25 * (bitpix < 0));
+    AutoRangeFitsImage(file(imageFile(bitpix, 7, 3, values)), state, display, controls);
+    std::array<std::int32_t, 256> expected{};
+    const SampleScaling s(0, high, 0);
+    for (double v : values)
+      ++expected[bitpix > 0 ? scaleIntegerSample(static_cast<std::int64_t>(v), s) : scaleFloatSample(v, s)];
+    for (int bin = 0; bin < 256; ++bin)
+      EXPECT_EQ(state.histogram[bin], expected[bin]) << "BITPIX " << bitpix << ", bin " << bin;
+  }
 }
 
 TEST_F(LoadTest, AutoRangeOnAFileThatCannotBeOpenedUsesThePreviousCounts) {
