@@ -40,8 +40,10 @@ std::size_t FitsReader::readThroughBuffer(void* dst, std::size_t n) {
   while (stored < n) {
     if (begin_ == end_) {
       const std::size_t wanted = n - stored;
-      if (wanted >= kBufferSize) {
-        // Large reads bypass the buffer: no point copying twice.
+      if (n >= kBufferSize) {
+        // Large reads bypass the buffer once it is drained, also for a short
+        // rest: no point copying twice, and the next large read starts with
+        // an empty buffer.
         const std::size_t got = readSome(fd_, out + stored, wanted);
         if (got == 0) break;
         stored += got;
