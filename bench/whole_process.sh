@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Whole-process timings, measured side by side in one run (best of N):
+# Whole-process timings, measured side by side in one run (median of N):
 #   veskavue-cli render of a 16-bit 8192 x 8192 star field to BMP (with the
 #   default auto-range, and with --no-auto) against a program that only writes
 #   a BMP of the same size from memory; veskavue-cli to8bit against a program
@@ -18,18 +18,18 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Best wall time in milliseconds of N runs of a command.
-best_ms() {
-  local best=""
+# Median wall time in milliseconds of N runs of a command (the machine may be
+# shared: the median is steadier than the mean and fairer than the best).
+median_ms() {
+  local times=()
   for ((i = 0; i < runs; i++)); do
     local t0 t1
     t0=$(date +%s%N)
     "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
     t1=$(date +%s%N)
-    local ms=$(( (t1 - t0) / 1000000 ))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    times+=($(( (t1 - t0) / 1000000 )))
   done
-  echo "$best"
+  printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2)) }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 line() { printf '%-44s %7s ms %7s ms  x%s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
@@ -39,21 +39,21 @@ big=$work/field8192.fits
 cat "$big" >/dev/null  # into the page cache
 out8_bytes=$(( 2880 + (8192 * 8192 + 2879) / 2880 * 2880 ))
 
-printf '%-44s %10s %10s  %s\n' "best of $runs" "ours" "floor" "ratio"
-floor=$(best_ms "$tools/write_bmp_floor" 8192 8192 "$work/floor.bmp")
-line "render 8192^2 16-bit -> BMP (auto)" "$(best_ms "$cli" render "$big" "$work/a.bmp")" "$floor"
-line "render 8192^2 16-bit -> BMP (--no-auto)" "$(best_ms "$cli" render --no-auto "$big" "$work/b.bmp")" "$floor"
-floor8=$(best_ms "$tools/write_file_floor" "$out8_bytes" "$work/floor.fits8")
-line "to8bit 8192^2 16-bit" "$(best_ms "$cli" to8bit "$big" "$work/c.fits8")" "$floor8"
+printf '%-44s %10s %10s  %s\n' "median of $runs" "ours" "floor" "ratio"
+floor=$(median_ms "$tools/write_bmp_floor" 8192 8192 "$work/floor.bmp")
+line "render 8192^2 16-bit -> BMP (auto)" "$(median_ms "$cli" render "$big" "$work/a.bmp")" "$floor"
+line "render 8192^2 16-bit -> BMP (--no-auto)" "$(median_ms "$cli" render --no-auto "$big" "$work/b.bmp")" "$floor"
+floor8=$(median_ms "$tools/write_file_floor" "$out8_bytes" "$work/floor.fits8")
+line "to8bit 8192^2 16-bit" "$(median_ms "$cli" to8bit "$big" "$work/c.fits8")" "$floor8"
 
 if command -v convert >/dev/null 2>&1; then
-  printf '\n%-44s %10s %10s  %s\n' "best of $runs, against ImageMagick" "ours" "convert" "convert/ours"
+  printf '\n%-44s %10s %10s  %s\n' "median of $runs, against ImageMagick" "ours" "convert" "convert/ours"
   for n in 2048 4096; do
     f=$work/field$n.fits
     "$tools/fits_star_field" "$f" "$n" "$n" 16
     cat "$f" >/dev/null
-    ours=$(best_ms "$cli" render --no-auto "$f" "$work/ours$n.bmp")
-    theirs=$(best_ms convert "$f" "$work/im$n.bmp")
+    ours=$(median_ms "$cli" render --no-auto "$f" "$work/ours$n.bmp")
+    theirs=$(median_ms convert "$f" "$work/im$n.bmp")
     printf '%-44s %7s ms %7s ms  x%s\n' "FITS $n^2 16-bit -> BMP" "$ours" "$theirs" "$(ratio "$theirs" "$ours")"
   done
 fi
