@@ -118,6 +118,10 @@ double readFloor(const std::string& path) {
 template <typename Op>
 void measure(benchmark::State& state, const std::string& path, Op op) {
   const double floor = readFloor(path);
+  // One untimed run first, so every sample type meets the state a re-render
+  // meets (file pages cached, the last picture's memory kept for the next),
+  // not only the type that happens to run first.
+  op();
   double total = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
