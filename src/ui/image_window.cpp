@@ -26,15 +26,21 @@ namespace {
 
 int nearest(double value) { return static_cast<int>(std::nearbyint(value)); }
 
-// The raster's bytes are blue, green, red: QImage::Format_BGR888. The image
-// works on the raster's own rows; it must not outlive them.
+// The raster's bytes are blue, green, red: QImage::Format_BGR888, which the
+// painting onto the picture uses. The image works on the raster's own rows; it
+// must not outlive them.
 QImage imageOver(Raster& raster) {
   return QImage(raster.data(), raster.width(), raster.height(),
                 static_cast<qsizetype>(raster.stride()), QImage::Format_BGR888);
 }
-QImage imageOver(const Raster& raster) {
+
+// For showing only. Every pixel of the picture is grey (blue = green = red:
+// the rendered levels, the white north arrow, the black message text), so its
+// rows read the same in either byte order, and Qt's conversion from RGB888 to
+// the screen's format is about twice as fast as the one from BGR888.
+QImage shownImageOver(const Raster& raster) {
   return QImage(raster.data(), raster.width(), raster.height(),
-                static_cast<qsizetype>(raster.stride()), QImage::Format_BGR888);
+                static_cast<qsizetype>(raster.stride()), QImage::Format_RGB888);
 }
 
 std::string threeDigits(int value) {
@@ -129,7 +135,7 @@ void PictureControl::paintEvent(QPaintEvent* event) {
   } else if (picture_->width() == width() && picture_->height() == height()) {
     // Only the exposed part, read straight from the raster's rows: no copy
     // of the picture is made for a paint.
-    painter.drawImage(area.topLeft(), imageOver(*picture_), area);
+    painter.drawImage(area.topLeft(), shownImageOver(*picture_), area);
   } else if (!area.isEmpty()) {
     // Stretched by the same nearest-pixel rule as displayedRed, so the readout
     // always names what is shown; only the exposed part is made.
