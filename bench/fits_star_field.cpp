@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "fits_sample.h"
+
 namespace {
 
 std::uint64_t next(std::uint64_t& s) {  // splitmix64
@@ -85,19 +87,9 @@ int main(int argc, char** argv) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const double v = image[static_cast<std::size_t>(y) * width + x];
-      std::uint64_t bits = 0;
-      if (bitpix == 8) bits = static_cast<std::uint8_t>(std::lround(v));
-      if (bitpix == 16) bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v)));
-      if (bitpix == 32) bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v)));
-      if (bitpix == -32) {
-        const float fv = static_cast<float>(v);
-        std::uint32_t b;
-        std::memcpy(&b, &fv, 4);
-        bits = b;
-      }
-      if (bitpix == -64) std::memcpy(&bits, &v, 8);
-      for (int i = 0; i < bytes; ++i)
-        row[static_cast<std::size_t>(x) * bytes + i] = static_cast<unsigned char>(bits >> (8 * (bytes - 1 - i)));
+      // Integer samples are rounded to the nearest level.
+      vv::bench::putFitsSample(bitpix > 0 ? std::round(v) : v, bitpix,
+                               &row[static_cast<std::size_t>(x) * bytes]);
     }
     std::fwrite(row.data(), 1, row.size(), f);
   }

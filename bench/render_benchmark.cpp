@@ -19,6 +19,7 @@
 #include "fits/convert8.h"
 #include "fits/headless_display.h"
 #include "fits/render.h"
+#include "fits_sample.h"
 
 namespace {
 
@@ -65,19 +66,7 @@ class Files {
         seed = seed * 1664525u + 1013904223u;
         const double v = (bitpix == 8 ? 0.0 : 1000.0) + (x + y) * (bitpix == 8 ? 0.015 : 3.5) +
                          (seed >> 24) % 64;
-        std::uint64_t bits = 0;
-        if (bitpix == 8) bits = static_cast<std::uint8_t>(v);
-        if (bitpix == 16) bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
-        if (bitpix == 32) bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
-        if (bitpix == -32) {
-          const float fv = static_cast<float>(v);
-          std::uint32_t b;
-          std::memcpy(&b, &fv, 4);
-          bits = b;
-        }
-        if (bitpix == -64) std::memcpy(&bits, &v, 8);
-        for (int i = 0; i < bytes; ++i)
-          row[static_cast<std::size_t>(x) * bytes + i] = static_cast<unsigned char>(bits >> (8 * (bytes - 1 - i)));
+        vv::bench::putFitsSample(v, bitpix, &row[static_cast<std::size_t>(x) * bytes]);
       }
       std::fwrite(row.data(), 1, row.size(), f);
     }
