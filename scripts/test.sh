@@ -37,6 +37,10 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j "$jobs"
 
 status=0
+# The GUI tests measure hint timings: they run before the fuzzers load the machine.
+echo "== unit, GUI and integration tests"
+(cd build && ctest --output-on-failure -j "$jobs") || status=1
+
 echo "== fuzzing, ${fuzz_seconds}s a target (in the background)"
 mkdir -p build-fuzz/logs
 fuzz_pids=()
@@ -51,9 +55,6 @@ for f in build-fuzz/tests/fuzz/fuzz_*; do
     >"build-fuzz/logs/$name.log" 2>&1 &
   fuzz_pids+=("$!:$name")
 done
-
-echo "== unit, GUI and integration tests"
-(cd build && ctest --output-on-failure -j "$jobs") || status=1
 
 echo "== unit tests under sanitizers"
 (cd build-asan && ctest --output-on-failure -j "$jobs" -L unit) || status=1
