@@ -6,6 +6,7 @@
 #include "app/cli_commands.h"
 #include "app/cli_view_options.h"
 #include "fits/bmp.h"
+#include "fits/file_name.h"
 #include "fits/headless_display.h"
 #include "fits/png.h"
 #include "fits/render.h"
@@ -69,7 +70,7 @@ int render(int argc, char** argv) {
   Progress progress(o.files.size());
   for (std::size_t i = 0; i < o.files.size(); ++i) {
     progress.show(i, o.files[i]);
-    const std::string out = o.outDir + "/" + withExtension(baseName(o.files[i]), ".bmp");
+    const std::string out = o.outDir + "/" + withExtension(fileNamePart(o.files[i]), ".bmp");
     if (renderOne(o.files[i], out, o.autoRange, state, o.controls, true) != 0) status = 1;
   }
   return status;

@@ -74,17 +74,4 @@ void Progress::show(std::size_t index, const std::string& name) {
   shown_ = true;
 }
 
-std::string baseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string withExtension(const std::string& path, const std::string& ext) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-    return path.substr(0, dot) + ext;
-  return path + ext;
-}
-
 }  // namespace vv::cli

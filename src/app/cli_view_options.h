@@ -47,10 +47,5 @@ class Progress {
   bool shown_ = false;
 };
 
-// path's extension (from the last "." after the last "/") replaced by ext, or
-// ext appended when there is none.
-std::string withExtension(const std::string& path, const std::string& ext);
-// The text after the last "/".
-std::string baseName(const std::string& path);
 
 }  // namespace vv::cli

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "fits/file_name.h"
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
 #include "fits/image_display.h"
@@ -23,11 +24,6 @@ namespace {
 enum class Pass { render, histogram };
 
 constexpr std::size_t kRowBufferSize = 40000;
-
-std::string fileNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::int32_t saturate32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -61,7 +57,7 @@ void countRaw16(const std::uint8_t* p, int count, std::uint64_t* counts) {
 // Steps 1 to 11 of a load; the two passes differ only where marked.
 void loadFitsFile(const std::string& path, Pass pass, FitsState& state, ImageDisplay& display,
                   ViewerControls& controls) {
-  display.setCaption(fileNameOf(path));
+  display.setCaption(fileNamePart(path));
   std::unique_ptr<FitsReader> reader = OpenFitsFile(path, display);
   if (!reader) return;
   if (pass == Pass::histogram) state.histogram.fill(0);

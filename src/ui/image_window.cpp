@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "fits/file_name.h"
 #include "sky/angle_text.h"
 #include "sky/plate_solution.h"
 #include "ui/error_guard.h"
@@ -48,12 +49,6 @@ std::string threeDigits(int value) {
                        static_cast<char>('0' + value / 10 % 10),
                        static_cast<char>('0' + value % 10)};
   return std::string(text, 3);
-}
-
-// The name part of a path: after its last '/'.
-std::string fileNamePart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The cross-hair as horizontal runs of set pixels, made once from the mask;
