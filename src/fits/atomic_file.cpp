@@ -105,9 +105,11 @@ bool AtomicFile::writeZeros(std::size_t n) {
   return ok();
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::commit() { return commit(newFileMode()); }
+
+bool AtomicFile::commit(mode_t mode) {
   if (!flush()) return false;
-  if (::fchmod(fd_, newFileMode()) != 0) fail(errno);
+  if (::fchmod(fd_, mode) != 0) fail(errno);
   if (::close(fd_) != 0) fail(errno);
   fd_ = -1;
   if (!ok()) return false;

@@ -2,6 +2,8 @@
 // temporary name beside its target, renamed over the target when committed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -34,6 +36,8 @@ class AtomicFile {
   // Flushes, closes and renames over the target (with the mode a new file gets
   // under the process's umask). Returns ok().
   bool commit();
+  // The same with the given permission bits (e.g. those of the file replaced).
+  bool commit(mode_t mode);
 
  private:
   bool flush();

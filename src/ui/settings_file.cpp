@@ -1,15 +1,14 @@
 #include "ui/settings_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "fits/atomic_file.h"
 #include "sky/angle_text.h"
 
 namespace vv {
@@ -66,8 +65,8 @@ bool* flagOf(Settings& s, SettingField field) {
   }
 }
 
-std::string cannotCreate(const std::string& path, int error) {
-  return "Cannot create file \"" + path + "\". " + std::strerror(error);
+std::string cannotCreate(const std::string& path, const std::string& reason) {
+  return "Cannot create file \"" + path + "\". " + reason;
 }
 
 }  // namespace
@@ -149,46 +148,20 @@ std::optional<std::vector<std::string>> loadSettingsLines(const std::string& pat
 std::string writeSettingsLines(const std::string& path, const std::vector<std::string>& lines) {
   struct stat old;
   const bool exists = ::stat(path.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) return cannotCreate(path, EISDIR);
+  if (exists && S_ISDIR(old.st_mode)) return cannotCreate(path, std::strerror(EISDIR));
   // A file nobody may write is read-only, also for a user whom the system
   // would let replace it.
   if (exists && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-    return cannotCreate(path, EACCES);
-  if (exists && ::access(path.c_str(), W_OK) != 0) return cannotCreate(path, errno);
+    return cannotCreate(path, std::strerror(EACCES));
+  if (exists && ::access(path.c_str(), W_OK) != 0) return cannotCreate(path, std::strerror(errno));
 
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return cannotCreate(path, errno);
-  int error = 0;
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0 && error == 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno != EINTR) error = errno;
-    } else {
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
+  AtomicFile file(path);
+  for (const std::string& line : lines) {
+    file.write(line.data(), line.size());
+    file.write("\r\n", 2);
   }
-  if (error == 0) {
-    mode_t mode = old.st_mode & 07777;
-    if (!exists) {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) error = errno;
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return cannotCreate(path, error);
-  }
+  if (!(exists ? file.commit(old.st_mode & 07777) : file.commit()))
+    return cannotCreate(path, file.error());
   return {};
 }
 

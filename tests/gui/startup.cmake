@@ -3,7 +3,7 @@
 veskavue_unit_test(settings_file_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup/settings_file_test.cpp
           ${PROJECT_SOURCE_DIR}/src/ui/settings_file.cpp
-  LIBS veskavue_sky)
+  LIBS veskavue_fits)
 target_include_directories(settings_file_test PRIVATE ${PROJECT_SOURCE_DIR}/src)
 
 veskavue_unit_test(command_line_test
