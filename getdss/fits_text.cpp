@@ -14,18 +14,26 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::string card(std::string_view key, std::string_view value, std::string_view comment) {
+// Key, "= ", the value field as given, the comment; 80 columns.
+std::string cardWithField(std::string_view key, std::string_view field, std::string_view comment) {
   std::string c(key.substr(0, 8));
   c.resize(8, ' ');
   c += "= ";
-  if (value.size() < 20) c.append(20 - value.size(), ' ');
-  c += value;
+  c += field;
   if (!comment.empty()) {
     c += " / ";
     c += comment;
   }
   c.resize(80, ' ');
   return c;
+}
+
+// The value right-aligned in columns 11-30.
+std::string card(std::string_view key, std::string_view value, std::string_view comment) {
+  std::string field;
+  if (value.size() < 20) field.assign(20 - value.size(), ' ');
+  field += value;
+  return cardWithField(key, field, comment);
 }
 
 }  // namespace
@@ -84,16 +92,7 @@ std::string textCard(std::string_view key, std::string_view value, std::string_v
   }
   if (v.size() < 9) v.resize(9, ' ');  // at least 8 characters inside the quotes
   v += '\'';
-  std::string c(key.substr(0, 8));
-  c.resize(8, ' ');
-  c += "= ";
-  c += v;
-  if (!comment.empty()) {
-    c += " / ";
-    c += comment;
-  }
-  c.resize(80, ' ');
-  return c;
+  return cardWithField(key, v, comment);
 }
 
 }  // namespace getdss
