@@ -11,11 +11,6 @@
 namespace vv::cli {
 namespace {
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "veskavue-cli angle: %s\n", message.c_str());
-  return 2;
-}
-
 void printLine(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
@@ -37,7 +32,7 @@ constexpr Display kDisplays[] = {
 constexpr int kMaxField = 1000;
 
 int parse(int argc, char** argv) {
-  if (argc != 1) return usageError("parse takes one TEXT");
+  if (argc != 1) return usageError("angle", "parse takes one TEXT");
   try {
     const double value = parseAngle(argv[0]);
     std::array<char, 64> buf;
@@ -52,13 +47,14 @@ int parse(int argc, char** argv) {
 }
 
 int display(const Display& d, int argc, char** argv) {
-  if (argc < 1 || argc > 2) return usageError(std::string(d.name) + " takes RADIANS [SEP]");
+  if (argc < 1 || argc > 2)
+    return usageError("angle", std::string(d.name) + " takes RADIANS [SEP]");
   double radians = 0;
   if (!tryParseNumber(argv[0], &radians))
-    return usageError(std::string("'") + argv[0] + "' is not a number of radians");
+    return usageError("angle", std::string("'") + argv[0] + "' is not a number of radians");
   char sep = ':';
   if (argc == 2) {
-    if (std::strlen(argv[1]) != 1) return usageError("SEP must be one character");
+    if (std::strlen(argv[1]) != 1) return usageError("angle", "SEP must be one character");
     sep = argv[1][0];
   }
   printLine(d.routine(radians, sep));
@@ -66,19 +62,19 @@ int display(const Display& d, int argc, char** argv) {
 }
 
 int fixed(int argc, char** argv) {
-  if (argc != 3) return usageError("fixed takes VALUE WIDTH DECIMALS");
+  if (argc != 3) return usageError("angle", "fixed takes VALUE WIDTH DECIMALS");
   double value = 0;
   if (!tryParseNumber(argv[0], &value))
-    return usageError(std::string("'") + argv[0] + "' is not a number");
+    return usageError("angle", std::string("'") + argv[0] + "' is not a number");
   int width = 0, decimals = 0;
   try {
     width = parseInteger(argv[1]);
     decimals = parseInteger(argv[2]);
   } catch (const IntegerTextError& e) {
-    return usageError(e.what());
+    return usageError("angle", e.what());
   }
   if (width < 0 || width > kMaxField || decimals < 0 || decimals > kMaxField)
-    return usageError("WIDTH and DECIMALS must lie in 0.." + std::to_string(kMaxField));
+    return usageError("angle", "WIDTH and DECIMALS must lie in 0.." + std::to_string(kMaxField));
   printLine(fixedText(value, width, decimals));
   return 0;
 }
@@ -86,14 +82,14 @@ int fixed(int argc, char** argv) {
 }  // namespace
 
 int angle(int argc, char** argv) {
-  if (argc < 1) return usageError("missing subcommand (parse, ra-minutes, dec-minutes, "
+  if (argc < 1) return usageError("angle", "missing subcommand (parse, ra-minutes, dec-minutes, "
                                   "ra-seconds, dec-seconds, fixed)");
   const std::string sub = argv[0];
   if (sub == "parse") return parse(argc - 1, argv + 1);
   if (sub == "fixed") return fixed(argc - 1, argv + 1);
   for (const Display& d : kDisplays)
     if (sub == d.name) return display(d, argc - 1, argv + 1);
-  return usageError("unknown subcommand '" + sub + "'");
+  return usageError("angle", "unknown subcommand '" + sub + "'");
 }
 
 }  // namespace vv::cli

@@ -3,7 +3,12 @@
 // 2 bad usage or an unreadable file (with a one-line message on stderr).
 #pragma once
 
+#include <string>
+
 namespace vv::cli {
+
+// "veskavue-cli COMMAND: message" and a line end on stderr; returns 2.
+int usageError(const char* command, const std::string& message);
 
 int header(int argc, char** argv);
 int xy2sky(int argc, char** argv);

@@ -26,11 +26,6 @@ struct Options {
   bool hasSupplement = false;
 };
 
-int usageError(const char* command, const std::string& message) {
-  std::fprintf(stderr, "veskavue-cli %s: %s\n", command, message.c_str());
-  return 2;
-}
-
 // Every option takes a value, so the word after it is its value even when it
 // starts with '-' (a southern declination such as -60:15).
 bool parseOptions(int argc, char** argv, bool wantsField, Options& o, std::string& error) {

@@ -14,11 +14,6 @@
 namespace vv::cli {
 namespace {
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "veskavue-cli header: %s\n", message.c_str());
-  return 2;
-}
-
 class JsonObject {
  public:
   void add(const char* name, const std::string& json) {
@@ -104,9 +99,9 @@ int header(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--datamin") == 0) controls.use_datamin = true;
     else if (std::strcmp(argv[i], "--no-datamin") == 0) controls.use_datamin = false;
-    else return usageError(std::string("unknown option '") + argv[i] + "'");
+    else return usageError("header", std::string("unknown option '") + argv[i] + "'");
   }
-  if (i == argc) return usageError("no FILE given");
+  if (i == argc) return usageError("header", "no FILE given");
 
   // One state for all files: what a header does not name carries over.
   FitsState state;

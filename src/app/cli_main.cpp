@@ -39,6 +39,11 @@ int usage() {
 
 }  // namespace
 
+int vv::cli::usageError(const char* command, const std::string& message) {
+  std::fprintf(stderr, "veskavue-cli %s: %s\n", command, message.c_str());
+  return 2;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   for (const Command& c : kCommands)

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/cli_commands.h"
+
 namespace vv::cli {
 
 namespace {
 
 bool fail(const char* command, const std::string& reason) {
-  std::fprintf(stderr, "veskavue-cli %s: %s\n", command, reason.c_str());
+  usageError(command, reason);
   return false;
 }
 

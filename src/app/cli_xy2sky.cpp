@@ -16,11 +16,6 @@
 namespace vv::cli {
 namespace {
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "veskavue-cli xy2sky: %s\n", message.c_str());
-  return 2;
-}
-
 }  // namespace
 
 int xy2sky(int argc, char** argv) {
@@ -33,16 +28,17 @@ int xy2sky(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--dss") == 0) polynomial = true;
     else if (std::strcmp(argv[i], "--linear") == 0) polynomial = false;
-    else return usageError(std::string("unknown option '") + argv[i] + "'");
+    else return usageError("xy2sky", std::string("unknown option '") + argv[i] + "'");
   }
-  if (i == argc) return usageError("no FILE given");
+  if (i == argc) return usageError("xy2sky", "no FILE given");
   const char* path = argv[i++];
-  if (i == argc || (argc - i) % 2 != 0) return usageError("give positions as pairs PX PY");
+  if (i == argc || (argc - i) % 2 != 0)
+    return usageError("xy2sky", "give positions as pairs PX PY");
   std::vector<double> positions;
   for (; i < argc; ++i) {
     double v = 0;
     if (!tryParseNumber(argv[i], &v))
-      return usageError(std::string("'") + argv[i] + "' is not a pixel position");
+      return usageError("xy2sky", std::string("'") + argv[i] + "' is not a pixel position");
     positions.push_back(v);
   }
 
@@ -51,7 +47,8 @@ int xy2sky(int argc, char** argv) {
   HeadlessDisplay display;
   std::optional<ScanResult> result;
   if (auto reader = OpenFitsFile(path, display)) result = ScanFitsHeader(*reader, state, controls);
-  if (!result) return usageError(std::string("cannot load '") + path + "': " + kErrorLoadingFitsFile);
+  if (!result)
+    return usageError("xy2sky", std::string("cannot load '") + path + "': " + kErrorLoadingFitsFile);
 
   const FitsHeaderSummary& h = state.header;
   for (std::size_t k = 0; k < positions.size(); k += 2) {
