@@ -23,6 +23,7 @@
 #include "ui/extraction_link.h"
 #include "ui/image_window.h"
 #include "ui/layout_font.h"
+#include "ui/path_bytes.h"
 #include "ui/wait_cursor.h"
 
 namespace vv {
@@ -60,8 +61,6 @@ std::string trimmedBytes(const QString& text) {
   while (end > begin && static_cast<unsigned char>(bytes[end - 1]) <= ' ') --end;
   return std::string(bytes.constData() + begin, static_cast<std::size_t>(end - begin));
 }
-
-std::string pathBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
 std::string decimal(int value) {
   char buffer[16];
@@ -208,7 +207,7 @@ void Tmainwindow::createControls() {
   // user's first "Get It" works; empty when there is none (a request then
   // looks in the start folder).
   Edit7 = edit(242, 32, 114, "", "Location of Realsky or DSS files.");
-  Edit7->setText(QFile::decodeName(QByteArray::fromStdString(demoSurveyDir())));
+  Edit7->setText(pathText(demoSurveyDir()));
   Edit8 = edit(242, 103, 114, "real1.fit", "The picture is saved to this file.");
 
   Button1 = new QPushButton(QStringLiteral("Get It"), client);

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
@@ -22,6 +21,7 @@
 #include "ui/file_names.h"
 #include "ui/image_window.h"
 #include "ui/info_texts.h"
+#include "ui/path_bytes.h"
 #include "ui/wait_cursor.h"
 
 namespace vv {
@@ -39,8 +39,6 @@ constexpr const char* kBmpFilter = "BMP files (*.bmp)|*.bmp";
 constexpr const char* kEightBitFilter = "8 bit FITS files (*.fit8)|*.FIT8";
 
 QString ascii(const char* text) { return QString::fromLatin1(text); }
-std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString pathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 // The confirmed name is the source itself: the same text, or another spelling
 // of the same existing file ("./m31.fit" for "m31.fit", a link to it).

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 
@@ -18,6 +17,7 @@
 #include "ui/extraction_link.h"
 #include "ui/hint_timing.h"
 #include "ui/image_window.h"
+#include "ui/path_bytes.h"
 #include "ui/settings_file.h"
 #include "ui/startup.h"
 
@@ -182,7 +182,7 @@ void Tmainwindow::FormCreate() {
 
   QString start = QDir::currentPath();
   if (!start.endsWith(QLatin1Char('/'))) start += QLatin1Char('/');
-  state().startDirectory = QFile::encodeName(start).toStdString();
+  state().startDirectory = pathBytes(start);
 
   applyCommandLine(*this);
 
