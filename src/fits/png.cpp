@@ -29,6 +29,18 @@ void putBig32(unsigned char* p, std::uint32_t v) {
   p[3] = static_cast<unsigned char>(v);
 }
 
+void writeChunk(AtomicFile& file, const char* type, const unsigned char* data, std::uint32_t n) {
+  unsigned char head[8];
+  putBig32(head, n);
+  std::memcpy(head + 4, type, 4);
+  std::uint32_t crc = crc32Update(crc32Update(0, head + 4, 4), data, n);
+  unsigned char tail[4];
+  putBig32(tail, crc);
+  file.write(head, 8);
+  file.write(data, n);
+  file.write(tail, 4);
+}
+
 // Collects the zlib stream into IDAT chunks of up to 1 MiB each.
 class IdatWriter {
  public:
@@ -44,16 +56,7 @@ class IdatWriter {
   }
   void flush() {
     if (chunk_.empty()) return;
-    unsigned char head[8];
-    putBig32(head, static_cast<std::uint32_t>(chunk_.size()));
-    head[4] = 'I', head[5] = 'D', head[6] = 'A', head[7] = 'T';
-    std::uint32_t crc = crc32Update(0, head + 4, 4);
-    crc = crc32Update(crc, chunk_.data(), chunk_.size());
-    unsigned char tail[4];
-    putBig32(tail, crc);
-    file_.write(head, 8);
-    file_.write(chunk_.data(), chunk_.size());
-    file_.write(tail, 4);
+    writeChunk(file_, "IDAT", chunk_.data(), static_cast<std::uint32_t>(chunk_.size()));
     chunk_.clear();
   }
 
@@ -101,18 +104,6 @@ class StoredDeflate {
   std::vector<unsigned char> block_;
   std::uint32_t adler_ = 1;
 };
-
-void writeChunk(AtomicFile& file, const char* type, const unsigned char* data, std::uint32_t n) {
-  unsigned char head[8];
-  putBig32(head, n);
-  std::memcpy(head + 4, type, 4);
-  std::uint32_t crc = crc32Update(crc32Update(0, head + 4, 4), data, n);
-  unsigned char tail[4];
-  putBig32(tail, crc);
-  file.write(head, 8);
-  file.write(data, n);
-  file.write(tail, 4);
-}
 
 }  // namespace
 
