@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "field_cut.h"
 
@@ -19,8 +18,6 @@ template <class F>
 int32_t guarded(F&& f) {
   try {
     return f();
-  } catch (const std::bad_alloc&) {
-    return GETDSS_INTERNAL;
   } catch (...) {
     return GETDSS_INTERNAL;
   }
