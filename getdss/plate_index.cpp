@@ -136,7 +136,6 @@ std::vector<PlateEntry> readPlates(const fs::path& root, const Scan& scan) {
     PlateEntry e;
     e.name = rel.generic_string();
     if (!validName(e.name) || !readPlateHeader((root / rel).string(), e)) continue;
-    e.name = rel.generic_string();
     const std::string first = lowerFirstComponent(e.name);
     if (first == "north" || first == "n") e.north = true;
     if (first == "south" || first == "s") e.north = false;
