@@ -40,7 +40,8 @@ std::string lowerFirstComponent(const std::string& relative) {
 class FitsFile {
  public:
   explicit FitsFile(const std::string& path) {
-    if (fits_open_diskfile(&f_, path.c_str(), READONLY, &status_) != 0) f_ = nullptr;
+    int status = 0;
+    if (fits_open_diskfile(&f_, path.c_str(), READONLY, &status) != 0) f_ = nullptr;
   }
   ~FitsFile() {
     int s = 0;
@@ -64,7 +65,6 @@ class FitsFile {
 
  private:
   fitsfile* f_ = nullptr;
-  int status_ = 0;
 };
 
 // 64-bit FNV-1a.
