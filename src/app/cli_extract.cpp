@@ -1,7 +1,5 @@
 // veskavue-cli extract and plates: the image request's call into libgetdss.so
 // from a shell.
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>

@@ -1,7 +1,6 @@
 #include "fits/render.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>

@@ -1,6 +1,5 @@
 #include "fits/sample_scaling.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #ifndef VESKAVUE_VERSION
 #error "VESKAVUE_VERSION (the project version) must be defined for this file"
