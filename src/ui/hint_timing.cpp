@@ -1,7 +1,6 @@
 #include "ui/hint_timing.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QHelpEvent>
 #include <QProxyStyle>
 #include <QToolTip>

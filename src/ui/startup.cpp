@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include <QGuiApplication>
-#include <QtGlobal>
 
 namespace vv {
 
