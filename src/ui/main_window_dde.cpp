@@ -22,7 +22,8 @@ namespace vv {
 
 namespace {
 
-// The server's service and items, and the planetarium's.
+// The server's service and items, and the planetarium's: its "target" is
+// followed (advised), its "telescope" receives the clicked positions (pokes).
 const QString kServerService = QStringLiteral("veskavue");
 const QString kPartnerService = QStringLiteral("veska");
 const QString kTopic = QStringLiteral("output");
@@ -55,10 +56,6 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 struct DdeParts {
   DdeServer server{kServerService, kTopic};
   DdeClient client{kPartnerService, kTopic};
-  // The items of DdeClientItem1 (advised) and DdeClientItem2 (pokes); empty
-  // until start-up names them.
-  QString followedItem;
-  QString pokedItem;
 };
 
 void DdePartsDeleter::operator()(DdeParts* parts) const { delete parts; }
@@ -85,9 +82,7 @@ void Tmainwindow::setUpDdeClient() {
   client.open();
   // Naming the followed item starts the advise link and fetches the current
   // value, which is dropped: ddeReady is still false.
-  dde->followedItem = kTargetItem;
-  client.advise(dde->followedItem);
-  dde->pokedItem = kTelescopeItem;
+  client.advise(kTargetItem);
 }
 
 void Tmainwindow::closeDdeClient() {
@@ -125,7 +120,7 @@ void Tmainwindow::sendClickedPosition() {
   const SkyPosition position = state().lastMousePosition;
   if (!dde) return;
   // Radians to the planetarium; dropped while the conversation is closed.
-  dde->client.poke(dde->pokedItem, QString::fromStdString(fixedText(position.ra, 8, 6) + "," +
+  dde->client.poke(kTelescopeItem, QString::fromStdString(fixedText(position.ra, 8, 6) + "," +
                                                            fixedText(position.dec, 9, 6)));
   // Hours and degrees for the server's clients, multiplied before dividing.
   constexpr long double pi = std::numbers::pi_v<long double>;
