@@ -20,10 +20,11 @@ class ExtractionLibrary {
   static constexpr const char* kNotLoaded = "libgetdss.so not loaded ! Error: ";
 
   // Loads the library file at path (RTLD_NOW) and resolves ImageExtract,
-  // GetPlateList and ImageExtractFromPlate. With an empty path, the first of
-  // candidateLibraryPaths(executableDir()) that exists, else "libgetdss.so" on
-  // the normal search path. nullptr on failure, with error set to kNotLoaded
-  // followed by dlerror's text (which names the file and the cause).
+  // GetPlateList and ImageExtractFromPlate. With an empty path, the first
+  // candidateLibraryPath(executableDir(), i) that exists (i from 0 to
+  // kLibraryCandidates - 1), else "libgetdss.so" on the normal search path.
+  // nullptr on failure, with error set to kNotLoaded followed by dlerror's
+  // text (which names the file and the cause).
   static std::unique_ptr<ExtractionLibrary> open(const std::string& path, std::string& error);
 
   ~ExtractionLibrary();
