@@ -112,15 +112,8 @@ class ResultFile {
 };
 
 bool moveToImage(fitsfile* f, long naxes[2], int* equivType) {
-  int status = 0, naxis = 0;
-  fits_get_img_dim(f, &naxis, &status);
-  if (status == 0 && naxis == 0) {
-    fits_movrel_hdu(f, 1, nullptr, &status);
-    fits_get_img_dim(f, &naxis, &status);
-  }
-  if (status != 0 || naxis != 2) return false;
-  int bitpix = 0;
-  fits_get_img_param(f, 2, &bitpix, &naxis, naxes, &status);
+  if (!moveToPlateImage(f, naxes)) return false;
+  int status = 0;
   fits_get_img_equivtype(f, equivType, &status);
   return status == 0;
 }

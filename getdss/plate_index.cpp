@@ -182,20 +182,25 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
 
 }  // namespace
 
+bool moveToPlateImage(fitsfile* f, long naxes[2]) {
+  int status = 0, naxis = 0;
+  fits_get_img_dim(f, &naxis, &status);
+  if (status == 0 && naxis == 0) {
+    fits_movrel_hdu(f, 1, nullptr, &status);
+    fits_get_img_dim(f, &naxis, &status);
+  }
+  if (status != 0 || naxis != 2) return false;
+  int bitpix = 0;
+  fits_get_img_param(f, 2, &bitpix, &naxis, naxes, &status);
+  return status == 0;
+}
+
 bool readPlateHeader(const std::string& path, PlateEntry& entry) {
   FitsFile f(path);
   if (!f.get()) return false;
-  int status = 0, naxis = 0;
-  fits_get_img_dim(f.get(), &naxis, &status);
-  if (status == 0 && naxis == 0) {
-    fits_movrel_hdu(f.get(), 1, nullptr, &status);
-    fits_get_img_dim(f.get(), &naxis, &status);
-  }
-  int bitpix = 0;
   long naxes[2] = {0, 0};
-  if (status != 0 || naxis != 2) return false;
-  fits_get_img_param(f.get(), 2, &bitpix, &naxis, naxes, &status);
-  if (status != 0 || naxes[0] <= 0 || naxes[1] <= 0 || naxes[0] > 1000000 || naxes[1] > 1000000)
+  if (!moveToPlateImage(f.get(), naxes) || naxes[0] <= 0 || naxes[1] <= 0 ||
+      naxes[0] > 1000000 || naxes[1] > 1000000)
     return false;
   PlateModel& m = entry.model;
   const auto rah = f.number("PLTRAH"), ram = f.number("PLTRAM"), ras = f.number("PLTRAS");

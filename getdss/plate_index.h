@@ -3,6 +3,8 @@
 // supplement directory, the user's cache, a fresh scan) is told in getdss.h.
 #pragma once
 
+#include <fitsio.h>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@ struct PlateEntry {
 // or not). Returns false when the file is no plate (or cannot be read); entry
 // then holds nothing useful. entry.name is left to the caller.
 bool readPlateHeader(const std::string& path, PlateEntry& entry);
+
+// Moves f to the plate's image: the primary HDU, or the first extension when
+// the primary holds none (a compressed plate), and reads its size into naxes.
+// False unless that HDU is a two-dimensional image read without error.
+bool moveToPlateImage(fitsfile* f, long naxes[2]);
 
 // The plates of dataDir. Returns a GetdssResult: GETDSS_DATA_LOCATION when
 // dataDir is no readable folder or supplementDir's getdss.idx is unreadable.
