@@ -70,7 +70,7 @@ int render(int argc, char** argv) {
   Progress progress(o.files.size());
   for (std::size_t i = 0; i < o.files.size(); ++i) {
     progress.show(i, o.files[i]);
-    const std::string out = o.outDir + "/" + withExtension(fileNamePart(o.files[i]), ".bmp");
+    const std::string out = o.outDir + "/" + bmpNameOf(fileNamePart(o.files[i]));
     if (renderOne(o.files[i], out, o.autoRange, state, o.controls, true) != 0) status = 1;
   }
   return status;

@@ -6,6 +6,7 @@
 #include "app/cli_commands.h"
 #include "app/cli_view_options.h"
 #include "fits/convert8.h"
+#include "fits/file_name.h"
 #include "fits/headless_display.h"
 #include "fits/render.h"
 
@@ -54,7 +55,7 @@ int to8bit(int argc, char** argv) {
   Progress progress(o.files.size());
   for (std::size_t i = 0; i < o.files.size(); ++i) {
     progress.show(i, o.files[i]);
-    status = std::max(status, convertOne(o.files[i], o.files[i] + "8", o, state, o.controls));
+    status = std::max(status, convertOne(o.files[i], eightBitNameOf(o.files[i]), o, state, o.controls));
   }
   return status;
 }

@@ -1,9 +1,9 @@
-// The parts of a file's path that the viewer shows or derives names from.
-// Paths are byte strings with "/" as the only separator.
+// The parts of a file's path that the viewer shows, and the names the File
+// menu and veskavue-cli make from a FITS file's name. Paths are byte strings
+// with "/" as the only separator.
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace vv {
 
@@ -12,8 +12,13 @@ namespace vv {
 std::string fileNamePart(const std::string& path);
 
 // The extension (from the last "." that stands after the last "/" to the end)
-// replaced by ext; a name without one gets ext appended: "/dss/m31.fits" with
-// ".bmp" gives "/dss/m31.bmp", "/dss.old/m31" gives "/dss.old/m31.bmp".
-std::string withExtension(const std::string& path, std::string_view ext);
+// replaced by ".bmp"; a name without one gets ".bmp" appended:
+// /dss/m31.fit and /dss/m31.fits give /dss/m31.bmp, /dss.old/m31 gives
+// /dss.old/m31.bmp.
+std::string bmpNameOf(const std::string& path);
+
+// The 8-bit copy's name: "8" appended to the whole name (/dss/m31.fit gives
+// /dss/m31.fit8).
+std::string eightBitNameOf(const std::string& path);
 
 }  // namespace vv

@@ -14,11 +14,11 @@
 
 #include "fits/bmp.h"
 #include "fits/convert8.h"
+#include "fits/file_name.h"
 #include "fits/png.h"
 #include "fits/render.h"
 #include "ui/error_guard.h"
 #include "ui/file_drop.h"
-#include "ui/file_names.h"
 #include "ui/image_window.h"
 #include "ui/info_texts.h"
 #include "ui/path_bytes.h"

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "fits/file_name.h"
 #include "ui/dialog_provider.h"
-#include "ui/file_names.h"
 #include "ui/info_texts.h"
 
 namespace {

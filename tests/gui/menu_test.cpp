@@ -13,7 +13,7 @@
 
 #include "menu_fixtures.h"
 #include "fits/convert8.h"
-#include "ui/file_names.h"
+#include "fits/file_name.h"
 #include "ui/image_window.h"
 #include "ui/info_texts.h"
 
