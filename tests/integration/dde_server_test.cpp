@@ -177,8 +177,13 @@ class DdeServerTest : public QObject {
     connect(&watcher, &QDBusPendingCallWatcher::finished, this, [&] { events.append(QStringLiteral("reply")); });
     QTRY_VERIFY(watcher.isFinished());
     QVERIFY(!watcher.isError());
-    QCOMPARE(events, (QStringList{QStringLiteral("handler sees 1,2\r\n"), QStringLiteral("changed target"),
-                                  QStringLiteral("handler done"), QStringLiteral("reply")}));
+    // The Changed signal travels before the reply, but the client library may
+    // hand the two to this test in either order: only the handler's place in
+    // the sequence is the server's to keep.
+    QTRY_COMPARE(events.size(), 4);
+    QCOMPARE(events.first(), QStringLiteral("handler sees 1,2\r\n"));
+    QVERIFY(events.contains(QStringLiteral("changed target")));
+    QVERIFY(events.indexOf(QStringLiteral("handler done")) < events.indexOf(QStringLiteral("reply")));
   }
 
   void unknownItemIsAnError_data() {
