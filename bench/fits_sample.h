@@ -1,14 +1,26 @@
-// One FITS sample of a given BITPIX written big-endian, for the programs that
-// make test images. Integer types take the value truncated towards zero, so a
-// caller that wants rounding rounds first.
+// Pieces of FITS files for the programs that make test images.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace vv::bench {
 
+// An 80-column header card with the value right-aligned to column 30.
+inline std::string card(const std::string& key, const std::string& value) {
+  std::string c = key;
+  c.resize(8, ' ');
+  c += "= ";
+  if (value.size() < 20) c += std::string(20 - value.size(), ' ');
+  c += value;
+  c.resize(80, ' ');
+  return c;
+}
+
+// One sample of a given BITPIX written big-endian. Integer types take the
+// value truncated towards zero, so a caller that wants rounding rounds first.
 inline void putFitsSample(double v, int bitpix, unsigned char* out) {
   std::uint64_t bits = 0;
   const auto whole = bitpix > 0 ? static_cast<std::int64_t>(v) : 0;  // wraps like the type below

@@ -13,6 +13,8 @@
 
 namespace {
 
+using vv::bench::card;
+
 std::uint64_t next(std::uint64_t& s) {  // splitmix64
   std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -20,16 +22,6 @@ std::uint64_t next(std::uint64_t& s) {  // splitmix64
   return z ^ (z >> 31);
 }
 double uniform(std::uint64_t& s) { return (next(s) >> 11) * 0x1.0p-53; }
-
-std::string card(const std::string& key, const std::string& value) {
-  std::string c = key;
-  c.resize(8, ' ');
-  c += "= ";
-  if (value.size() < 20) c += std::string(20 - value.size(), ' ');
-  c += value;
-  c.resize(80, ' ');
-  return c;
-}
 
 }  // namespace
 

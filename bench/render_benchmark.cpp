@@ -23,17 +23,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vv::bench::card;
 
-std::string card(const std::string& key, const std::string& value) {
-  std::string c = key;
-  c.resize(8, ' ');
-  c += "= ";
-  if (value.size() < 20) c += std::string(20 - value.size(), ' ');
-  c += value;
-  c.resize(80, ' ');
-  return c;
-}
+using Clock = std::chrono::steady_clock;
 
 class Files {
  public:
