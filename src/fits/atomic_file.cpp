@@ -95,6 +95,16 @@ unsigned char* AtomicFile::append(std::size_t n) {
   return p;
 }
 
+off_t AtomicFile::reserve(std::uint64_t n) {
+  if (!flush()) return -1;
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0 || ::lseek(fd_, static_cast<off_t>(n), SEEK_CUR) < 0) {
+    fail(errno);
+    return -1;
+  }
+  return at;
+}
+
 bool AtomicFile::writeZeros(std::size_t n) {
   static const unsigned char zeros[4096] = {};
   while (n > 0 && ok()) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,15 @@ class AtomicFile {
   // n must not exceed kBufferSize. nullptr once anything failed.
   unsigned char* append(std::size_t n);
   static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+  // Flushes and sets aside the next n bytes of the file for writers that put
+  // them in place themselves (pwrite on descriptor(), from any thread); later
+  // writes go after them. Returns the offset of the first, or -1 once anything
+  // failed.
+  off_t reserve(std::uint64_t n);
+  int descriptor() const { return fd_; }
+  // Marks the file failed with the system's error number err (0 counts as
+  // EIO); the first reason stays.
+  void fail(int err);
   // Flushes, closes and renames over the target (with the mode a new file gets
   // under the process's umask). Returns ok().
   bool commit();
@@ -42,7 +52,6 @@ class AtomicFile {
  private:
   bool flush();
   bool writeAll(const unsigned char* p, std::size_t n);
-  void fail(int err);
 
   std::string target_, temp_;
   int fd_ = -1;

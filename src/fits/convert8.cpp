@@ -10,6 +10,7 @@
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
 #include "fits/image_display.h"
+#include "fits/parallel_rows.h"
 #include "fits/render.h"
 #include "fits/sample_scaling.h"
 
@@ -165,9 +166,19 @@ ConversionOutcome convertTo8BitFits(const std::string& source, const std::string
     const int width = header.naxis1;
     const RowScaler scaler(format, SampleScaling(facts.low, facts.high, facts.bzero));
     const std::size_t rowBytes = static_cast<std::size_t>(bytesPerSample(format)) * width;
-    // A short read leaves the rest of the buffer as the previous row left it.
-    std::vector<std::uint8_t> rowBuffer(kRowBufferSize, 0);
-    for (int i = 0; i < header.naxis2; ++i) {
+    const RowSpan span{reader->descriptor(), reader->position(), width, header.naxis2, rowBytes};
+    const bool inParallel = rowsSuitParallel(span);
+    if (inParallel) {
+      const off_t at = file.reserve(std::uint64_t(width) * std::uint64_t(header.naxis2));
+      if (at >= 0) {
+        const int err = scaleRowsInParallel(span, scaler, file.descriptor(), at);
+        if (err != 0) file.fail(err);
+      }
+    }
+    // Otherwise one row at a time. A short read leaves the rest of the buffer
+    // as the previous row left it.
+    std::vector<std::uint8_t> rowBuffer(inParallel ? 0 : kRowBufferSize, 0);
+    for (int i = 0; !inParallel && i < header.naxis2; ++i) {
       reader->read(rowBuffer.data(), rowBytes);
       // The grey levels go straight into the output buffer (at most 20000).
       unsigned char* grey = file.append(static_cast<std::size_t>(width));

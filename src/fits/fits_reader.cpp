@@ -46,12 +46,14 @@ std::size_t FitsReader::readThroughBuffer(void* dst, std::size_t n) {
         // an empty buffer.
         const std::size_t got = readSome(fd_, out + stored, wanted);
         if (got == 0) break;
+        fileOffset_ += got;
         stored += got;
         continue;
       }
       begin_ = 0;
       end_ = readSome(fd_, buffer_.get(), kBufferSize);
       if (end_ == 0) break;
+      fileOffset_ += end_;
     }
     const std::size_t take = std::min(end_ - begin_, n - stored);
     std::memcpy(out + stored, buffer_.get() + begin_, take);

@@ -36,12 +36,19 @@ class FitsReader {
     return readThroughBuffer(dst, n);
   }
 
+  // The file's descriptor, for reads of its own at given offsets (pread);
+  // they leave this reader's position alone.
+  int descriptor() const { return fd_; }
+  // The offset in the file of the next byte read() hands out.
+  std::uint64_t position() const { return fileOffset_ - (end_ - begin_); }
+
  private:
   explicit FitsReader(int fd);
   std::size_t readThroughBuffer(void* dst, std::size_t n);
   int fd_;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t begin_ = 0, end_ = 0;
+  std::uint64_t fileOffset_ = 0;  // bytes taken from the file so far
 };
 
 // Opens path for a load. On failure: beep and "Error loading FITS file !" at

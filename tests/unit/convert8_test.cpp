@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +16,8 @@
 
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
+#include "fits/parallel_rows.h"
+#include "fits/sample_scaling.h"
 #include "render_fixtures.h"
 
 namespace vv {
@@ -281,25 +285,82 @@ TEST_F(ConvertTest, TargetThatIsTheSourceIsRefused) {
   }
 }
 
+// Images large enough to be read and written by blocks on several threads:
+// every sample must land where the one-row-at-a-time rule puts it, also in
+// the last, shorter block and after a header of more than one block.
+TEST_F(ConvertTest, LargeImagesConvertSampleForSample) {
+  struct Case {
+    int bitpix, width, height;
+    int extraCards;  // 31 more make the header two blocks long
+  };
+  const Case cases[] = {{16, 3000, 1500, 0}, {16, 4099, 1031, 31}, {-32, 2001, 1100, 0},
+                        {-64, 1000, 1101, 31}};
+  controls.use_datamin = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("BITPIX " + std::to_string(c.bitpix) + ", " + std::to_string(c.width) + " x " +
+                 std::to_string(c.height));
+    std::vector<double> values(static_cast<std::size_t>(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        values[static_cast<std::size_t>(y) * c.width + x] =
+            ((y * 7919 + x * 104729) % 69000) - 2000 + (c.bitpix < 0 ? 0.5 : 0.0);
+    if (c.bitpix == 16)
+      for (double& v : values) v = std::max(-32768.0, std::min(32767.0, v));
+    std::vector<std::string> cards = {fixedCard("DATAMIN", -1000), fixedCard("DATAMAX", 30000)};
+    for (int k = 0; k < c.extraCards; ++k) cards.push_back(fixedCard("HISTORY", k));
+    const std::string source = file(imageFile(c.bitpix, c.width, c.height, values, cards));
+
+    auto reader = FitsReader::open(source);
+    ASSERT_TRUE(reader);
+    const std::size_t headerBytes = c.extraCards > 0 ? 5760 : 2880;
+    const std::size_t rowBytes = static_cast<std::size_t>(std::abs(c.bitpix) / 8) * c.width;
+    ASSERT_TRUE(rowsSuitParallel(RowSpan{reader->descriptor(), headerBytes, c.width, c.height,
+                                         rowBytes}))
+        << "the image is meant to take the threaded path";
+
+    const ConversionOutcome out = convert(source);
+    ASSERT_EQ(out.kind, Kind::converted) << out.text;
+    const std::string d = data(headerBytes / 2880);
+    const std::size_t n = values.size();
+    ASSERT_EQ(d.size(), (n + 2879) / 2880 * 2880);
+    const SampleScaling scaling(-1000, 30000, 0);
+    std::size_t wrong = 0, firstWrong = n;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int want = c.bitpix == 16 ? scaleIntegerSample(static_cast<int>(values[i]), scaling)
+                                      : scaleFloatSample(values[i], scaling);
+      if (static_cast<unsigned char>(d[i]) != want && wrong++ == 0) firstWrong = i;
+    }
+    EXPECT_EQ(wrong, 0u) << "first at sample " << firstWrong;
+    EXPECT_EQ(d.find_first_not_of('\0', n), std::string::npos) << "zero fill";
+  }
+}
+
 TEST_F(ConvertTest, FailedWriteLeavesNoShortFile) {
-  const std::string source = file(imageFile(16, 2000, 20, std::vector<double>(40000, 7)));
-  std::ofstream(source + "8") << "old target";
-  // A file size limit makes the write fail part-way, as a full disk would.
-  struct rlimit old {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 10000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const ConversionOutcome out = convert(source);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(out.kind, Kind::writeFailed);
-  EXPECT_TRUE(out.warns());
-  EXPECT_EQ(out.caption, target);
-  EXPECT_EQ(out.text, "Cannot write " + target + ": File too large");
-  EXPECT_EQ(readAll(target), "old target");
-  EXPECT_EQ(folder().size(), 2u) << "no temporary file left";
+  // A small image is written row by row, a large one by blocks on threads.
+  for (const int height : {20, 2200}) {
+    SCOPED_TRACE(height);
+    const std::string source =
+        file(imageFile(16, 2000, height, std::vector<double>(2000 * std::size_t(height), 7)));
+    std::ofstream(source + "8") << "old target";
+    // A file size limit makes the write fail part-way, as a full disk would.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 10000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ConversionOutcome out = convert(source);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(out.kind, Kind::writeFailed);
+    EXPECT_TRUE(out.warns());
+    EXPECT_EQ(out.caption, target);
+    EXPECT_EQ(out.text, "Cannot write " + target + ": File too large");
+    EXPECT_EQ(readAll(target), "old target");
+    EXPECT_EQ(folder().size(), 2u) << "no temporary file left";
+    std::filesystem::remove(source);
+    std::filesystem::remove(target);
+  }
 }
 
 TEST_F(ConvertTest, TargetThatCannotBeMadeOrReplaced) {
