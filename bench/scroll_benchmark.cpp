@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include "fits/render.h"
@@ -76,7 +77,7 @@ void BM_ScrollRerenderAndRepaint(benchmark::State& state) {
   QApplication::processEvents();
 
   using Clock = std::chrono::steady_clock;
-  double renderSeconds = 0, scrollSeconds = 0;
+  double renderSeconds = 0, scrollSeconds = 0, paintSeconds = 0;
   int step = 0;
   for (auto _ : state) {
     // The render pass alone: decode, scale, picture handed to the window.
@@ -86,8 +87,10 @@ void BM_ScrollRerenderAndRepaint(benchmark::State& state) {
     // A user scroll: the bar's action, the re-render, then the paint it asks for.
     mainwindow.background->triggerAction(step++ % 2 ? QAbstractSlider::SliderSingleStepSub
                                                     : QAbstractSlider::SliderSingleStepAdd);
+    const auto tp = Clock::now();
     window.Image1->repaint();
     const auto t2 = Clock::now();
+    paintSeconds += std::chrono::duration<double>(t2 - tp).count();
     renderSeconds += std::chrono::duration<double>(t1 - t0).count();
     const double scroll = std::chrono::duration<double>(t2 - t1).count();
     scrollSeconds += scroll;
@@ -97,6 +100,9 @@ void BM_ScrollRerenderAndRepaint(benchmark::State& state) {
   state.counters["render_ms"] = 1000 * renderSeconds / n;
   state.counters["scroll_repaint_ms"] = 1000 * scrollSeconds / n;
   state.counters["ratio_to_render"] = scrollSeconds / renderSeconds;
+  state.counters["repaint_ms"] = 1000 * paintSeconds / n;
+  state.counters["shown_width"] = window.scrollArea()->viewport()->width();
+  state.counters["shown_height"] = window.scrollArea()->viewport()->height();
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_ScrollRerenderAndRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -104,11 +110,20 @@ BENCHMARK(BM_ScrollRerenderAndRepaint)->UseManualTime()->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Without a display: an offscreen screen of 1920 x 1080, a common desktop,
+  // since the window (and so the repaint) never grows beyond its screen.
+  const std::string screenConfig =
+      (std::filesystem::temp_directory_path() / "veskavue-scroll-benchmark-screen.json").string();
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    std::ofstream(screenConfig) << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, )"
+                                << R"("width": 1920, "height": 1080, "logicalDpi": 96}]})";
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenConfig).c_str());
+  }
   QApplication application(argc, argv);
   QGuiApplication::setApplicationDisplayName(QStringLiteral("VESKAVUE"));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::filesystem::remove(screenConfig);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "ui/image_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -303,6 +305,17 @@ void TRealsky::paintText(const std::string& text) {
 }
 
 void TRealsky::setClientSize(int width, int height) {
+  // As a window system limits a window's size: the window, frame included,
+  // fits the free area of its screen, and a larger picture gets scroll bars.
+  // A repaint then never covers more than a screen, whatever the picture.
+  if (const QScreen* s = screen()) {
+    const QRect free = s->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    if (free.width() > frame.width() && free.height() > frame.height()) {
+      width = std::min(width, free.width() - frame.width());
+      height = std::min(height, free.height() - frame.height());
+    }
+  }
   resize(width < 1 ? 1 : width, height < 1 ? 1 : height);
 }
 

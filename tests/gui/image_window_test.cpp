@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QCheckBox>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -217,6 +218,25 @@ class ImageWindowTest : public QObject {
     }
     // The last case: zoomed in, column 17 shows picture column 8 (grey 80).
     QVERIFY2(caption().mid(caption().indexOf("=(") - 3, 3) == "080", qPrintable(caption()));
+  }
+
+  // A picture larger than the screen: the window, frame included, stays
+  // within the screen's free area (so a repaint never covers more than a
+  // screen) and the rest of the picture is reached through the scroll bars.
+  void windowFitsTheScreen() {
+    const QRect free = window()->screen()->availableGeometry();
+    showColumns(free.width() + 300, 40);
+    window()->setClientSize(free.width() + 300, free.height() + 200);
+    window()->setPictureSize(free.width() + 300, free.height() + 200);
+    QApplication::processEvents();
+    const QSize frame = window()->frameGeometry().size() - window()->size();
+    QCOMPARE(window()->size(), free.size() - frame);
+    QCOMPARE(window()->Image1->size(), QSize(free.width() + 300, free.height() + 200));
+    QVERIFY(window()->scrollArea()->horizontalScrollBar()->maximum() > 0);
+    QVERIFY(window()->scrollArea()->verticalScrollBar()->maximum() > 0);
+    // A small picture keeps its own size.
+    window()->setClientSize(200, 150);
+    QCOMPARE(window()->size(), QSize(200, 150));
   }
 
   void whiteTopBlackBottom() {

@@ -59,6 +59,33 @@ TEST(WriteBmp, HeaderAndBottomUpPaddedRows) {
   EXPECT_EQ(b.substr(66, 12), std::string("\0\0\xff\0\xff\0\xff\0\0\0\0\0", 12));
 }
 
+// Every padding (0 to 3 bytes), and a row wider than the file's write buffer.
+TEST(WriteBmp, RowsOfEveryWidthCarryTheColourBytes) {
+  test::TempDir dir;
+  for (const int width : {1, 2, 3, 4, 22000}) {
+    const int height = 3;
+    Raster r(width, height);
+    auto colour = [](int x, int y, int k) { return std::uint8_t((x * 7 + y * 31 + k * 85) & 0xFF); };
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) r.setPixel(x, y, colour(x, y, 0), colour(x, y, 1), colour(x, y, 2));
+    const std::string path = (dir.path() / ("w" + std::to_string(width) + ".bmp")).string();
+    ASSERT_EQ(writeBmp(r, path), "") << width;
+    const std::string b = readAll(path);
+    const std::size_t rowBytes = (3 * std::size_t(width) + 3) / 4 * 4;
+    ASSERT_EQ(b.size(), 54 + rowBytes * height) << width;
+    std::size_t wrong = 0;
+    for (int row = 0; row < height; ++row) {
+      const int y = height - 1 - row;  // bottom-up
+      for (std::size_t i = 0; i < rowBytes; ++i) {
+        const int x = static_cast<int>(i / 3), k = static_cast<int>(i % 3);
+        const std::uint8_t want = x < width ? colour(x, y, k) : 0;
+        wrong += std::uint8_t(b[54 + row * rowBytes + i]) != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << width;
+  }
+}
+
 TEST(WriteBmp, FailuresLeaveTheTargetAlone) {
   test::TempDir dir;
   const std::string path = dir.write("old.bmp", "old");
