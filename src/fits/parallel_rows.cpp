@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -125,12 +125,13 @@ bool rowsSuitParallel(const RowSpan& span) {
 }
 
 int scaleRowsInParallel(const RowSpan& span, const RowScaler& scaler, int outFd, off_t outOffset) {
+  if (span.rows <= 0 || span.width <= 0 || span.rowBytes == 0) return 0;
   Blocks blocks(span, scaler, outFd, outOffset);
   const unsigned helpers = std::min(std::thread::hardware_concurrency() - 1, kMostHelpers);
   std::vector<std::thread> threads;
   try {
     for (unsigned k = 0; k < helpers; ++k) threads.emplace_back([&blocks] { blocks.work(); });
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {  // no thread (system_error) or no memory for one
     // Fewer helpers, or none: the calling thread does what is left.
   }
   blocks.work();
