@@ -11,7 +11,8 @@
 //                              server's poke handler has finished
 //   signal Changed(s item)     warm advise: the item changed, no data sent
 //
-// Errors: an item the server does not hold gives kDdeErrorUnknownItem.
+// Errors: an item the server does not hold gives kDdeErrorUnknownItem; a
+// poked text over kDdeMaxTextLength gives kDdeErrorTextTooLong.
 // Item names are case-sensitive; service and topic names are not.
 #pragma once
 
@@ -23,6 +24,12 @@ namespace vv {
 inline constexpr char kDdeInterface[] = "dde.Conversation";
 inline constexpr char kDdeErrorUnknownItem[] = "dde.Error.UnknownItem";
 inline constexpr char kDdeErrorHandlerFailed[] = "dde.Error.HandlerFailed";
+// A poked text longer than kDdeMaxTextLength characters (UTF-16 units) is
+// refused with this error and changes nothing. Real item texts are a line of
+// a few dozen characters; 1 MiB leaves ample room and keeps a hostile poke
+// from growing the process by its line count.
+inline constexpr char kDdeErrorTextTooLong[] = "dde.Error.TextTooLong";
+inline constexpr int kDdeMaxTextLength = 1024 * 1024;
 
 // "dde.veska" for "Veska". The service must be a valid bus-name element
 // (letters, digits, "_" or "-", not starting with a digit).

@@ -1,6 +1,9 @@
 #include "dde/dde_server.h"
 
+#include <climits>
 #include <exception>
+
+#include <dbus/dbus.h>
 
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
@@ -16,6 +19,21 @@ QHash<QString, int>& servedTopicsPerName() {
   static QHash<QString, int> counts;
   return counts;
 }
+// libdbus stops reading a connection while the messages it has read and not
+// yet freed exceed a limit (63 MB by default), and starts again when they are
+// freed. QtDBus reads in a thread of its own but frees a delivered call in the
+// receiving object's thread, where re-enabling the socket notifier fails
+// ("Socket notifiers cannot be enabled or disabled from another thread"): one
+// large poke, or a few queued ones, would leave the connection unread for
+// good. Lifting the limit keeps the reading going; texts over
+// kDdeMaxTextLength are refused as soon as they arrive, so a large message
+// lives only as long as its refusal takes.
+void liftReceiveLimits(const QDBusConnection& bus) {
+  auto* connection = static_cast<DBusConnection*>(bus.internalPointer());
+  if (!connection) return;
+  dbus_connection_set_max_received_size(connection, LONG_MAX);
+  dbus_connection_set_max_received_unix_fds(connection, LONG_MAX);
+}
 }  // namespace
 
 DdeServer::DdeServer(const QString& service, const QString& topic, QObject* parent)
@@ -28,6 +46,7 @@ DdeServer::DdeServer(const QString& service, const QString& topic, QObject* pare
   callerWatcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
   connect(callerWatcher_, &QDBusServiceWatcher::serviceUnregistered, this, &DdeServer::callerLeft);
   if (!bus_.isConnected()) return;
+  liftReceiveLimits(bus_);
   // The object first, so a client that sees the name can call it at once.
   if (!bus_.registerObject(objectPath_, this,
                            QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals))
@@ -96,6 +115,11 @@ void DdeServer::Poke(const QString& item, const QString& data) {
   auto it = items_.find(item);
   if (it == items_.end()) {
     sendErrorReply(QLatin1String(kDdeErrorUnknownItem), QStringLiteral("no item \"%1\"").arg(item));
+    return;
+  }
+  if (data.size() > kDdeMaxTextLength) {
+    sendErrorReply(QLatin1String(kDdeErrorTextTooLong),
+                   QStringLiteral("text of item \"%1\" is longer than %2 characters").arg(item).arg(kDdeMaxTextLength));
     return;
   }
   *it = ddeSplitLines(data);

@@ -4,7 +4,8 @@
 // session bus (never the system bus or a network socket) for its lifetime and
 // holds the items of that topic as lines. It knows no window: a poke is handed
 // on through poked(), which runs connected slots directly, inside the D-Bus
-// call, so the Poke is answered only after they have returned.
+// call, so the Poke is answered only after they have returned. A poked text
+// over kDdeMaxTextLength is refused before it reaches the item or poked().
 #pragma once
 
 #include <QDBusConnection>

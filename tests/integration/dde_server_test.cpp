@@ -288,6 +288,42 @@ class DdeServerTest : public QObject {
     QCOMPARE(served(QStringLiteral("target")), expected);
   }
 
+  // The bus connection holds at most 63 MB of unread messages; past that it
+  // must start reading again once they are handled, and a text over the
+  // limit is refused without being kept.
+  void pokesPastTheConnectionLimitLeaveTheServerAnswering() {
+    QSignalSpy pokes(server_, &vv::DdeServer::poked);
+    const QString huge(64 * 1024 * 1024, QLatin1Char('1'));
+    QDBusMessage reply = call(clientA_, QStringLiteral("Poke"), {QStringLiteral("target"), huge});
+    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(reply.errorName(), QLatin1String(vv::kDdeErrorTextTooLong));
+    QCOMPARE(pokes.count(), 0);
+    QCOMPARE(served(QStringLiteral("target")), QStringLiteral("00000000,00000000\r\n"));
+
+    // 40 MB and then eight 4 MB pokes queued before the server reads any.
+    QList<QDBusPendingCall> pending;
+    pending.append(clientA_.asyncCall(methodCall(QStringLiteral("Poke"), {QStringLiteral("target"), QString(40 * 1024 * 1024, QLatin1Char('\n'))})));
+    for (int i = 0; i < 8; ++i)
+      pending.append(clientA_.asyncCall(methodCall(QStringLiteral("Poke"), {QStringLiteral("target"), QString(4 * 1024 * 1024, QLatin1Char('2'))})));
+    const QString small = QStringLiteral("1.5,-2.25");
+    pending.append(clientA_.asyncCall(methodCall(QStringLiteral("Poke"), {QStringLiteral("target"), small})));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pending.begin(), pending.end(), [](const QDBusPendingCall& p) { return p.isFinished(); }), 60000);
+    for (int i = 0; i + 1 < pending.size(); ++i) QCOMPARE(pending[i].error().name(), QLatin1String(vv::kDdeErrorTextTooLong));
+    QVERIFY(!pending.last().isError());
+    QCOMPARE(pokes.count(), 1);
+    QCOMPARE(served(QStringLiteral("target")), small + QStringLiteral("\r\n"));
+  }
+
+  void textsUpToTheLimitAreKept() {
+    const QString atLimit(vv::kDdeMaxTextLength, QLatin1Char('\n'));
+    QCOMPARE(call(clientA_, QStringLiteral("Poke"), {QStringLiteral("target"), atLimit}).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(server_->itemLines(QStringLiteral("target")).size(), vv::kDdeMaxTextLength);
+    QDBusMessage over = call(clientA_, QStringLiteral("Poke"), {QStringLiteral("target"), atLimit + QLatin1Char('x')});
+    QCOMPARE(over.errorName(), QLatin1String(vv::kDdeErrorTextTooLong));
+    QCOMPARE(over.errorMessage(), QStringLiteral("text of item \"target\" is longer than 1048576 characters"));
+    QCOMPARE(server_->itemLines(QStringLiteral("target")).size(), vv::kDdeMaxTextLength);
+  }
+
   // Many pokes in flight at once: each runs its handler, in order, and each
   // is answered.
   void burstOfPokesIsHandledInOrder() {
