@@ -277,7 +277,7 @@ class DdeMainWindowTest : public QObject {
   // answered, each runs its request (or its error box), in order.
   void largeAndManyPokes() {
     makeWindow(true);
-    const QString megabyte = QString(1 << 20, QLatin1Char('x')) + QStringLiteral(",1");
+    const QString megabyte = QString((1 << 20) - 2, QLatin1Char('x')) + QStringLiteral(",1");
     QCOMPARE(callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), megabyte}).type(),
              QDBusMessage::ReplyMessage);
     QCOMPARE(int(dialogs_->messages.size()), 1);
