@@ -1,42 +1,32 @@
-// The DSS plate polynomial of one plate file, inverted.
+// The DSS plate polynomial of one plate file and its inverse, in the library's
+// own names. The model, the forward and the inverse conversion are the
+// viewer's (sky/plate_solution.h, sky/sky_to_pixel.h), so a position found
+// here reads back there exactly as the inversion left it.
 //
 // Pixel positions are those of the file: 1-based, pixel centres at whole
-// numbers, x along NAXIS1, y along NAXIS2. The forward model is the viewer's
-// own (vv::dssPixelToSky), so a position found here reads back there exactly
-// as the inversion left it.
+// numbers, x along NAXIS1, y along NAXIS2.
 #pragma once
 
-#include <array>
-#include <optional>
-
 #include "sky/plate_solution.h"
+#include "sky/sky_to_pixel.h"
 
 namespace getdss {
 
-using Sky = vv::SkyPosition;        // [rad]
+using Sky = vv::SkyPosition;  // [rad]
 using PlateModel = vv::DssPlateModel;
+using Pixel = vv::PixelPosition;
+using Jacobian = vv::PlateDerivatives;  // [rad/pixel]
 
-struct Pixel {
-  double x = 0, y = 0;
-};
+// The file pixel whose sky position is `sky`, to 0.001 pixel (vv::dssSkyToPixel).
+inline std::optional<Pixel> skyToPixel(const PlateModel& m, const Sky& sky) {
+  return vv::dssSkyToPixel(m, sky);
+}
 
-// The file pixel whose sky position is `sky`, by Newton iteration on the
-// polynomial to 0.001 pixel; nullopt when the position lies 90 degrees or more
-// from the tangent point or the iteration does not converge.
-std::optional<Pixel> skyToPixel(const PlateModel& m, const Sky& sky);
+// d(xi, eta)/d(x, y) at file pixel (x, y) about `about` (vv::dssLocalDerivatives).
+inline Jacobian localDerivatives(const PlateModel& m, double x, double y, const Sky& about) {
+  return vv::dssLocalDerivatives(m, x, y, about);
+}
 
-// d(xi, eta)/d(x, y) at file pixel (x, y), where (xi, eta) are the standard
-// coordinates about `about` [rad]: the linear solution through that point.
-struct Jacobian {
-  double dxi_dx = 0, dxi_dy = 0, deta_dx = 0, deta_dy = 0;  // [rad/pixel]
-};
-Jacobian localDerivatives(const PlateModel& m, double x, double y, const Sky& about);
-
-// Standard (gnomonic) coordinates of `sky` about `about` [rad]; nullopt at 90
-// degrees or more from it.
-std::optional<std::array<double, 2>> standardCoordinates(const Sky& about, const Sky& sky);
-
-// Great-circle distance [rad].
-double angularDistance(const Sky& a, const Sky& b);
+using vv::angularDistance;
 
 }  // namespace getdss

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sky/plate_solution.h"
+#include "sky/sky_to_pixel.h"
 
 namespace vv {
 
@@ -31,6 +32,18 @@ struct FitsHeaderSummary {
   double equinox = 0, exposure = 0, bandpass = 0;
   std::string dateObs, ut, plateLabel, plateId, telescope, instrument, origin, timeObs;
 };
+
+// Whether the summary holds a DSS plate polynomial: pixel sizes and the first
+// coefficients of both axes.
+inline bool hasPlatePolynomial(const FitsHeaderSummary& h) {
+  return h.plate.xPixelSize != 0 && h.plate.yPixelSize != 0 && h.plate.amdx[0] != 0 &&
+         h.plate.amdy[0] != 0;
+}
+
+// The solution the readout uses with the polynomial flag given.
+inline ImageSolution imageSolutionOf(const FitsHeaderSummary& h, bool polynomial) {
+  return {h.linear, h.plate, h.subsample, polynomial};
+}
 
 // Everything the FITS routines keep between calls. One object, owned by the
 // application (or a test), passed by reference.
