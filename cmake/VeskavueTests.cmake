@@ -6,13 +6,31 @@
 #                                              of its own (dbus-run-session).
 include_guard(GLOBAL)
 
+# A locale with a decimal comma, for the tests that prove number texts ignore the
+# C library's locale. Debian ships none compiled, so one is made into the build
+# tree once, and every test finds it through LOCPATH.
+set(VESKAVUE_TEST_LOCPATH ${PROJECT_BINARY_DIR}/locale)
+if(NOT EXISTS ${VESKAVUE_TEST_LOCPATH}/de_DE.UTF-8)
+  find_program(VESKAVUE_LOCALEDEF localedef)
+  if(VESKAVUE_LOCALEDEF)
+    file(MAKE_DIRECTORY ${VESKAVUE_TEST_LOCPATH})
+    execute_process(COMMAND ${VESKAVUE_LOCALEDEF} -i de_DE -f UTF-8
+                            ${VESKAVUE_TEST_LOCPATH}/de_DE.UTF-8
+                    RESULT_VARIABLE localedef_status OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  if(NOT EXISTS ${VESKAVUE_TEST_LOCPATH}/de_DE.UTF-8)
+    message(WARNING "No de_DE.UTF-8 locale could be made (localedef and the locales "
+                    "package are needed): the decimal-comma tests will be skipped")
+  endif()
+endif()
+
 function(veskavue_unit_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS unit
-    ENVIRONMENT "VESKAVUE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    ENVIRONMENT "VESKAVUE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;LOCPATH=${VESKAVUE_TEST_LOCPATH}")
 endfunction()
 
 function(veskavue_gui_test name)
@@ -21,7 +39,7 @@ function(veskavue_gui_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS gui
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000;QT_QPA_PLATFORMTHEME=;DBUS_SESSION_BUS_ADDRESS=")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000;QT_QPA_PLATFORMTHEME=;DBUS_SESSION_BUS_ADDRESS=;LOCPATH=${VESKAVUE_TEST_LOCPATH}")
 endfunction()
 
 function(veskavue_dbus_test name)
@@ -30,5 +48,5 @@ function(veskavue_dbus_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
   add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS integration
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=120000;QT_QPA_PLATFORMTHEME=")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=120000;QT_QPA_PLATFORMTHEME=;LOCPATH=${VESKAVUE_TEST_LOCPATH}")
 endfunction()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit, GUI and
-# integration tests, the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short run of each fuzz target, and the
-# benchmarks once (reported, not asserted).
+# integration tests, all of them again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the unit tests under ThreadSanitizer, a short run
+# of each fuzz target, and the benchmarks once (reported, not asserted).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -13,23 +13,18 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
 fuzz_seconds=${VESKAVUE_FUZZ_SECONDS:-60}
 
-# A locale with a decimal comma, for the tests that prove number texts ignore
-# the C library's locale. Debian ships none compiled; make one privately.
-if command -v localedef >/dev/null 2>&1; then
-  mkdir -p build/locale
-  if [ ! -d build/locale/de_DE.UTF-8 ]; then
-    localedef -i de_DE -f UTF-8 build/locale/de_DE.UTF-8 >/dev/null 2>&1 || true
-  fi
-  [ -d build/locale/de_DE.UTF-8 ] && export LOCPATH=$PWD/build/locale
-fi
-
 echo "== build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKAVUE_WERROR=ON -DVESKAVUE_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 
-echo "== build with sanitizers (core and unit tests)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVESKAVUE_CORE_ONLY=ON -DVESKAVUE_SANITIZE=ON >/dev/null
+echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer (everything)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVESKAVUE_SANITIZE=ON -DVESKAVUE_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
+
+echo "== build with ThreadSanitizer (core and unit tests)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKAVUE_CORE_ONLY=ON -DVESKAVUE_TSAN=ON \
+  -DVESKAVUE_WERROR=ON >/dev/null
+cmake --build build-tsan -j "$jobs"
 
 echo "== build fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -37,9 +32,16 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j "$jobs"
 
 status=0
-# The GUI tests measure hint timings: they run before the fuzzers load the machine.
+# The GUI tests measure hint timings: they all run before the fuzzers load the machine.
 echo "== unit, GUI and integration tests"
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
+
+echo "== every test under AddressSanitizer and UndefinedBehaviorSanitizer"
+(cd build-asan &&
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS=suppressions=$PWD/../tests/sanitizer/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --output-on-failure -j "$jobs") || status=1
 
 echo "== fuzzing, ${fuzz_seconds}s a target (in the background)"
 mkdir -p build-fuzz/logs
@@ -56,8 +58,9 @@ for f in build-fuzz/tests/fuzz/fuzz_*; do
   fuzz_pids+=("$!:$name")
 done
 
-echo "== unit tests under sanitizers"
-(cd build-asan && ctest --output-on-failure -j "$jobs" -L unit) || status=1
+echo "== unit tests under ThreadSanitizer"
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --output-on-failure -j "$jobs" -L unit) || status=1
 
 for entry in "${fuzz_pids[@]}"; do
   pid=${entry%%:*}; name=${entry#*:}

@@ -146,8 +146,9 @@ __attribute__((always_inline)) inline void scaleWideRowBody(const std::uint8_t* 
   }
 }
 
-// With AVX2 where the processor has it, chosen once at load time.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// With AVX2 where the processor has it, chosen once at load time. Not under
+// ThreadSanitizer: the loader runs the choosing function before its runtime is up.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define VV_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define VV_WIDE_CLONES

@@ -32,18 +32,19 @@ struct DssPlateModel {
   double plateCentreRa = 0, plateCentreDec = 0;  // tangent point [rad]
 };
 
-// Inverse gnomonic projection through the CD matrix. Right ascension in [0, 2pi),
+// Inverse gnomonic projection through the CD matrix of image pixel (px, py)
+// [pixel]. Right ascension in [0, 2pi),
 // quadrant-correct also for points beyond a celestial pole. A ray that points
 // at a pole gives declination +-pi/2 and right ascension crval1. Never throws.
 SkyPosition wcsPixelToSky(const LinearSolution& linear, double px, double py);
 
 // The published DSS polynomial at plate-scan pixel (x, y) counted from the
-// corner of the cut-out (1-based). Right ascension in [0, 2pi). Where the
+// corner of the cut-out (1-based) [pixel]. Right ascension in [0, 2pi). Where the
 // quotient form has a zero denominator (1 - eta tan(dec_p), cos(dec_p)) the
 // equivalent form without quotients gives the position. Never throws.
 SkyPosition dssPixelToSky(const DssPlateModel& plate, double x, double y);
 
-// The mouse readout: with polynomial, image pixel (px, py) of a cut-out
+// The mouse readout: with polynomial, image pixel (px, py) [pixel] of a cut-out
 // subsampled by `subsample` goes through dssPixelToSky; otherwise wcsPixelToSky.
 SkyPosition skyAtPixel(const LinearSolution& linear, const DssPlateModel& plate, int subsample,
                        double px, double py, bool polynomial);

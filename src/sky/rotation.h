@@ -23,7 +23,8 @@ struct Offset {
   double x = 0, y = 0;
 };
 
-// (p sin t + q cos t, -p cos t + q sin t).
+// (p sin t + q cos t, -p cos t + q sin t) for t = theta [rad]; p, q and the
+// result in the same unit.
 Offset rotateOffset(double theta, double p, double q);
 
 }  // namespace vv

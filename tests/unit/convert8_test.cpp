@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fits/fits_reader.h"
@@ -289,6 +290,8 @@ TEST_F(ConvertTest, TargetThatIsTheSourceIsRefused) {
 // every sample must land where the one-row-at-a-time rule puts it, also in
 // the last, shorter block and after a header of more than one block.
 TEST_F(ConvertTest, LargeImagesConvertSampleForSample) {
+  if (std::thread::hardware_concurrency() < 2)
+    GTEST_SKIP() << "one processor: the conversion takes the row path";
   struct Case {
     int bitpix, width, height;
     int extraCards;  // 31 more make the header two blocks long

@@ -1,0 +1,2 @@
+#pragma once
+#include "fits/header_summary.h"
