@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   }
   vv::Raster picture = vv::Raster::forOverwrite(std::atoi(argv[1]), std::atoi(argv[2]));
   for (int y = 0; y < picture.height(); ++y) std::memset(picture.row(y), y & 0xFF, 3 * picture.width());
-  const std::string error = vv::writeBmp(picture, argv[3]);
-  if (!error.empty()) std::fprintf(stderr, "write_bmp_floor: %s\n", error.c_str());
-  return error.empty() ? 0 : 1;
+  const vv::Result written = vv::writeBmp(picture, argv[3]);
+  if (!written) std::fprintf(stderr, "write_bmp_floor: %s\n", written.message.c_str());
+  return written ? 0 : 1;
 }

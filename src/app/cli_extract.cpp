@@ -131,9 +131,9 @@ int run(const char* command, int argc, char** argv, bool wantsField) {
   } catch (const std::exception& e) {
     return usageError(command, e.what());
   }
-  auto lib = ExtractionLibrary::open("", error);
-  if (!lib) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  std::unique_ptr<ExtractionLibrary> lib;
+  if (const Result opened = ExtractionLibrary::open("", lib); !opened) {
+    std::fprintf(stderr, "%s\n", opened.message.c_str());
     return 2;
   }
   if (wantsField) {

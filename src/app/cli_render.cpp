@@ -27,7 +27,7 @@ int renderOne(const std::string& in, const std::string& out, bool autoRange, Fit
   HeadlessDisplay display;
   if (autoRange) AutoRangeFitsImage(in, state, display, controls);
   LoadFitsImage(in, state, display, controls);
-  const std::string error =
+  const Result written =
       endsWith(out, ".png") ? writePng(display.picture(), out) : writeBmp(display.picture(), out);
   if (named) std::printf("file %s\n", in.c_str());
   std::printf("background %d\nbrightness %d\nlow %d\nhigh %d\n", controls.background(),
@@ -39,8 +39,9 @@ int renderOne(const std::string& in, const std::string& out, bool autoRange, Fit
                  display.paintedTexts().empty() ? "not loaded" : display.paintedTexts().back().c_str());
     status = 1;
   }
-  if (!error.empty()) {
-    std::fprintf(stderr, "veskavue-cli render: cannot write %s: %s\n", out.c_str(), error.c_str());
+  if (!written) {
+    std::fprintf(stderr, "veskavue-cli render: cannot write %s: %s\n", out.c_str(),
+                 written.message.c_str());
     status = 1;
   }
   return status;

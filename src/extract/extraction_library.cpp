@@ -1,5 +1,7 @@
 #include "extract/extraction_library.h"
 
+#include <cerrno>
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,8 +45,9 @@ std::string demoSurveyDir(const std::string& exeDir) {
   return dir + "/";
 }
 
-std::unique_ptr<ExtractionLibrary> ExtractionLibrary::open(const std::string& path,
-                                                           std::string& error) {
+Result ExtractionLibrary::open(const std::string& path,
+                               std::unique_ptr<ExtractionLibrary>& library) {
+  library.reset();
   std::string file = path;
   if (file.empty()) {
     const std::string exeDir = executableDir();
@@ -56,10 +59,7 @@ std::unique_ptr<ExtractionLibrary> ExtractionLibrary::open(const std::string& pa
   }
   dlerror();
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    error = kNotLoaded + lastDlError();
-    return nullptr;
-  }
+  if (!handle) return Result::failed(ELIBACC, kNotLoaded + lastDlError());
   std::unique_ptr<ExtractionLibrary> lib(new ExtractionLibrary);
   lib->handle_ = handle;
   lib->path_ = file;
@@ -73,11 +73,10 @@ std::unique_ptr<ExtractionLibrary> ExtractionLibrary::open(const std::string& pa
   };
   if (!resolve("ImageExtract", lib->imageExtract_) ||
       !resolve("GetPlateList", lib->plateList_) ||
-      !resolve("ImageExtractFromPlate", lib->imageExtractFromPlate_)) {
-    error = kNotLoaded + lastDlError();
-    return nullptr;
-  }
-  return lib;
+      !resolve("ImageExtractFromPlate", lib->imageExtractFromPlate_))
+    return Result::failed(ELIBBAD, kNotLoaded + lastDlError());
+  library = std::move(lib);
+  return Result::done();
 }
 
 ExtractionLibrary::~ExtractionLibrary() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "fits/result.h"
 #include "getdss/getdss.h"
 
 namespace vv {
@@ -23,9 +24,11 @@ class ExtractionLibrary {
   // GetPlateList and ImageExtractFromPlate. With an empty path, the first
   // candidateLibraryPath(executableDir(), i) that exists (i from 0 to
   // kLibraryCandidates - 1), else "libgetdss.so" on the normal search path.
-  // nullptr on failure, with error set to kNotLoaded followed by dlerror's
-  // text (which names the file and the cause).
-  static std::unique_ptr<ExtractionLibrary> open(const std::string& path, std::string& error);
+  // On success library holds it; on failure library is empty and the result
+  // carries ELIBACC (the file cannot be loaded) or ELIBBAD (an entry point is
+  // missing) and kNotLoaded followed by dlerror's text (which names the file
+  // and the cause).
+  static Result open(const std::string& path, std::unique_ptr<ExtractionLibrary>& library);
 
   ~ExtractionLibrary();
   ExtractionLibrary(const ExtractionLibrary&) = delete;

@@ -44,7 +44,9 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::fail(int err) {
-  if (error_.empty()) error_ = std::strerror(err != 0 ? err : EIO);
+  if (!error_.empty()) return;
+  errorCode_ = err != 0 ? err : EIO;
+  error_ = std::strerror(errorCode_);
 }
 
 bool AtomicFile::writeAll(const unsigned char* p, std::size_t n) {

@@ -25,6 +25,8 @@ class AtomicFile {
   // system's reason, and later writes do nothing.
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
+  // The system's error number of that reason; 0 while ok().
+  int errorCode() const { return errorCode_; }
 
   // Buffered; large blocks go straight to the file.
   bool write(const void* data, std::size_t n);
@@ -57,6 +59,7 @@ class AtomicFile {
   int fd_ = -1;
   bool committed_ = false;
   std::string error_;
+  int errorCode_ = 0;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t used_ = 0;
 };

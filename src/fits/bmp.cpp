@@ -1,5 +1,6 @@
 #include "fits/bmp.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 
@@ -20,12 +21,12 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 
 }  // namespace
 
-std::string writeBmp(const Raster& raster, const std::string& path) {
-  if (raster.empty()) return "the picture is empty";
+Result writeBmp(const Raster& raster, const std::string& path) {
+  if (raster.empty()) return Result::failed(EINVAL, "the picture is empty");
   constexpr std::uint32_t kHeaderBytes = 14 + 40;
   const std::uint64_t pixelBytes = raster.byteSize();
   if (pixelBytes + kHeaderBytes > std::numeric_limits<std::uint32_t>::max())
-    return "the picture is too large for a BMP file";
+    return Result::failed(EFBIG, "the picture is too large for a BMP file");
 
   std::uint8_t header[kHeaderBytes] = {};
   header[0] = 'B';
@@ -47,8 +48,8 @@ std::string writeBmp(const Raster& raster, const std::string& path) {
   // The raster's rows are top-down and already padded: the BMP rows are
   // the same bytes from the last row up.
   for (int y = raster.height() - 1; y >= 0 && file.ok(); --y) file.write(raster.row(y), raster.stride());
-  file.commit();
-  return file.error();
+  if (!file.commit()) return Result::failed(file.errorCode(), file.error());
+  return Result::done();
 }
 
 }  // namespace vv

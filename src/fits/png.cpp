@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -131,8 +132,8 @@ std::uint32_t adler32Update(std::uint32_t adler, const unsigned char* data, std:
   return (b << 16) | a;
 }
 
-std::string writePng(const Raster& raster, const std::string& path) {
-  if (raster.empty()) return "the picture is empty";
+Result writePng(const Raster& raster, const std::string& path) {
+  if (raster.empty()) return Result::failed(EINVAL, "the picture is empty");
   AtomicFile file(path);
   static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   file.write(signature, 8);
@@ -161,8 +162,8 @@ std::string writePng(const Raster& raster, const std::string& path) {
   deflate.finish();
   idat.flush();
   writeChunk(file, "IEND", nullptr, 0);
-  file.commit();
-  return file.error();
+  if (!file.commit()) return Result::failed(file.errorCode(), file.error());
+  return Result::done();
 }
 
 }  // namespace vv

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "fits/raster.h"
+#include "fits/result.h"
 
 namespace vv {
 
 // Writes raster to path as an 8-bit RGB PNG whose zlib stream holds stored
 // (uncompressed) deflate blocks, through a temporary file beside it and a
-// rename. Returns an empty string on success, else the reason (the system's,
-// or that the picture is empty); the file at path is then as it was.
-std::string writePng(const Raster& raster, const std::string& path);
+// rename. On failure the result holds the system's error number and reason,
+// or EINVAL and "the picture is empty"; the file at path is then as it was.
+Result writePng(const Raster& raster, const std::string& path);
 
 // The CRC-32 of PNG chunks (ISO 3309) and the Adler-32 of zlib streams, each
 // continued from a previous value.

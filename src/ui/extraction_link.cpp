@@ -35,10 +35,11 @@ class LibraryLink : public ExtractionLink {
 
 }  // namespace
 
-std::unique_ptr<ExtractionLink> openExtractionLink(const std::string& path, std::string& error) {
-  std::unique_ptr<ExtractionLibrary> library = ExtractionLibrary::open(path, error);
-  if (!library) return nullptr;
-  return std::make_unique<LibraryLink>(std::move(library));
+Result openExtractionLink(const std::string& path, std::unique_ptr<ExtractionLink>& link) {
+  std::unique_ptr<ExtractionLibrary> library;
+  Result opened = ExtractionLibrary::open(path, library);
+  link = library ? std::make_unique<LibraryLink>(std::move(library)) : nullptr;
+  return opened;
 }
 
 }  // namespace vv

@@ -2,24 +2,13 @@
 // request. The real link loads libgetdss.so; tests may put another in its place.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
-namespace vv {
+#include "extract/extraction_request.h"
+#include "fits/result.h"
 
-// The request as the controls give it; the link adds the three fixed texts.
-struct ExtractionRequest {
-  std::string supplementDir;  // ends with '/'
-  std::string dataDir;        // ends with '/'
-  std::string resultFile;
-  int source = 0;             // 1..4, 0 when no source is chosen
-  bool promptForCd = false;
-  int subsample = 1;
-  double ra = 0, dec = 0;     // field centre [rad]
-  double width = 0, height = 0;  // [arcmin]
-  std::uintptr_t ownerWindow = 0;
-};
+namespace vv {
 
 class ExtractionLink {
  public:
@@ -30,7 +19,8 @@ class ExtractionLink {
 };
 
 // Loads the library at path (empty: the one beside the program, installed or
-// built). On failure returns nullptr and sets error to the message to show.
-std::unique_ptr<ExtractionLink> openExtractionLink(const std::string& path, std::string& error);
+// built) into link. On failure link is empty and the result carries the
+// message to show (see ExtractionLibrary::open).
+Result openExtractionLink(const std::string& path, std::unique_ptr<ExtractionLink>& link);
 
 }  // namespace vv

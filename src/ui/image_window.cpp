@@ -15,12 +15,10 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "fits/file_name.h"
-#include "sky/angle_text.h"
-#include "sky/plate_solution.h"
 #include "ui/error_guard.h"
 #include "ui/layout_font.h"
 #include "ui/main_window.h"
+#include "viewer/pointer_readout.h"
 
 namespace vv {
 
@@ -43,13 +41,6 @@ QImage imageOver(Raster& raster) {
 QImage shownImageOver(const Raster& raster) {
   return QImage(raster.data(), raster.width(), raster.height(),
                 static_cast<qsizetype>(raster.stride()), QImage::Format_RGB888);
-}
-
-std::string threeDigits(int value) {
-  const char text[] = {static_cast<char>('0' + value / 100 % 10),
-                       static_cast<char>('0' + value / 10 % 10),
-                       static_cast<char>('0' + value % 10)};
-  return std::string(text, 3);
 }
 
 // The cross-hair as horizontal runs of set pixels, made once from the mask;
@@ -251,27 +242,19 @@ void TRealsky::FormMouseWheelDown() {
 
 void TRealsky::Image1MouseMove(int x, int y) {
   AppState& state = mainwindow_->state();
-  const FitsHeaderSummary& header = state.fits.header;
-  const int w = Image1->width(), h = Image1->height();
-  // A control or picture without extent has no stretch factor: the caption
-  // and the last position stay as they are.
-  if (w <= 0 || h <= 0 || header.naxis1 <= 0 || header.naxis2 <= 0) return;
-  const double sx = static_cast<double>(w) / header.naxis1;
-  const double sy = static_cast<double>(h) / header.naxis2;
-  double px = (x + 0.5) / sx + 0.5;
-  double py = header.naxis2 + 0.5 - (y + 0.5) / sy;
-  px = std::nearbyint(sx * px) / sx;
-  py = std::nearbyint(sy * py) / sy;
-
-  std::string readout = " ";
-  if (mainwindow_->north_arrow->isChecked())
-    readout = threeDigits(Image1->displayedRed(x, y)) + "=(" + fixedText(px, 3, 3) + "," +
-              fixedText(py, 3, 3) + ")    ";
-  const SkyPosition position = skyAtPixel(header.linear, header.plate, header.subsample, px, py,
-                                          mainwindow_->dsspolynom->isChecked());
-  state.lastMousePosition = position;
-  setCaption(fileNamePart(state.currentFitsFile) + "  " + readout +
-             raToSecondsText(position.ra, ':') + "   " + decToSecondsText(position.dec, 'd'));
+  PointerAt at;
+  at.x = x;
+  at.y = y;
+  at.controlWidth = Image1->width();
+  at.controlHeight = Image1->height();
+  at.displayedRed = Image1->displayedRed(x, y);
+  at.fileName = state.currentFitsFile;
+  at.northArrow = mainwindow_->north_arrow->isChecked();
+  at.dssPolynomial = mainwindow_->dsspolynom->isChecked();
+  const std::optional<PointerReadout> readout = readoutAt(state.fits.header, at);
+  if (!readout) return;
+  state.lastMousePosition = readout->position;
+  setCaption(readout->caption);
 }
 
 void TRealsky::Image1MouseDown(Qt::MouseButtons buttons) {

@@ -1,7 +1,5 @@
 #include "ui/main_window.h"
 
-#include <charconv>
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +14,6 @@
 #include <QStyle>
 
 #include "extract/extraction_library.h"
-#include "extract/request_angles.h"
 #include "fits/render.h"
 #include "sky/angle_text.h"
 #include "ui/error_guard.h"
@@ -25,6 +22,8 @@
 #include "ui/layout_font.h"
 #include "ui/path_bytes.h"
 #include "ui/wait_cursor.h"
+#include "viewer/image_request.h"
+#include "viewer/result_file.h"
 
 namespace vv {
 
@@ -52,21 +51,6 @@ class MainWindowControls : public ViewerControls {
  private:
   Tmainwindow& w_;
 };
-
-// Blanks and control characters off both ends.
-std::string trimmedBytes(const QString& text) {
-  const QByteArray bytes = QFile::encodeName(text);
-  qsizetype begin = 0, end = bytes.size();
-  while (begin < end && static_cast<unsigned char>(bytes[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(bytes[end - 1]) <= ' ') --end;
-  return std::string(bytes.constData() + begin, static_cast<std::size_t>(end - begin));
-}
-
-std::string decimal(int value) {
-  char buffer[16];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, end);
-}
 
 struct LabelSpec {
   QLabel* Tmainwindow::*member;
@@ -297,10 +281,8 @@ void Tmainwindow::setImageCommandsEnabled(bool enabled) {
   if (ShowFITSheader1) ShowFITSheader1->setEnabled(enabled);
 }
 
-std::string Tmainwindow::loadExtractionLibrary() {
-  std::string error;
-  extraction_ = openExtractionLink(state_.extractionLibraryPath, error);
-  return extraction_ ? std::string() : error;
+Result Tmainwindow::loadExtractionLibrary() {
+  return openExtractionLink(state_.extractionLibraryPath, extraction_);
 }
 
 void Tmainwindow::setExtractionLink(std::unique_ptr<ExtractionLink> link) {
@@ -325,63 +307,46 @@ void Tmainwindow::Button1Click() {
   setApplicationTitle(QStringLiteral(". . . . ."));
   error_get_it->setText(QString());
 
-  // A supplement folder without any '/' is taken as a name in the start
-  // folder; the start folder already ends with '/', so this gives "//".
-  std::string supplementDir = trimmedBytes(Edit6->text());
-  if (supplementDir.find('/') == std::string::npos)
-    supplementDir = state_.startDirectory + "/" + supplementDir;
-  if (supplementDir.empty() || supplementDir.back() != '/') supplementDir += '/';
-  // An empty data location means the start folder, the folder a relative
-  // location would be read from.
-  std::string dataDir = trimmedBytes(Edit7->text());
-  if (dataDir.empty()) dataDir = state_.startDirectory;
-  if (dataDir.back() != '/') dataDir += '/';
-
-  ExtractionRequest request;
-  request.supplementDir = supplementDir;
-  request.dataDir = dataDir;
-  request.resultFile = trimmedBytes(Edit8->text());
-  request.source = source_selection->currentIndex() + 1;
-  request.promptForCd = prompt_CD->isChecked();
-  request.subsample = parseInteger(combobox1->currentText().toStdString());
-  request.ra = raHoursToRadians(parseAngle(Edit1->text().toStdString()));
-  request.dec = decDegreesToRadians(parseAngle(Edit2->text().toStdString()));
-  request.width = parseNumber(Edit3->text().toStdString());
-  request.height = parseNumber(Edit4->text().toStdString());
+  RequestTexts texts;
+  texts.ra = Edit1->text().toStdString();
+  texts.dec = Edit2->text().toStdString();
+  texts.width = Edit3->text().toStdString();
+  texts.height = Edit4->text().toStdString();
+  texts.subsample = combobox1->currentText().toStdString();
+  texts.supplementDir = pathBytes(Edit6->text());
+  texts.dataDir = pathBytes(Edit7->text());
+  texts.resultFile = pathBytes(Edit8->text());
+  texts.sourceIndex = source_selection->currentIndex();
+  texts.promptCd = prompt_CD->isChecked();
+  ExtractionRequest request = imageRequestFor(texts, state_.startDirectory);
   request.ownerWindow = static_cast<std::uintptr_t>(winId());
 
   if (!extraction_) throw std::runtime_error("libgetdss.so is not loaded");
   const int result = extraction_->imageExtract(request);
 
   QPalette palette = error_get_it->palette();
-  if (result != 0) {
-    error_get_it->setText(QString::fromStdString("Error: " + decimal(result)));
-    palette.setColor(QPalette::WindowText, Qt::red);
-  } else {
-    error_get_it->setText(QString());
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Button));
-  }
+  palette.setColor(QPalette::WindowText,
+                   result != 0 ? QColor(Qt::red) : palette.color(QPalette::Button));
+  error_get_it->setText(QString::fromStdString(libraryErrorText(result)));
   error_get_it->setPalette(palette);
   error_get_it->adjustSize();
 
-  const std::string shownFile = pathBytes(Edit8->text());
-  state_.currentFitsFile = shownFile.find('/') == std::string::npos
-                               ? state_.startDirectory + shownFile
-                               : shownFile;
-
-  if (result == 0 && state_.arguments.size() <= 2 && showpicture->isChecked()) {
-    if (state_.imageWindowStale) {
-      recreateImageWindow();
-      state_.imageWindowStale = false;
-    }
-    imageWindow_->show();
-    imageWindow_->activateWindow();
-    imageWindow_->setFocus();
-    if (auto_adjust->isChecked())
-      AutoRangeFitsImage(shownFile, state_.fits, *imageWindow_, controls());
-    LoadFitsImage(shownFile, state_.fits, *imageWindow_, controls());
-  }
+  state_.currentFitsFile = shownFitsFile(texts.resultFile, state_.startDirectory);
+  if (result == 0 && state_.arguments.size() <= 2 && showpicture->isChecked())
+    showRequestedPicture(texts.resultFile);
   setApplicationTitle(QStringLiteral("VESKAVUE"));
+}
+
+void Tmainwindow::showRequestedPicture(const std::string& file) {
+  if (state_.imageWindowStale) {
+    recreateImageWindow();
+    state_.imageWindowStale = false;
+  }
+  imageWindow_->show();
+  imageWindow_->activateWindow();
+  imageWindow_->setFocus();
+  if (auto_adjust->isChecked()) AutoRangeFitsImage(file, state_.fits, *imageWindow_, controls());
+  LoadFitsImage(file, state_.fits, *imageWindow_, controls());
 }
 
 void Tmainwindow::centringClick() {

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 
 #include "fits/image_display.h"
+#include "fits/result.h"
 #include "ui/app_state.h"
 #include "ui/dialog_provider.h"
 
@@ -65,8 +66,8 @@ class Tmainwindow : public QMainWindow {
   double layoutScale() const { return scale_; }
 
   // Loads libgetdss.so (AppState::extractionLibraryPath, or the one beside
-  // the program). Returns an empty text on success, else the message to show.
-  std::string loadExtractionLibrary();
+  // the program). On failure the result carries the message to show.
+  Result loadExtractionLibrary();
   bool extractionLibraryLoaded() const { return extraction_ != nullptr; }
   // Puts another link in the library's place (tests).
   void setExtractionLink(std::unique_ptr<ExtractionLink> link);
@@ -85,6 +86,9 @@ class Tmainwindow : public QMainWindow {
   // The image request ("Get It"). Throws IllegalTextError / IntegerTextError
   // for a refused text in the controls; the slots run it through the guard.
   void Button1Click();
+  // The shown part of a request that wrote file: the picture in the image
+  // window (recreated first when stale), auto-ranged when "Auto" is ticked.
+  void showRequestedPicture(const std::string& file);
   // Change of Edit3, Edit4 or combobox1: the next shown request recreates the
   // image window.
   void Edit3Change();

@@ -2,7 +2,6 @@
 // conversation offered to other programs.
 #include "ui/main_window.h"
 
-#include <numbers>
 #include <string>
 
 #include <QColor>
@@ -14,9 +13,9 @@
 #include "dde/dde_client.h"
 #include "dde/dde_protocol.h"
 #include "dde/dde_server.h"
-#include "sky/angle_text.h"
 #include "ui/error_guard.h"
 #include "ui/image_window.h"
+#include "viewer/dde_target.h"
 
 namespace vv {
 
@@ -46,8 +45,6 @@ void showLinkState(QLabel* label, const char* text, const QColor& colour, bool c
   palette.setColor(QPalette::WindowText, colour);
   label->setPalette(palette);
 }
-
-std::string utf8(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
@@ -91,43 +88,27 @@ void Tmainwindow::closeDdeClient() {
 
 void Tmainwindow::DdeClientItem1Change(const QString& value) {
   if (!state().ddeReady) return;
-  const QString line = ddeFirstLine(value);
-  const qsizetype comma = line.indexOf(QLatin1Char(','));
-  if (comma < 0) return;
-  double ra = 0;
-  if (!tryParseNumber(utf8(line.left(comma)), &ra)) return;
-  Edit1->setText(QString::fromStdString(raToMinutesText(ra, ':')));
-  // A bad declination leaves the new right ascension standing.
-  double dec = 0;
-  if (!tryParseNumber(utf8(line.mid(comma + 1)), &dec)) return;
-  Edit2->setText(QString::fromStdString(decToMinutesText(dec, ':')));
-  Button1Click();
+  const FollowedTarget target = followedTargetTexts(value.toStdString());
+  if (target.raText) Edit1->setText(QString::fromStdString(*target.raText));
+  if (target.decText) Edit2->setText(QString::fromStdString(*target.decText));
+  if (target.runsRequest()) Button1Click();
 }
 
 void Tmainwindow::targetPokeData(const QString& text) {
   if (!state().ddeReady) return;
-  const QString line = ddeFirstLine(text);
-  const qsizetype comma = line.indexOf(QLatin1Char(','));
-  // Without a comma the whole line is the declination and the right
-  // ascension is empty; the request's parse names the empty text.
-  Edit1->setText(comma < 0 ? QString() : line.left(comma));
-  Edit2->setText(comma < 0 ? line : line.mid(comma + 1));
+  const PokedTarget target = pokedTargetTexts(text.toStdString());
+  Edit1->setText(QString::fromStdString(target.raText));
+  Edit2->setText(QString::fromStdString(target.decText));
   Button1Click();
 }
 
 void Tmainwindow::sendClickedPosition() {
   imageWindow()->setCaption("Sending this position by DDE");
-  const SkyPosition position = state().lastMousePosition;
   if (!dde) return;
-  // Radians to the planetarium; dropped while the conversation is closed.
-  dde->client.poke(kTelescopeItem, QString::fromStdString(fixedText(position.ra, 8, 6) + "," +
-                                                           fixedText(position.dec, 9, 6)));
-  // Hours and degrees for the server's clients, multiplied before dividing.
-  constexpr long double pi = std::numbers::pi_v<long double>;
-  const double hours = static_cast<double>(position.ra * 12.0L / pi);
-  const double degrees = static_cast<double>(position.dec * 180.0L / pi);
-  dde->server.setItemText(kMousePosItem,
-                          QString::fromStdString(fixedText(hours, 0, 6) + "," + fixedText(degrees, 9, 6)));
+  const ClickedPositionTexts texts = clickedPositionTexts(state().lastMousePosition);
+  // Dropped while the conversation with the planetarium is closed.
+  dde->client.poke(kTelescopeItem, QString::fromStdString(texts.telescope));
+  dde->server.setItemText(kMousePosItem, QString::fromStdString(texts.mousePos));
 }
 
 void Tmainwindow::DdeClientConv1Open() { showLinkState(Labelserver, "<->DDE server", kLinkOpenColour, true); }

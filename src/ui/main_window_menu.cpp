@@ -20,7 +20,8 @@
 #include "ui/error_guard.h"
 #include "ui/file_drop.h"
 #include "ui/image_window.h"
-#include "ui/info_texts.h"
+#include "viewer/info_texts.h"
+#include "viewer/result_file.h"
 #include "ui/path_bytes.h"
 #include "ui/wait_cursor.h"
 
@@ -40,25 +41,12 @@ constexpr const char* kEightBitFilter = "8 bit FITS files (*.fit8)|*.FIT8";
 
 QString ascii(const char* text) { return QString::fromLatin1(text); }
 
-// The confirmed name is the source itself: the same text, or another spelling
-// of the same existing file ("./m31.fit" for "m31.fit", a link to it).
-// Converting a file onto itself would replace its samples by the 8-bit copy.
-bool sameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  const QFileInfo fa(pathText(a)), fb(pathText(b));
-  return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
-}
-
-bool endsWithPng(const std::string& path) {
-  return pathText(path).endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
-}
-
 // Writes the picture (as PNG when pngByName and the name ends in ".png");
 // a failure ends the command, and the guard shows it in the error box.
 void savePicture(const Raster& picture, const std::string& path, bool pngByName) {
-  const std::string reason =
-      pngByName && endsWithPng(path) ? writePng(picture, path) : writeBmp(picture, path);
-  if (!reason.empty()) throw std::runtime_error("Cannot write " + path + ": " + reason);
+  const Result written =
+      pngByName && writesPng(path) ? writePng(picture, path) : writeBmp(picture, path);
+  if (!written) throw std::runtime_error("Cannot write " + path + ": " + written.message);
 }
 
 // What "&Load FITS file" does with the chosen path, and a dropped file too.

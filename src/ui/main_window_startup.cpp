@@ -11,14 +11,17 @@
 #include <QLineEdit>
 
 #include "fits/convert8.h"
+#include "fits/file_name.h"
 #include "fits/render.h"
-#include "ui/command_line.h"
+#include "viewer/command_line.h"
 #include "ui/error_guard.h"
 #include "ui/extraction_link.h"
 #include "ui/hint_timing.h"
 #include "ui/image_window.h"
 #include "ui/path_bytes.h"
-#include "ui/settings_file.h"
+#include "viewer/batch_status.h"
+#include "viewer/image_request.h"
+#include "viewer/settings_file.h"
 #include "ui/startup.h"
 
 namespace vv {
@@ -186,10 +189,9 @@ void Tmainwindow::FormCreate() {
 
   applyCommandLine(*this);
 
-  std::string error;
-  std::unique_ptr<ExtractionLink> link = openExtractionLink(state().extractionLibraryPath, error);
-  if (!link) {
-    dialogs().message(this, QGuiApplication::applicationDisplayName(), fromBytes(error),
+  std::unique_ptr<ExtractionLink> link;
+  if (const Result opened = openExtractionLink(state().extractionLibraryPath, link); !opened) {
+    dialogs().message(this, QGuiApplication::applicationDisplayName(), fromBytes(opened.message),
                       MessageIcon::none);
     parts.outcome.exitStatus = 1;
     return;
@@ -209,19 +211,18 @@ void Tmainwindow::FormCreate() {
       // Made whatever the request's result, as "Save as 8 bit FITS" would.
       if (state().eightBitFlag) {
         const ConversionOutcome c =
-            convertTo8BitFits(state().currentFitsFile, state().currentFitsFile + "8", false,
-                              state().fits, controls());
+            convertTo8BitFits(state().currentFitsFile, eightBitNameOf(state().currentFitsFile),
+                              false, state().fits, controls());
         if (c.warns())
           dialogs().message(this, fromBytes(c.caption), fromBytes(c.text), MessageIcon::warning);
         copied = c.kind == ConversionOutcome::Kind::converted;
       }
-      const int result = parts.lastExtractResult.value_or(1);
       // The window shows the library's error in error_get_it; a script run
       // without a display sees it on standard error.
+      const int result = parts.lastExtractResult.value_or(1);
       if (result != 0 && runningHeadless())
-        std::fprintf(stderr, "veskavue: Error: %d\n", result);
-      parts.outcome.exitStatus =
-          result != 0 ? (result >= 1 && result <= 255 ? result : 1) : (copied ? 0 : 1);
+        std::fprintf(stderr, "veskavue: %s\n", libraryErrorText(result).c_str());
+      parts.outcome.exitStatus = batchExitStatus(parts.lastExtractResult, copied);
     }
   }
 
@@ -270,8 +271,8 @@ void Tmainwindow::Savesetting1Click() {
 
   if (!startup->settingsList) startup->settingsList = std::make_unique<std::vector<std::string>>();
   *startup->settingsList = settingsToLines(s);
-  const std::string error = writeSettingsLines(kSettingsFileName, *startup->settingsList);
-  if (!error.empty()) showErrorBox(this, dialogs(), error);
+  const Result written = writeSettingsLines(kSettingsFileName, *startup->settingsList);
+  if (!written) showErrorBox(this, dialogs(), written.message);
 }
 
 }  // namespace vv

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ui/dialog_provider.h"
+#include "viewer/batch_status.h"
 
 namespace vv {
 
@@ -50,8 +51,6 @@ struct StartupOutcome {
   // without a display ends instead, with batchStoppedStatus.
   bool batchStopped = false;
 };
-// Apart from the library's error numbers (sysexits' EX_DATAERR).
-inline constexpr int kBatchStoppedStatus = 65;
 
 // Filled by Tmainwindow::FormCreate.
 StartupOutcome startupOutcome(const Tmainwindow& mainwindow);

@@ -147,13 +147,10 @@ class ImageRequestTest : public QObject {
       const char* resultFile;
       const char* currentFitsFile;
     } cases[] = {
-        {"empty supplement folder", "", "/data/", "real1.fit", "/view//", "/data/", "real1.fit",
-         "/view/real1.fit"},
-        {"supplement path", " /dss ", "/data", "/tmp/x.fit", "/dss/", "/data/", "/tmp/x.fit",
-         "/tmp/x.fit"},
+        // The folder and file rules are the viewer layer's (viewer_image_request_test);
+        // here one case shows the three boxes reach them untrimmed.
         {"supplement name", "hicomp\t", " /data/ ", " a.fit", "/view//hicomp/", "/data/", "a.fit",
          "/view/ a.fit"},
-        {"empty data location", "/s/", "", "b.fit", "/s/", "/view/", "b.fit", "/view/b.fit"},
     };
     for (const Case& c : cases) {
       main_->showpicture->setChecked(false);

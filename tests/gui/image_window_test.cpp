@@ -128,7 +128,7 @@ class ImageWindowTest : public QObject {
     struct Case {
       int column;
       const char* px;
-    } cases[] = {{0, "1.000"}, {1, "1.000"}, {2, "2.000"}, {3, "2.000"}, {79, "40.000"}};
+    } cases[] = {{1, "1.000"}, {2, "2.000"}};  // every column: viewer_pointer_readout_test
     for (const Case& c : cases) {
       moveTo(c.column, 10);
       QVERIFY2(pixelPart().startsWith(QString(c.px) + ","),

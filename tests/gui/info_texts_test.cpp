@@ -12,7 +12,7 @@
 
 #include "fits/file_name.h"
 #include "ui/dialog_provider.h"
-#include "ui/info_texts.h"
+#include "viewer/info_texts.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "fits/convert8.h"
 #include "fits/file_name.h"
 #include "ui/image_window.h"
-#include "ui/info_texts.h"
+#include "viewer/info_texts.h"
 
 using menutest::FakeDialogs;
 using menutest::Harness;

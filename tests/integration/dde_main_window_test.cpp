@@ -171,15 +171,11 @@ class DdeMainWindowTest : public QObject {
     QTest::addColumn<QString>("edit1");
     QTest::addColumn<QString>("edit2");
     QTest::addColumn<int>("requests");
+    // Every text rule is the viewer layer's (viewer_dde_target_test); these
+    // rows show each outcome reaching the boxes and the request.
     QTest::newRow("2h32m +89d16'") << "0.663225,1.557997\r\n" << " 2: 32.0" << "+89: 16" << 1;
-    QTest::newRow("only the first line") << "0.663225,1.557997\r\n9,9\r\n" << " 2: 32.0" << "+89: 16" << 1;
-    QTest::newRow("exponent form") << "6.63225E-1,-1.5E0" << " 2: 32.0" << "-85: 57" << 1;
     QTest::newRow("no comma") << "1.2\r\n" << "02: 32" << "+89: 16" << 0;
-    QTest::newRow("bad right ascension") << "abc,1.0\r\n" << "02: 32" << "+89: 16" << 0;
     QTest::newRow("bad declination: right ascension stays") << "1.0,abc\r\n" << " 3: 49.2" << "+89: 16" << 0;
-    QTest::newRow("blank after the comma is no number") << "1.0, 2.0 " << " 3: 49.2" << "+89: 16" << 0;
-    QTest::newRow("control character in the number") << "\x01" "1.0,1.0" << "02: 32" << "+89: 16" << 0;
-    QTest::newRow("empty value") << "" << "02: 32" << "+89: 16" << 0;
   }
   void targetValues() {
     QFETCH(QString, value);
@@ -226,14 +222,12 @@ class DdeMainWindowTest : public QObject {
     QTest::addColumn<QString>("edit2");
     QTest::addColumn<int>("requests");
     QTest::addColumn<QString>("message");
-    QTest::newRow("decimal hours and degrees") << "24.000000,-90.000000" << "24.000000" << "-90.000000" << 1 << "";
-    QTest::newRow("colon forms") << "12:30,+41:16" << "12:30" << "+41:16" << 1 << "";
+    // The splitting rules are the viewer layer's (viewer_dde_target_test);
+    // these rows show a poke reaching the boxes, the request and the error box.
     QTest::newRow("only the first line") << "12:30,+41:16\r\n1,2" << "12:30" << "+41:16" << 1 << "";
     QTest::newRow("no comma") << "12.5" << "" << "12.5" << 0 << " contains illegal character(s)!";
     QTest::newRow("second comma stays in the declination") << "1,2,3" << "1" << "2,3" << 0
                                                            << "2,3 contains illegal character(s)!";
-    QTest::newRow("control character") << "\x07" "1,2" << "\x07" "1" << "2" << 0
-                                       << "\x07" "1 contains illegal character(s)!";
   }
   void pokes() {
     QFETCH(QString, poked);

@@ -2,6 +2,7 @@
 // passes in and from the places the viewer looks.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,9 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ExtractionLibrary, LoadsTheBuiltLibraryAndCallsIt) {
-  std::string error;
-  auto lib = vv::ExtractionLibrary::open(GETDSS_LIBRARY_PATH, error);
-  ASSERT_TRUE(lib) << error;
+  std::unique_ptr<vv::ExtractionLibrary> lib;
+  const vv::Result opened = vv::ExtractionLibrary::open(GETDSS_LIBRARY_PATH, lib);
+  ASSERT_TRUE(opened) << opened.message;
+  ASSERT_TRUE(lib);
   EXPECT_EQ(lib->path(), GETDSS_LIBRARY_PATH);
   ImageRequest r{};
   r.supplementDir = "";
@@ -49,16 +51,20 @@ TEST(ExtractionLibrary, FailureMessageIsThePrefixAndDlerrorsText) {
            ": invalid ELF header"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(vv::ExtractionLibrary::open(c.path, error)) << c.name;
-    EXPECT_EQ(error, c.message) << c.name;
+    std::unique_ptr<vv::ExtractionLibrary> lib;
+    const vv::Result opened = vv::ExtractionLibrary::open(c.path, lib);
+    EXPECT_EQ(opened.code, ELIBACC) << c.name;
+    EXPECT_EQ(opened.message, c.message) << c.name;
+    EXPECT_FALSE(lib) << c.name;
   }
   fs::remove_all(dir);
   // A library without the entry points: dlsym's text, which names the file.
-  std::string error;
-  EXPECT_FALSE(vv::ExtractionLibrary::open("libm.so.6", error));
-  EXPECT_TRUE(error.starts_with("libgetdss.so not loaded ! Error: /")) << error;
-  EXPECT_TRUE(error.ends_with("libm.so.6: undefined symbol: ImageExtract")) << error;
+  std::unique_ptr<vv::ExtractionLibrary> lib;
+  const vv::Result opened = vv::ExtractionLibrary::open("libm.so.6", lib);
+  EXPECT_EQ(opened.code, ELIBBAD);
+  EXPECT_FALSE(lib);
+  EXPECT_TRUE(opened.message.starts_with("libgetdss.so not loaded ! Error: /")) << opened.message;
+  EXPECT_TRUE(opened.message.ends_with("libm.so.6: undefined symbol: ImageExtract")) << opened.message;
 }
 
 TEST(ExtractionLibrary, LooksBesideTheExecutableThenInTheLibraryFolder) {

@@ -1,5 +1,7 @@
 #include "fits/bmp.h"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,7 +42,7 @@ Raster sample() {
 TEST(WriteBmp, HeaderAndBottomUpPaddedRows) {
   test::TempDir dir;
   const std::string path = (dir.path() / "x.bmp").string();
-  ASSERT_EQ(writeBmp(sample(), path), "");
+  ASSERT_TRUE(writeBmp(sample(), path).ok());
   const std::string b = readAll(path);
   ASSERT_EQ(b.size(), 54u + 2 * 12);
   EXPECT_EQ(b.substr(0, 2), "BM");
@@ -69,7 +71,7 @@ TEST(WriteBmp, RowsOfEveryWidthCarryTheColourBytes) {
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) r.setPixel(x, y, colour(x, y, 0), colour(x, y, 1), colour(x, y, 2));
     const std::string path = (dir.path() / ("w" + std::to_string(width) + ".bmp")).string();
-    ASSERT_EQ(writeBmp(r, path), "") << width;
+    ASSERT_TRUE(writeBmp(r, path).ok()) << width;
     const std::string b = readAll(path);
     const std::size_t rowBytes = (3 * std::size_t(width) + 3) / 4 * 4;
     ASSERT_EQ(b.size(), 54 + rowBytes * height) << width;
@@ -89,9 +91,13 @@ TEST(WriteBmp, RowsOfEveryWidthCarryTheColourBytes) {
 TEST(WriteBmp, FailuresLeaveTheTargetAlone) {
   test::TempDir dir;
   const std::string path = dir.write("old.bmp", "old");
-  EXPECT_EQ(writeBmp(Raster(), path), "the picture is empty");
+  const Result empty = writeBmp(Raster(), path);
+  EXPECT_EQ(empty.code, EINVAL);
+  EXPECT_EQ(empty.message, "the picture is empty");
   EXPECT_EQ(readAll(path), "old");
-  EXPECT_EQ(writeBmp(sample(), (dir.path() / "none/x.bmp").string()), "No such file or directory");
+  const Result noFolder = writeBmp(sample(), (dir.path() / "none/x.bmp").string());
+  EXPECT_EQ(noFolder.code, ENOENT);
+  EXPECT_EQ(noFolder.message, "No such file or directory");
 }
 
 TEST(Checksums, KnownValues) {
@@ -112,7 +118,7 @@ TEST(Checksums, KnownValues) {
 TEST(WritePng, ChunksAndStoredScanlines) {
   test::TempDir dir;
   const std::string path = (dir.path() / "x.png").string();
-  ASSERT_EQ(writePng(sample(), path), "");
+  ASSERT_TRUE(writePng(sample(), path).ok());
   const std::string b = readAll(path);
   ASSERT_EQ(b.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   EXPECT_EQ(be32(b, 8), 13u);

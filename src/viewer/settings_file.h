@@ -12,13 +12,15 @@
 //                                               "true" / "false" (read: ticked only
 //                                               when the line is "true" exactly)
 //
-// Lines 19 and 20 may be missing. No Qt here: the windows apply the values
+// Lines 19 and 20 may be missing. The windows apply the values
 // through SettingsSink, so reading is testable without widgets.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "fits/result.h"
 
 namespace vv {
 
@@ -97,10 +99,10 @@ std::optional<std::vector<std::string>> loadSettingsLines(const std::string& pat
 // Writes lines, each ended by CR LF, to path: into a temporary file beside it,
 // then renamed over it, so the old file stays whole until the new one is
 // complete. A file at path without any write permission counts as read-only
-// and is not replaced. Returns the empty text on success, otherwise the
-// message for the user: the file and the system's reason, e.g.
+// and is not replaced. On failure the result carries the system's error
+// number and the message for the user, the file and the system's reason, e.g.
 // Cannot create file "VESKAVUE.CFG". Permission denied
-// On failure the file at path is unchanged and no temporary file is left.
-std::string writeSettingsLines(const std::string& path, const std::vector<std::string>& lines);
+// and the file at path is unchanged and no temporary file is left.
+Result writeSettingsLines(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace vv

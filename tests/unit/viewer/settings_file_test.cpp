@@ -1,9 +1,10 @@
-#include "ui/settings_file.h"
+#include "viewer/settings_file.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -97,7 +98,7 @@ TEST(SettingsFile, RoundTripRestoresAllTwentyValues) {
   saved.useDatamin = true;
 
   const std::string path = dir.file(kSettingsFileName);
-  ASSERT_EQ(writeSettingsLines(path, settingsToLines(saved)), "");
+  ASSERT_TRUE(writeSettingsLines(path, settingsToLines(saved)).ok());
   const std::string bytes = readBytes(path);
   EXPECT_EQ(bytes.substr(0, 5), "5.0\r\n");
   EXPECT_EQ(bytes.substr(bytes.size() - 6), "true\r\n");
@@ -213,11 +214,12 @@ TEST(SettingsFile, FailedWriteLeavesTheOldFile) {
     std::string target;  // relative to the folder
     bool readOnlyFile;
     const char* reason;
+    int code;
   };
   const Case cases[] = {
-      {"read-only file", "VESKAVUE.CFG", true, "Permission denied"},
-      {"folder of that name", "VESKAVUE.CFG", false, "Is a directory"},
-      {"missing folder", "no/VESKAVUE.CFG", false, "No such file or directory"},
+      {"read-only file", "VESKAVUE.CFG", true, "Permission denied", EACCES},
+      {"folder of that name", "VESKAVUE.CFG", false, "Is a directory", EISDIR},
+      {"missing folder", "no/VESKAVUE.CFG", false, "No such file or directory", ENOENT},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -230,8 +232,9 @@ TEST(SettingsFile, FailedWriteLeavesTheOldFile) {
       ::mkdir(path.c_str(), 0755);
     }
     const auto before = dir.entries();
-    const std::string message = writeSettingsLines(path, settingsToLines(layoutState()));
-    EXPECT_EQ(message, "Cannot create file \"" + path + "\". " + c.reason) << c.name;
+    const Result written = writeSettingsLines(path, settingsToLines(layoutState()));
+    EXPECT_EQ(written.code, c.code) << c.name;
+    EXPECT_EQ(written.message, "Cannot create file \"" + path + "\". " + c.reason) << c.name;
     EXPECT_EQ(dir.entries(), before) << c.name << ": no temporary file is left";
     if (c.readOnlyFile) {
       EXPECT_EQ(readBytes(path), old) << c.name;
@@ -244,7 +247,7 @@ TEST(SettingsFile, ReplacingKeepsTheFileMode) {
   const std::string path = dir.file(kSettingsFileName);
   writeBytes(path, "5.0\r\nold\r\n");
   ::chmod(path.c_str(), 0640);
-  ASSERT_EQ(writeSettingsLines(path, settingsToLines(layoutState())), "");
+  ASSERT_TRUE(writeSettingsLines(path, settingsToLines(layoutState())).ok());
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);

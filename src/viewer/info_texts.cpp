@@ -1,4 +1,4 @@
-#include "ui/info_texts.h"
+#include "viewer/info_texts.h"
 
 #include <charconv>
 #include <cmath>

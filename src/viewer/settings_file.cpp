@@ -1,4 +1,4 @@
-#include "ui/settings_file.h"
+#include "viewer/settings_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,8 +65,8 @@ bool* flagOf(Settings& s, SettingField field) {
   }
 }
 
-std::string cannotCreate(const std::string& path, const std::string& reason) {
-  return "Cannot create file \"" + path + "\". " + reason;
+Result cannotCreate(const std::string& path, int code, const std::string& reason) {
+  return Result::failed(code, "Cannot create file \"" + path + "\". " + reason);
 }
 
 }  // namespace
@@ -145,15 +145,18 @@ std::optional<std::vector<std::string>> loadSettingsLines(const std::string& pat
   return lines;
 }
 
-std::string writeSettingsLines(const std::string& path, const std::vector<std::string>& lines) {
+Result writeSettingsLines(const std::string& path, const std::vector<std::string>& lines) {
   struct stat old;
   const bool exists = ::stat(path.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) return cannotCreate(path, std::strerror(EISDIR));
+  if (exists && S_ISDIR(old.st_mode)) return cannotCreate(path, EISDIR, std::strerror(EISDIR));
   // A file nobody may write is read-only, also for a user whom the system
   // would let replace it.
   if (exists && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-    return cannotCreate(path, std::strerror(EACCES));
-  if (exists && ::access(path.c_str(), W_OK) != 0) return cannotCreate(path, std::strerror(errno));
+    return cannotCreate(path, EACCES, std::strerror(EACCES));
+  if (exists && ::access(path.c_str(), W_OK) != 0) {
+    const int code = errno;
+    return cannotCreate(path, code, std::strerror(code));
+  }
 
   AtomicFile file(path);
   for (const std::string& line : lines) {
@@ -161,8 +164,8 @@ std::string writeSettingsLines(const std::string& path, const std::vector<std::s
     file.write("\r\n", 2);
   }
   if (!(exists ? file.commit(old.st_mode & 07777) : file.commit()))
-    return cannotCreate(path, file.error());
-  return {};
+    return cannotCreate(path, file.errorCode(), file.error());
+  return Result::done();
 }
 
 }  // namespace vv

@@ -1,4 +1,4 @@
-#include "ui/command_line.h"
+#include "viewer/command_line.h"
 
 #include <iterator>
 

@@ -1,0 +1,51 @@
+#include "viewer/image_request.h"
+
+#include <string_view>
+
+#include "extract/request_angles.h"
+#include "sky/angle_text.h"
+
+namespace vv {
+
+namespace {
+
+// Blanks and control characters off both ends.
+std::string trimmed(std::string_view bytes) {
+  std::size_t begin = 0, end = bytes.size();
+  while (begin < end && static_cast<unsigned char>(bytes[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(bytes[end - 1]) <= ' ') --end;
+  return std::string(bytes.substr(begin, end - begin));
+}
+
+std::string withSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+ExtractionRequest imageRequestFor(const RequestTexts& texts, const std::string& startDirectory) {
+  ExtractionRequest request;
+  std::string supplementDir = trimmed(texts.supplementDir);
+  if (supplementDir.find('/') == std::string::npos)
+    supplementDir = startDirectory + "/" + supplementDir;
+  request.supplementDir = withSlash(std::move(supplementDir));
+  std::string dataDir = trimmed(texts.dataDir);
+  if (dataDir.empty()) dataDir = startDirectory;
+  request.dataDir = withSlash(std::move(dataDir));
+  request.resultFile = trimmed(texts.resultFile);
+  request.source = texts.sourceIndex + 1;
+  request.promptForCd = texts.promptCd;
+  request.subsample = parseInteger(texts.subsample);
+  request.ra = raHoursToRadians(parseAngle(texts.ra));
+  request.dec = decDegreesToRadians(parseAngle(texts.dec));
+  request.width = parseNumber(texts.width);
+  request.height = parseNumber(texts.height);
+  return request;
+}
+
+std::string libraryErrorText(int result) {
+  return result == 0 ? std::string() : "Error: " + std::to_string(result);
+}
+
+}  // namespace vv

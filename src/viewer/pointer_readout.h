@@ -1,0 +1,39 @@
+// What the image window's caption reads under the pointer: the FITS pixel
+// the control pixel shows, its grey level, and the sky position there by the
+// linear solution or by the DSS plate polynomial.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "fits/header_summary.h"
+#include "sky/plate_solution.h"
+
+namespace vv {
+
+// Where the pointer is and what the window shows there.
+struct PointerAt {
+  int x = 0, y = 0;                     // control pixel under the pointer
+  int controlWidth = 0, controlHeight = 0;
+  int displayedRed = 0;                 // 0..255, the grey shown at (x, y)
+  std::string fileName;                 // of the shown file, any folder part
+  bool northArrow = false;              // the readout names pixel and grey
+  bool dssPolynomial = false;           // the sky position by the plate polynomial
+};
+
+struct PointerReadout {
+  std::string caption;
+  SkyPosition position;  // [rad]
+};
+
+// The caption at the pointer: the file's name part, two blanks, then with
+// northArrow the grey as three digits, "=(", the FITS pixel x and y with three
+// decimals, ")" and four blanks (else one blank), then the right ascension
+// ("h:m:s") and after three blanks the declination ("d m s" with 'd'). The
+// FITS pixel is the one whose centre lies under the control pixel's centre,
+// y counted from the bottom, snapped to the control's pixel grid. nullopt
+// when the control or the picture has no extent (no stretch factor): the
+// caption and the last position then stay as they are.
+std::optional<PointerReadout> readoutAt(const FitsHeaderSummary& header, const PointerAt& at);
+
+}  // namespace vv
