@@ -11,6 +11,7 @@
 #include "fits/header_scan.h"
 #include "fits/headless_display.h"
 #include "sky/angle_text.h"
+#include "fits/sky_readout.h"
 #include "sky/plate_solution.h"
 
 namespace vv::cli {
@@ -51,9 +52,11 @@ int xy2sky(int argc, char** argv) {
     return usageError("xy2sky", std::string("cannot load '") + path + "': " + kErrorLoadingFitsFile);
 
   const FitsHeaderSummary& h = state.header;
+  if (!h.ownPlateSolution && !h.ownLinearSolution)
+    return usageError("xy2sky", std::string("'") + path + "' holds no plate solution");
   for (std::size_t k = 0; k < positions.size(); k += 2) {
     const double px = positions[k], py = positions[k + 1];
-    const SkyPosition s = skyAtPixel(h.linear, h.plate, h.subsample, px, py, polynomial);
+    const SkyPosition s = *readoutSkyAtPixel(h, px, py, polynomial);
     const std::string line = numberText(px) + '\t' + numberText(py) + '\t' + numberText(s.ra) +
                              '\t' + numberText(s.dec) + '\t' + raToSecondsText(s.ra, ':') + '\t' +
                              decToSecondsText(s.dec, 'd');

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -20,15 +21,9 @@ namespace {
 
 constexpr std::size_t kCard = 80, kBlock = 2880, kRowBufferSize = 40000;
 
-// The value of columns 11-30 with the blanks dropped. A "/" stays in the text
-// (ReadCardNumber would drop it), so it is handed on as another character
-// that cannot belong to a number.
-std::int32_t conversionCardValue(const char* card) {
-  FitsCard copy;
-  std::memset(copy, ' ', sizeof copy);
-  for (int c = 10; c < 30; ++c) copy[c] = card[c] == '/' ? 'x' : card[c];
-  return roundToInt32(ReadCardNumber(copy));
-}
+// A card's value rounded to an integer: the header scan's reading, columns
+// 11 up to the comment.
+std::int32_t conversionCardValue(const char* card) { return roundToInt32(ReadCardNumber(card)); }
 
 // Columns first..last (1-based) become blanks, then text is put to end in
 // column last + text length.
@@ -37,8 +32,57 @@ void rewriteValue(char* card, int first, int last, const char* text) {
   std::memcpy(card + last, text, std::strlen(text));
 }
 
+// The value becomes text, right-aligned to end in column 30. A value that
+// ends by column 31 with its comment after (the fixed format) has columns
+// 11-30 rewritten and keeps the rest. A free-format value that runs past
+// column 30, or a comment that starts before column 32, is rebuilt in the
+// fixed format: the value, then " / " and the comment's text, cut at column 80.
+void setCardValue(char* card, const char* text) {
+  const std::size_t end = cardValueEnd(card);
+  bool valuePastColumn30 = false;
+  for (std::size_t c = 30; c < end; ++c) valuePastColumn30 |= card[c] != ' ';
+  if (end >= 31 && !valuePastColumn30) {
+    rewriteValue(card, 11, 30 - static_cast<int>(std::strlen(text)), text);
+    return;
+  }
+  char comment[kCard];
+  std::size_t commentLength = 0;
+  if (end < kCard) {
+    std::size_t from = end + 1;
+    while (from < kCard && card[from] == ' ') ++from;
+    commentLength = kCard - from;
+    std::memcpy(comment, card + from, commentLength);
+  }
+  std::memset(card + 10, ' ', kCard - 10);
+  rewriteValue(card, 11, 30 - static_cast<int>(std::strlen(text)), text);
+  if (commentLength > 0) {
+    card[31] = '/';
+    std::memcpy(card + 33, comment, std::min(commentLength, kCard - 33));
+  }
+}
+
 bool startsWith(const char* card, const char* keyword) {
   return std::strncmp(card, keyword, std::strlen(keyword)) == 0;
+}
+
+// Columns 1-8 hold exactly keyword (blank-padded).
+bool isKeyword(const char* card, const char* keyword) {
+  const std::size_t n = std::strlen(keyword);
+  if (std::strncmp(card, keyword, n) != 0) return false;
+  for (std::size_t c = n; c < 8; ++c)
+    if (card[c] != ' ') return false;
+  return true;
+}
+
+// NAXIS3 ... NAXIS999: an axis past the second.
+bool isHigherAxis(const char* card) {
+  if (!startsWith(card, "NAXIS") || card[5] < '1' || card[5] > '9') return false;
+  std::size_t c = 5;
+  int axis = 0;
+  for (; c < 8 && card[c] >= '0' && card[c] <= '9'; ++c) axis = axis * 10 + (card[c] - '0');
+  for (; c < 8; ++c)
+    if (card[c] != ' ') return false;
+  return axis > 2;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -50,9 +94,14 @@ bool sameFile(const std::string& a, const std::string& b) {
 struct HeaderFacts {
   bool ended = false, sawBitpix = false, sawNaxis1 = false, sawNaxis2 = false;
   std::int32_t low = 0, high = 0, bzero = 0;
+  std::uint64_t bytes = 0;  // header bytes read, fill excluded
 };
 
 // The card rules: read the values, then change the card before it is written.
+// Beside the sample coding (BITPIX, DATAMIN, DATAMAX, BZERO, SWMOD), the copy
+// says what it holds: BSCALE 1.0 (the grey levels are the values), no
+// CHECKSUM, DATASUM or BLANK card (they describe the source's data), and two
+// axes (only the first plane is written).
 void applyCardRules(char* card, HeaderFacts& facts, FitsHeaderSummary& header,
                     const ViewerControls& controls) {
   if (startsWith(card, "BITPIX")) {
@@ -60,9 +109,7 @@ void applyCardRules(char* card, HeaderFacts& facts, FitsHeaderSummary& header,
     facts.sawBitpix = true;
     facts.low = 0;
     facts.high = header.bitpix == 8 ? 255 : 65535;
-    // Columns 11-29, not only 28-29: a value in free format must not leave
-    // digits before the new "8".
-    rewriteValue(card, 11, 29, "8");
+    setCardValue(card, "8");
   }
   if (startsWith(card, "NAXIS1")) {
     header.naxis1 = conversionCardValue(card);
@@ -74,17 +121,22 @@ void applyCardRules(char* card, HeaderFacts& facts, FitsHeaderSummary& header,
   }
   if (startsWith(card, "DATAMI")) {
     if (controls.useDatamin()) facts.low = conversionCardValue(card);
-    rewriteValue(card, 11, 29, "0");
+    setCardValue(card, "0");
   }
   if (startsWith(card, "DATAMA")) {
     if (controls.useDatamin()) facts.high = conversionCardValue(card);
-    rewriteValue(card, 11, 27, "255");
+    setCardValue(card, "255");
   }
   if (startsWith(card, "BZERO")) {
     facts.bzero = conversionCardValue(card);
-    rewriteValue(card, 11, 29, "0");
+    setCardValue(card, "0");
   }
   if (startsWith(card, "SWMOD")) rewriteValue(card, 11, 50, "");
+  if (isKeyword(card, "BSCALE")) setCardValue(card, "1.0");
+  if (isKeyword(card, "NAXIS") && conversionCardValue(card) > 2) setCardValue(card, "2");
+  if (isKeyword(card, "CHECKSUM") || isKeyword(card, "DATASUM") || isKeyword(card, "BLANK") ||
+      isHigherAxis(card))
+    std::memset(card, ' ', kCard);
 }
 
 ConversionOutcome refusal(const std::string& source, const char* text) {
@@ -95,14 +147,89 @@ ConversionOutcome refusal(const std::string& source, const char* text) {
   return out;
 }
 
+// Step: the cards up to END, each through the card rules, copied to file. A
+// short last card keeps the rest of the previous one; a read that gets nothing
+// means the file ended before END, as does a header longer than the scan's cap.
+void copyHeader(FitsReader& reader, AtomicFile& file, HeaderFacts& facts,
+                FitsHeaderSummary& header, const ViewerControls& controls) {
+  FitsCard card;
+  std::memset(card, ' ', sizeof card);
+  while (facts.bytes < kMaxHeaderCards * kCard && reader.read(card, kCard) > 0) {
+    facts.bytes += kCard;
+    applyCardRules(card, facts, header, controls);
+    file.write(card, kCard);
+    if (std::strncmp(card, "END", 3) == 0) {
+      facts.ended = true;
+      return;
+    }
+  }
+}
+
+// Step: the rest of the header's last block, copied as it stands.
+void copyHeaderFill(FitsReader& reader, AtomicFile& file, const HeaderFacts& facts) {
+  if (facts.bytes % kBlock == 0) return;
+  std::vector<char> fill(kBlock - facts.bytes % kBlock, 0);
+  reader.read(fill.data(), fill.size());
+  file.write(fill.data(), fill.size());
+}
+
+// Step: why the source is not converted, or nullptr. A source shorter than
+// its header says would give rows that are not in it.
+const char* refusalOf(const HeaderFacts& facts, const FitsHeaderSummary& header,
+                      SampleFormat format, const FitsReader& reader) {
+  if (!facts.ended) return kNoEndCard;
+  if (!facts.sawBitpix) return kNoBitpixCard;
+  if (format == SampleFormat::unknown) return kUnsupportedBitpix;
+  if (!facts.sawNaxis1 || !facts.sawNaxis2) return kNoImageSize;
+  if (header.naxis1 > widestRow(format)) return kTooLargeForConversion;
+  if (format == SampleFormat::unsigned8) return kAlreadyEightBit;
+  if (header.naxis1 > 0 && header.naxis2 > 0) {
+    const std::uint64_t samples = std::uint64_t(header.naxis1) * std::uint64_t(header.naxis2);
+    const std::uint64_t needed = reader.position() + samples * bytesPerSample(format);
+    if (reader.size() < needed) return kShorterThanHeader;
+  }
+  return nullptr;
+}
+
+// Step: the first naxis1 x naxis2 samples as grey levels, then zeros to the
+// block end. Large files go by blocks on a few threads; others row by row.
+void writeGreyLevels(FitsReader& reader, AtomicFile& file, const FitsHeaderSummary& header,
+                     SampleFormat format, const SampleScaling& scaling) {
+  if (header.naxis1 <= 0 || header.naxis2 <= 0) return;
+  const int width = header.naxis1;
+  const RowScaler scaler(format, scaling);
+  const std::size_t rowBytes = static_cast<std::size_t>(bytesPerSample(format)) * width;
+  const std::uint64_t dataBytes = std::uint64_t(width) * std::uint64_t(header.naxis2);
+  const RowSpan span{reader.descriptor(), reader.position(), width, header.naxis2, rowBytes};
+  if (rowsSuitParallel(span)) {
+    const off_t at = file.reserve(dataBytes);
+    if (at >= 0) {
+      const int err = scaleRowsInParallel(span, scaler, file.descriptor(), at);
+      if (err != 0) file.fail(err);
+    }
+  } else {
+    std::vector<std::uint8_t> rowBuffer(kRowBufferSize, 0);
+    for (int i = 0; i < header.naxis2; ++i) {
+      reader.read(rowBuffer.data(), rowBytes);
+      // The grey levels go straight into the output buffer (at most 20000).
+      unsigned char* grey = file.append(static_cast<std::size_t>(width));
+      if (grey == nullptr) break;
+      scaler.scaleRow(rowBuffer.data(), width, grey);
+    }
+  }
+  if (dataBytes % kBlock != 0) file.writeZeros(kBlock - dataBytes % kBlock);
+}
+
 }  // namespace
 
 ConversionOutcome convertTo8BitFits(const std::string& source, const std::string& target,
                                     bool adjust, FitsState& state,
                                     const ViewerControls& controls) {
   ConversionOutcome out;
-  std::unique_ptr<FitsReader> reader = FitsReader::open(source);
+  std::string failure;
+  std::unique_ptr<FitsReader> reader = FitsReader::open(source, &failure);
   if (!reader) {
+    if (failure != kErrorLoadingFitsFile) return refusal(source, failure.c_str());
     out.kind = ConversionOutcome::Kind::sourceUnreadable;
     return out;
   }
@@ -117,77 +244,21 @@ ConversionOutcome convertTo8BitFits(const std::string& source, const std::string
 
   FitsHeaderSummary& header = state.header;
   HeaderFacts facts;
-  FitsCard card;
-  std::memset(card, ' ', sizeof card);
-  std::uint64_t headerBytes = 0;
-  // A short last card keeps the rest of the previous one; a read that gets
-  // nothing means the file ended before END.
-  while (reader->read(card, kCard) > 0) {
-    headerBytes += kCard;
-    applyCardRules(card, facts, header, controls);
-    file.write(card, kCard);
-    if (std::strncmp(card, "END", 3) == 0) {
-      facts.ended = true;
-      break;
-    }
-  }
-  if (headerBytes % kBlock != 0) {
-    std::vector<char> fill(kBlock - headerBytes % kBlock, 0);
-    reader->read(fill.data(), fill.size());
-    file.write(fill.data(), fill.size());
-  }
+  copyHeader(*reader, file, facts, header, controls);
+  copyHeaderFill(*reader, file, facts);
   if (adjust) {
     const DisplayRange r = AdjustDisplayRange(DisplayRange{facts.low, facts.high},
                                               controls.background(), controls.brightness());
     facts.low = r.low;
     facts.high = r.high;
   }
-
   const SampleFormat format = sampleFormatFor(header.bitpix);
-  const char* refused = nullptr;
-  if (!facts.ended)
-    refused = kNoEndCard;
-  else if (!facts.sawBitpix)
-    refused = kNoBitpixCard;
-  else if (format == SampleFormat::unknown)
-    refused = kUnsupportedBitpix;
-  else if (!facts.sawNaxis1 || !facts.sawNaxis2)
-    refused = kNoImageSize;
-  else if (header.naxis1 > widestRow(format))
-    refused = kTooLargeForConversion;
-  else if (format == SampleFormat::unsigned8)
-    refused = kAlreadyEightBit;
-  if (refused != nullptr) {
+  if (const char* refused = refusalOf(facts, header, format, *reader)) {
     header.bitpix = 8;
     return refusal(source, refused);  // the temporary file goes, the target stays
   }
-
-  if (header.naxis1 > 0 && header.naxis2 > 0) {
-    const int width = header.naxis1;
-    const RowScaler scaler(format, SampleScaling(facts.low, facts.high, facts.bzero));
-    const std::size_t rowBytes = static_cast<std::size_t>(bytesPerSample(format)) * width;
-    const RowSpan span{reader->descriptor(), reader->position(), width, header.naxis2, rowBytes};
-    const bool inParallel = rowsSuitParallel(span);
-    if (inParallel) {
-      const off_t at = file.reserve(std::uint64_t(width) * std::uint64_t(header.naxis2));
-      if (at >= 0) {
-        const int err = scaleRowsInParallel(span, scaler, file.descriptor(), at);
-        if (err != 0) file.fail(err);
-      }
-    }
-    // Otherwise one row at a time. A short read leaves the rest of the buffer
-    // as the previous row left it.
-    std::vector<std::uint8_t> rowBuffer(inParallel ? 0 : kRowBufferSize, 0);
-    for (int i = 0; !inParallel && i < header.naxis2; ++i) {
-      reader->read(rowBuffer.data(), rowBytes);
-      // The grey levels go straight into the output buffer (at most 20000).
-      unsigned char* grey = file.append(static_cast<std::size_t>(width));
-      if (grey == nullptr) break;
-      scaler.scaleRow(rowBuffer.data(), width, grey);
-    }
-    const std::uint64_t dataBytes = std::uint64_t(width) * std::uint64_t(header.naxis2);
-    if (dataBytes % kBlock != 0) file.writeZeros(kBlock - dataBytes % kBlock);
-  }
+  writeGreyLevels(*reader, file, header, format,
+                  SampleScaling(facts.low, facts.high, facts.bzero));
   reader.reset();
   if (!file.commit()) {
     out.kind = ConversionOutcome::Kind::writeFailed;

@@ -1,6 +1,7 @@
 #include "fits/fits_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,15 +9,17 @@
 #include <cstring>
 
 #include "fits/image_display.h"
+#include "fits/plain_image.h"
 
 namespace vv {
 
 namespace {
 
-// One read(2) that survives signals; 0 at the end of the file and on errors.
-std::size_t readSome(int fd, unsigned char* dst, std::size_t n) {
+// One pread(2) at offset that survives signals; 0 at the end of the file and
+// on errors. Reading at the reader's own offset leaves the descriptor's alone.
+std::size_t readSome(int fd, unsigned char* dst, std::size_t n, std::uint64_t offset) {
   for (;;) {
-    const ssize_t got = ::read(fd, dst, n);
+    const ssize_t got = ::pread(fd, dst, n, static_cast<off_t>(offset));
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return 0;
   }
@@ -24,13 +27,38 @@ std::size_t readSome(int fd, unsigned char* dst, std::size_t n) {
 
 }  // namespace
 
-std::unique_ptr<FitsReader> FitsReader::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::unique_ptr<FitsReader> FitsReader::open(const std::string& path, std::string* failure) {
+  std::string ignored;
+  std::string& why = failure ? *failure : ignored;
+  why = kErrorLoadingFitsFile;
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<FitsReader>(new FitsReader(fd));
+  struct stat st {};
+  const bool statted = ::fstat(fd, &st) == 0;
+  if (!statted || !S_ISREG(st.st_mode)) {
+    if (statted) why = kNotRegularFile;
+    ::close(fd);
+    return nullptr;
+  }
+  if (needsPlainImage(fd)) {
+    const int plain = decodeToPlainImage(fd, &why);
+    ::close(fd);
+    if (plain < 0) return nullptr;
+    why.clear();
+    return std::unique_ptr<FitsReader>(new FitsReader(plain, true));
+  }
+  why.clear();
+  return std::unique_ptr<FitsReader>(new FitsReader(fd, false));
 }
 
-FitsReader::FitsReader(int fd) : fd_(fd), buffer_(new unsigned char[kBufferSize]) {}
+FitsReader::FitsReader(int fd, bool decoded)
+    : fd_(fd), buffer_(new unsigned char[kBufferSize]), decoded_(decoded) {}
+
+std::uint64_t FitsReader::size() const {
+  struct stat st {};
+  return ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
 
 FitsReader::~FitsReader() { ::close(fd_); }
 
@@ -44,14 +72,14 @@ std::size_t FitsReader::readThroughBuffer(void* dst, std::size_t n) {
         // Large reads bypass the buffer once it is drained, also for a short
         // rest: no point copying twice, and the next large read starts with
         // an empty buffer.
-        const std::size_t got = readSome(fd_, out + stored, wanted);
+        const std::size_t got = readSome(fd_, out + stored, wanted, fileOffset_);
         if (got == 0) break;
         fileOffset_ += got;
         stored += got;
         continue;
       }
       begin_ = 0;
-      end_ = readSome(fd_, buffer_.get(), kBufferSize);
+      end_ = readSome(fd_, buffer_.get(), kBufferSize, fileOffset_);
       if (end_ == 0) break;
       fileOffset_ += end_;
     }
@@ -64,8 +92,9 @@ std::size_t FitsReader::readThroughBuffer(void* dst, std::size_t n) {
 }
 
 std::unique_ptr<FitsReader> OpenFitsFile(const std::string& path, ImageDisplay& display) {
-  auto reader = FitsReader::open(path);
-  if (!reader) reportLoadFailure(display, kErrorLoadingFitsFile);
+  std::string failure;
+  auto reader = FitsReader::open(path, &failure);
+  if (!reader) reportLoadFailure(display, failure);
   return reader;
 }
 

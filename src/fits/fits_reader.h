@@ -14,12 +14,18 @@ class ImageDisplay;
 // Reads a file through a 16384-byte read-ahead buffer. Reads never fail
 // loudly: a read at the end of the file stores the bytes that were still there
 // and leaves the rest of the destination as it was.
+// Only regular files are read (a FIFO or device would block or never end). A
+// gzip file, or one whose primary HDU holds no image, is read as the one plain
+// image that decodeToPlainImage makes of it (plain_image.h); every other file
+// as it stands.
 class FitsReader {
  public:
   static constexpr std::size_t kBufferSize = 16384;
 
-  // Opens path for reading; nullptr when it cannot be opened.
-  static std::unique_ptr<FitsReader> open(const std::string& path);
+  // Opens path for reading; nullptr when it cannot be opened, with *failure
+  // (when given) set to the reason: kNotRegularFile, kNoImageInFile, or
+  // kErrorLoadingFitsFile (missing, unreadable, or not decodable).
+  static std::unique_ptr<FitsReader> open(const std::string& path, std::string* failure = nullptr);
   ~FitsReader();
   FitsReader(const FitsReader&) = delete;
   FitsReader& operator=(const FitsReader&) = delete;
@@ -41,17 +47,23 @@ class FitsReader {
   int descriptor() const { return fd_; }
   // The offset in the file of the next byte read() hands out.
   std::uint64_t position() const { return fileOffset_ - (end_ - begin_); }
+  // The file's length in bytes (of the decoded image for a decoded file).
+  std::uint64_t size() const;
+  // Whether the bytes are those of a decoded plain image, not the file's own.
+  bool decoded() const { return decoded_; }
 
  private:
-  explicit FitsReader(int fd);
+  FitsReader(int fd, bool decoded);
   std::size_t readThroughBuffer(void* dst, std::size_t n);
   int fd_;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t begin_ = 0, end_ = 0;
   std::uint64_t fileOffset_ = 0;  // bytes taken from the file so far
+  bool decoded_ = false;
 };
 
-// Opens path for a load. On failure: beep and "Error loading FITS file !" at
+// Opens path for a load. On failure: beep and the reason FitsReader::open
+// gives ("Error loading FITS file !" for a missing or unreadable file) at
 // 30,30 through display; returns nullptr and changes nothing else.
 std::unique_ptr<FitsReader> OpenFitsFile(const std::string& path, ImageDisplay& display);
 
@@ -59,5 +71,6 @@ std::unique_ptr<FitsReader> OpenFitsFile(const std::string& path, ImageDisplay& 
 void reportLoadFailure(ImageDisplay& display, const std::string& text);
 
 inline constexpr const char* kErrorLoadingFitsFile = "Error loading FITS file !";
+inline constexpr const char* kNotRegularFile = "Not a regular file !";
 
 }  // namespace vv

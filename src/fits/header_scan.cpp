@@ -130,7 +130,7 @@ double numberValue(const NumberText& t, bool wholeText) {
   // Not the number form: the digits before the first misfit as a whole number,
   // no sign, no point, no exponent. Up to 19 digits convert with one rounding.
   if (t.digitCount <= kExactDigits) return static_cast<double>(t.digits);
-  char all[21];
+  char all[kCardSize];
   std::size_t n = 0;
   for (const char* p = t.mantissa; p < t.mantissaEnd; ++p)
     if (*p != '.') all[n++] = *p;
@@ -161,12 +161,13 @@ struct ScanLocals {
   double crota1 = 0, crota2 = 0;
   bool sawCd = false;      // a CD card in this header
   bool sawCdelt2 = false;  // a CDELT2 card in this header
+  bool sawAmdx = false, sawAmdy = false;  // coefficient cards in this header
 };
 
-// Every test of the keyword table, in table order; each sees what the earlier
-// ones set from the same card. Every test compares column 1 first, so the
-// card's first letter picks the tests that can meet it (in table order, with
-// their row numbers); the others cannot.
+// Every row of the keyword table in header_scan.h, in row order; each sees
+// what the earlier ones set from the same card. Every test compares column 1
+// first, so the card's first letter picks the rows that can meet it (in row
+// order; the numbers in the comments are the table's rows); the others cannot.
 void applyCard(const char* card, FitsState& state, const ViewerControls& controls,
                ScanLocals& scan) {
   FitsHeaderSummary& h = state.header;
@@ -185,11 +186,17 @@ void applyCard(const char* card, FitsState& state, const ViewerControls& control
       // 11, 12. Indices outside 1..20 (AMDX0, AMDY21, AMDXQ) are ignored.
       if (at(card, 1, "AMDX")) {
         const int n = coefficientIndex(card);
-        if (n >= 1 && n <= 20) plate.amdx[n - 1] = number();
+        if (n >= 1 && n <= 20) {
+          plate.amdx[n - 1] = number();
+          scan.sawAmdx = true;
+        }
       }
       if (at(card, 1, "AMDY")) {
         const int n = coefficientIndex(card);
-        if (n >= 1 && n <= 20) plate.amdy[n - 1] = number();
+        if (n >= 1 && n <= 20) {
+          plate.amdy[n - 1] = number();
+          scan.sawAmdy = true;
+        }
       }
       break;
     case 'B':
@@ -312,26 +319,49 @@ void completeLinearSolution(FitsHeaderSummary& h, ScanLocals& scan) {
   } else {
     h.northAngle = northAngleFromCd(lin.cd);
   }
+  const CdMatrix& cd = lin.cd;
+  h.ownLinearSolution = cd.cd1_1 != 0 || cd.cd1_2 != 0 || cd.cd2_1 != 0 || cd.cd2_2 != 0;
+  h.ownPlateSolution = scan.sawAmdx && scan.sawAmdy;
 }
 
 }  // namespace
 
+std::size_t cardValueEnd(const char* card) {
+  const char* const end = card + kCardSize;
+  const char* p = card + 10;
+  while (p < end && *p == ' ') ++p;
+  if (p < end && *p == '\'') {
+    // A quoted text may hold a "/"; two quotes in a row are a quote inside it.
+    for (++p; p < end; ++p) {
+      if (*p != '\'') continue;
+      if (p + 1 < end && p[1] == '\'') {
+        ++p;
+        continue;
+      }
+      ++p;
+      break;
+    }
+  }
+  const void* slash = p < end ? std::memchr(p, '/', static_cast<std::size_t>(end - p)) : nullptr;
+  return slash ? static_cast<std::size_t>(static_cast<const char*>(slash) - card) : kCardSize;
+}
+
 double ReadCardNumber(const char* card) {
   // The usual value is one run after blanks, followed by nothing but blanks
-  // and "/" up to column 31: it is read in place. Only a value with a blank or
-  // "/" inside it is gathered first.
-  const char* const last = card + 31;
+  // up to the comment: it is read in place. Only a value with a blank inside
+  // it is gathered first.
+  const char* const last = card + cardValueEnd(card);
   const char* begin = card + 10;
   while (begin < last && *begin == ' ') ++begin;
   const NumberText inPlace = scanNumberText(begin, last);
   const char* rest = inPlace.stop;
-  while (rest < last && (*rest == ' ' || *rest == '/')) ++rest;
+  while (rest < last && *rest == ' ') ++rest;
   if (rest == last) return numberValue(inPlace, true);
 
-  char gathered[21];
+  char gathered[kCardSize];
   std::size_t length = 0;
   for (const char* p = begin; p < last; ++p)
-    if (*p != ' ' && *p != '/') gathered[length++] = *p;
+    if (*p != ' ') gathered[length++] = *p;
   const NumberText text = scanNumberText(gathered, gathered + length);
   return numberValue(text, text.stop == gathered + length);
 }
@@ -355,6 +385,7 @@ std::optional<ScanResult> ScanFitsHeader(FitsReader& reader, FitsState& state,
   h.linear.crval1 = h.linear.crval2 = 0;
   h.subsample = 1;
   h.linear.cd = {};
+  h.ownPlateSolution = h.ownLinearSolution = false;
   for (std::string* s : {&h.dateObs, &h.ut, &h.plateLabel, &h.plateId, &h.telescope,
                          &h.instrument, &h.origin, &h.timeObs})
     s->clear();
@@ -365,7 +396,8 @@ std::optional<ScanResult> ScanFitsHeader(FitsReader& reader, FitsState& state,
   std::uint64_t consumed = 0;
   for (;;) {
     // A file without END ends here, at the first read that gets nothing.
-    if (reader.read(card, kCardSize) == 0) return std::nullopt;
+    if (consumed >= kMaxHeaderCards * kCardSize || reader.read(card, kCardSize) == 0)
+      return std::nullopt;
     consumed += kCardSize;
     applyCard(card, state, controls, scan);
     if (at(card, 1, "END")) break;  // ENDTIME and the like end it too

@@ -31,6 +31,11 @@ struct FitsHeaderSummary {
   double plateDecSign = 0;  // +1, -1, or 0 before any PLTDECSN card
   double equinox = 0, exposure = 0, bandpass = 0;
   std::string dateObs, ut, plateLabel, plateId, telescope, instrument, origin, timeObs;
+  // Whether the header scanned last holds a solution itself, not one kept
+  // from an earlier file: its own AMDX and AMDY cards; its own CD or CDELT
+  // cards giving a non-zero CD matrix. Reset by every scan.
+  bool ownPlateSolution = false;
+  bool ownLinearSolution = false;
 };
 
 // Whether the summary holds a DSS plate polynomial: pixel sizes and the first

@@ -58,8 +58,8 @@ class Blocks {
         scaler_(scaler),
         outFd_(outFd),
         outOffset_(static_cast<std::uint64_t>(outOffset)),
-        rowsPerBlock_(static_cast<int>(std::max<std::size_t>(1, kBlockBytes / span.rowBytes))),
-        blocks_((span.rows + rowsPerBlock_ - 1) / rowsPerBlock_) {}
+        rowsPerBlock_(static_cast<std::int64_t>(std::max<std::size_t>(1, kBlockBytes / span.rowBytes))),
+        blocks_((std::int64_t{span.rows} + rowsPerBlock_ - 1) / rowsPerBlock_) {}
 
   // Takes blocks until none is left or a write failed.
   void work() {
@@ -72,10 +72,11 @@ class Blocks {
       return;
     }
     for (;;) {
-      const int b = next_.fetch_add(1, std::memory_order_relaxed);
+      // 64-bit throughout: rows, blocks and offsets of a NAXIS2 near 2^31.
+      const std::int64_t b = next_.fetch_add(1, std::memory_order_relaxed);
       if (b >= blocks_ || error_.load(std::memory_order_relaxed) != 0) return;
-      const int first = b * rowsPerBlock_;
-      const int rows = std::min(rowsPerBlock_, span_.rows - first);
+      const std::int64_t first = b * rowsPerBlock_;
+      const std::int64_t rows = std::min<std::int64_t>(rowsPerBlock_, span_.rows - first);
       const std::size_t bytes = static_cast<std::size_t>(rows) * span_.rowBytes;
       const std::size_t got =
           readAt(span_.fd, source.data(), bytes,
@@ -83,7 +84,7 @@ class Blocks {
       // Only a file cut short while it is converted gets here short.
       if (got < bytes) std::memset(source.data() + got, 0, bytes - got);
       const std::size_t width = static_cast<std::size_t>(span_.width);
-      for (int r = 0; r < rows; ++r)
+      for (std::int64_t r = 0; r < rows; ++r)
         scaler_.scaleRow(source.data() + static_cast<std::size_t>(r) * span_.rowBytes, span_.width,
                          grey.data() + static_cast<std::size_t>(r) * width);
       const int err = writeAt(outFd_, grey.data(), static_cast<std::size_t>(rows) * width,
@@ -107,9 +108,9 @@ class Blocks {
   const RowScaler& scaler_;
   const int outFd_;
   const std::uint64_t outOffset_;
-  const int rowsPerBlock_;
-  const int blocks_;
-  std::atomic<int> next_{0};
+  const std::int64_t rowsPerBlock_;
+  const std::int64_t blocks_;
+  std::atomic<std::int64_t> next_{0};
   std::atomic<int> error_{0};
 };
 

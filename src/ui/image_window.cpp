@@ -253,7 +253,7 @@ void TRealsky::Image1MouseMove(int x, int y) {
   at.dssPolynomial = mainwindow_->dsspolynom->isChecked();
   const std::optional<PointerReadout> readout = readoutAt(state.fits.header, at);
   if (!readout) return;
-  state.lastMousePosition = readout->position;
+  if (readout->position) state.lastMousePosition = *readout->position;
   setCaption(readout->caption);
 }
 

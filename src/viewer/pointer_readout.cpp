@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fits/file_name.h"
+#include "fits/sky_readout.h"
 #include "sky/angle_text.h"
 
 namespace vv {
@@ -28,16 +29,17 @@ std::optional<PointerReadout> readoutAt(const FitsHeaderSummary& header, const P
   px = std::nearbyint(sx * px) / sx;
   py = std::nearbyint(sy * py) / sy;
 
+  PointerReadout result;
+  result.position = readoutSkyAtPixel(header, px, py, at.dssPolynomial);
+  // Without a sky position the pixel position and value are all there is to show.
   std::string readout = " ";
-  if (at.northArrow)
+  if (at.northArrow || !result.position)
     readout = threeDigits(at.displayedRed) + "=(" + fixedText(px, 3, 3) + "," +
               fixedText(py, 3, 3) + ")    ";
-  PointerReadout result;
-  result.position =
-      skyAtPixel(header.linear, header.plate, header.subsample, px, py, at.dssPolynomial);
-  result.caption = fileNamePart(at.fileName) + "  " + readout +
-                   raToSecondsText(result.position.ra, ':') + "   " +
-                   decToSecondsText(result.position.dec, 'd');
+  result.caption = fileNamePart(at.fileName) + "  " + readout;
+  if (result.position)
+    result.caption += raToSecondsText(result.position->ra, ':') + "   " +
+                      decToSecondsText(result.position->dec, 'd');
   return result;
 }
 

@@ -23,7 +23,7 @@ struct PointerAt {
 
 struct PointerReadout {
   std::string caption;
-  SkyPosition position;  // [rad]
+  std::optional<SkyPosition> position;  // [rad]; none without a solution of the file's own
 };
 
 // The caption at the pointer: the file's name part, two blanks, then with
@@ -31,7 +31,10 @@ struct PointerReadout {
 // decimals, ")" and four blanks (else one blank), then the right ascension
 // ("h:m:s") and after three blanks the declination ("d m s" with 'd'). The
 // FITS pixel is the one whose centre lies under the control pixel's centre,
-// y counted from the bottom, snapped to the control's pixel grid. nullopt
+// y counted from the bottom, snapped to the control's pixel grid. The sky
+// position is readoutSkyAtPixel's (fits/sky_readout.h): only a solution the
+// header holds itself; without one the caption shows the grey and the pixel
+// (whatever northArrow says) and no sky position. nullopt
 // when the control or the picture has no extent (no stretch factor): the
 // caption and the last position then stay as they are.
 std::optional<PointerReadout> readoutAt(const FitsHeaderSummary& header, const PointerAt& at);

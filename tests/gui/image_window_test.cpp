@@ -38,9 +38,19 @@ class ImageWindowTest : public QObject {
       for (int c = 0; c < width; ++c) samples.push_back(static_cast<std::uint8_t>(c * step));
     showFile("columns.fit", width, height, samples);
   }
+  // The file carries a linear solution of its own (1 arc second a pixel
+  // about RA 10 deg, Dec 20 deg) unless `solved` is false.
   void showFile(const char* name, int width, int height,
-                const std::vector<std::uint8_t>& samples) {
-    writeEightBitFits(path(name), width, height, samples);
+                const std::vector<std::uint8_t>& samples, bool solved = true) {
+    std::vector<std::string> cards = {card("SIMPLE", "T"), card("BITPIX", "8"),
+                                      card("NAXIS", "2"), card("NAXIS1", std::to_string(width)),
+                                      card("NAXIS2", std::to_string(height))};
+    if (solved)
+      for (auto [keyword, value] : {std::pair{"CRVAL1", "10.0"}, {"CRVAL2", "20.0"},
+                                    {"CRPIX1", "1.0"}, {"CRPIX2", "1.0"},
+                                    {"CDELT1", "-0.000277777778"}, {"CDELT2", "0.000277777778"}})
+        cards.push_back(card(keyword, value));
+    writeFits(path(name), cards, samples);
     state_->currentFitsFile = path(name);
     window()->show();
     LoadFitsImage(path(name), state_->fits, *window(), main_->controls());
@@ -119,6 +129,23 @@ class ImageWindowTest : public QObject {
     moveTo(3, 3);
     QVERIFY2(caption().startsWith("columns.fit    "), qPrintable(caption()));
     QVERIFY2(!caption().contains("=("), qPrintable(caption()));
+  }
+
+  void captionWithoutSolutionShowsNoSky() {
+    // A file without a plate solution of its own shows pixel position and
+    // value, whatever the box says, and keeps no sky position from the file
+    // before.
+    showColumns(40, 30);
+    main_->north_arrow->setChecked(false);
+    moveTo(3, 3);
+    const SkyPosition before = state_->lastMousePosition;
+    QVERIFY(before.ra != 0);
+    std::vector<std::uint8_t> samples(40 * 30, 7);
+    showFile("plain.fit", 40, 30, samples, false);
+    moveTo(5, 5);
+    QCOMPARE(caption(), QString("plain.fit  007=(6.000,25.000)    "));
+    QCOMPARE(state_->lastMousePosition.ra, before.ra);
+    QCOMPARE(state_->lastMousePosition.dec, before.dec);
   }
 
   void zoomInReadsPairsOfColumns() {

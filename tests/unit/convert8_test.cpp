@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -122,17 +123,22 @@ TEST_F(ConvertTest, CardsAreRewritten) {
   const std::string source = file(imageFile(
       16, 2, 1, {0, 0},
       {fixedCard("BZERO", 32768) , card("DATAMIN = -1234 / lowest"), fixedCard("DATAMAX", 65535),
-       card("SWMOD   = 'tile compression' / how"), fixedCard("BSCALE", 1)}));
+       card("SWMOD   = 'tile compression' / how"), fixedCard("BSCALE", 1),
+       card("CHECKSUM= 'hcHjjc9ghcEghc9g'   / HDU checksum"), fixedCard("DATASUM", "'1234'"),
+       fixedCard("BLANK", -32768)}));
   ASSERT_EQ(convert(source).kind, Kind::converted);
   const std::string out = readAll(target);
   EXPECT_EQ(cardOf(out, "BITPIX"), fixedCard("BITPIX", 8));
   EXPECT_EQ(cardOf(out, "BZERO"), fixedCard("BZERO", 0));
-  // Columns 11-29 and 11-50 are blanked whatever stood there, free-format
-  // comments included.
-  EXPECT_EQ(cardOf(out, "DATAMIN"), card("DATAMIN =                    0"));
+  // A free-format value with its comment becomes a fixed-format one that
+  // keeps the comment; SWMOD's columns 11-50 are blanked.
+  EXPECT_EQ(cardOf(out, "DATAMIN"), card("DATAMIN =                    0 / lowest"));
   EXPECT_EQ(cardOf(out, "DATAMAX"), fixedCard("DATAMAX", 255));
   EXPECT_EQ(cardOf(out, "SWMOD"), card("SWMOD   ="));
-  EXPECT_EQ(cardOf(out, "BSCALE"), fixedCard("BSCALE", 1));
+  EXPECT_EQ(cardOf(out, "BSCALE"), fixedCard("BSCALE", "1.0"));
+  // What describes the source's data goes, the header keeping its length.
+  for (const char* gone : {"CHECKSUM", "DATASUM", "BLANK"}) EXPECT_EQ(cardOf(out, gone), "") << gone;
+  EXPECT_EQ(out.substr(10 * 80, 3 * 80), std::string(3 * 80, ' '));
   EXPECT_EQ(cardOf(out, "NAXIS1"), fixedCard("NAXIS1", 2));
   EXPECT_EQ(out.size(), 2 * 2880u);
 }
@@ -186,12 +192,37 @@ TEST_F(ConvertTest, CardStartingWithEndEndsTheHeader) {
   EXPECT_EQ(static_cast<unsigned char>(data()[0]), 255);
 }
 
-TEST_F(ConvertTest, ThreeAxesWriteTheFirstPlane) {
-  const std::string source = file(imageFile(-32, 2, 2, {0, 65535, 65535, 0, 1000, 1000, 1000, 1000},
-                                            {fixedCard("NAXIS3", 2)}));
+TEST_F(ConvertTest, ThreeAxesWriteTheFirstPlaneAsTwoAxes) {
+  const std::string source = file(
+      test::header({fixedCard("SIMPLE", "T"), fixedCard("BITPIX", -32), fixedCard("NAXIS", 3),
+                    fixedCard("NAXIS1", 2), fixedCard("NAXIS2", 2), fixedCard("NAXIS3", 2)}) +
+      test::padToBlock(test::samples(-32, {0, 65535, 65535, 0, 1000, 1000, 1000, 1000}), '\0'));
   ASSERT_EQ(convert(source).kind, Kind::converted);
-  EXPECT_EQ(cardOf(readAll(target), "NAXIS3"), fixedCard("NAXIS3", 2));
+  const std::string out = readAll(target);
+  EXPECT_EQ(cardOf(out, "NAXIS "), fixedCard("NAXIS", 2));
+  EXPECT_EQ(cardOf(out, "NAXIS3"), "");
+  EXPECT_EQ(out.substr(5 * 80, 80), std::string(80, ' '));
+  EXPECT_EQ(out.size(), 2 * 2880u);
   EXPECT_EQ(data().substr(0, 5), std::string("\0\xff\xff\0\0", 5));
+}
+
+// Values read from column 11 up to the comment, and rewritten so that no
+// digit of the old value stays.
+TEST_F(ConvertTest, FreeFormatValuesReadWholeAndRewriteClean) {
+  controls.use_datamin = true;
+  const std::string source = file(test::header(
+      {fixedCard("SIMPLE", "T"), card("BITPIX  = 16 / bits"), fixedCard("NAXIS", 2),
+       fixedCard("NAXIS1", 2), fixedCard("NAXIS2", 1), card("DATAMIN = -0.0 / lowest"),
+       card("DATAMAX =                     1000"), card("BZERO   = 1.0E+00 / offset")}) +
+      test::padToBlock(test::samples(16, {999, 499}), '\0'));
+  ASSERT_EQ(convert(source).kind, Kind::converted);
+  const std::string out = readAll(target);
+  EXPECT_EQ(cardOf(out, "BITPIX"), card("BITPIX  =                    8 / bits"));
+  EXPECT_EQ(cardOf(out, "DATAMIN"), card("DATAMIN =                    0 / lowest"));
+  EXPECT_EQ(cardOf(out, "DATAMAX"), fixedCard("DATAMAX", 255));
+  EXPECT_EQ(cardOf(out, "BZERO"), card("BZERO   =                    0 / offset"));
+  // (999 + 1) x 256 / 1000 = 256 -> 255; (499 + 1) x 256 / 1000 = 128.
+  EXPECT_EQ(data().substr(0, 2), std::string("\xff\x80", 2));
 }
 
 TEST_F(ConvertTest, AdjustAppliesTheScrollPositions) {
@@ -215,12 +246,46 @@ TEST_F(ConvertTest, SizesOfTheConvertedFileStayInTheSummary) {
   EXPECT_EQ(state.header.subsample, 3);
 }
 
-TEST_F(ConvertTest, ShortSourceGivesAFullSizedTarget) {
-  const std::string source = file(imageHeader(-32, 2, 3) + test::samples(-32, {65535, 0, 65535}));
-  ASSERT_EQ(convert(source).kind, Kind::converted);
-  // Row 1 got one sample (65535) and keeps the second of row 0 (0); row 2 repeats it.
-  EXPECT_EQ(data().substr(0, 6), std::string("\xff\0\xff\0\xff\0", 6));
-  EXPECT_EQ(readAll(target).size(), 2 * 2880u);
+// A source shorter than its header says is refused, on the row path and on
+// the block path alike (a file declaring 20000 x 2^31 - 1 samples in a few
+// kilobytes would otherwise fill the disk), and the target stays as it was.
+TEST_F(ConvertTest, ShortSourceIsRefused) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"one sample of six", imageHeader(-32, 2, 3) + test::samples(-32, {65535})},
+      {"all but the last sample", imageHeader(-32, 2, 3) + test::samples(-32, {1, 2, 3, 4, 5})},
+      {"ends inside the header fill", imageHeader(16, 2, 1).substr(0, 1000)},
+      {"huge declared image", imageHeader(16, 20000, 2147483647) + std::string(10000, '\1')},
+      {"block path, one row short",
+       imageHeader(16, 4000, 2000) + std::string(std::size_t{2} * 4000 * 1999, '\1')},
+  };
+  for (const Case& c : cases) {
+    const std::string source = file(c.bytes);
+    target = source + "8";
+    { std::ofstream(target) << "kept"; }
+    const ConversionOutcome out = convertTo8BitFits(source, target, false, state, controls);
+    EXPECT_EQ(out.kind, Kind::refused) << c.name;
+    EXPECT_EQ(out.text, kShorterThanHeader) << c.name;
+    EXPECT_EQ(out.caption, source) << c.name;
+    EXPECT_EQ(readAll(target), "kept") << c.name;
+  }
+}
+
+// A FIFO would block the open until a writer comes; a device would never
+// end. Neither is read.
+TEST_F(ConvertTest, SourceThatIsNotARegularFileIsRefused) {
+  const std::string fifo = (dir.path() / "fifo.fits").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& source : {fifo, std::string("/dev/zero"), dir.path().string()}) {
+    const ConversionOutcome out =
+        convertTo8BitFits(source, (dir.path() / "out.fits").string(), false, state, controls);
+    EXPECT_EQ(out.kind, Kind::refused) << source;
+    EXPECT_EQ(out.text, kNotRegularFile) << source;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.fits"));
 }
 
 TEST_F(ConvertTest, Refusals) {
@@ -259,7 +324,8 @@ TEST_F(ConvertTest, Refusals) {
 
 TEST_F(ConvertTest, WidestRowsAreConverted) {
   for (auto [bitpix, width] : {std::pair{16, 20000}, {-32, 10000}, {32, 10000}, {-64, 5000}}) {
-    EXPECT_EQ(convert(file(imageHeader(bitpix, width, 1))).kind, Kind::converted) << bitpix;
+    const std::string row(static_cast<std::size_t>(width) * std::abs(bitpix) / 8, '\0');
+    EXPECT_EQ(convert(file(imageHeader(bitpix, width, 1) + row)).kind, Kind::converted) << bitpix;
     EXPECT_EQ(readAll(target).size(), 2880u * (1 + (width + 2879) / 2880)) << bitpix;
   }
 }

@@ -1,6 +1,7 @@
 #include "fits/header_scan.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <cmath>
@@ -59,7 +60,7 @@ class ScanTest : public ::testing::Test {
 
 // ---------------------------------------------------------------- card values
 
-TEST(ReadCardNumber, ColumnsElevenToThirtyOne) {
+TEST(ReadCardNumber, ColumnsElevenToTheComment) {
   struct Case {
     const char* name;
     std::string card;
@@ -74,8 +75,13 @@ TEST(ReadCardNumber, ColumnsElevenToThirtyOne) {
       {"point first", card("X", ".5"), 0.5},
       {"point last", card("X", "5."), 5},
       {"blanks inside are dropped", card("X", "1 2 3"), 123},
-      {"slash inside is dropped", card("X", "1.5/2"), 1.52},
-      {"free format with comment", card("EQUINOX", "1.5 / Epoch"), 15},
+      {"slash starts the comment", card("X", "1.5/2"), 1.5},
+      {"free format with comment", card("EQUINOX", "1.5 / Epoch"), 1.5},
+      {"negative free format with comment", card("X", "-1.5 / x"), -1.5},
+      {"22-character free-format value", card("CRPIX1", "-5.356200000000000E+03"), -5356.2},
+      {"value ending in column 31", card("DATAMAX", "                    1000"), 1000},
+      {"value up to column 80", card("X", std::string(69, ' ') + "7"), 7},
+      {"fixed format with comment", card("CDELT2", "       1.7000000E-04 / deg"), 1.7e-4},
       {"trailing letter", card("X", "12.5x"), 125},
       {"sign is not kept on a misfit", card("X", "-3x"), 3},
       {"D exponent", card("X", "1.5D+02"), 15},
@@ -86,7 +92,7 @@ TEST(ReadCardNumber, ColumnsElevenToThirtyOne) {
       {"second sign", card("X", "+-5"), 0},
       {"point alone", card("X", "."), 0},
       {"blank value", card("X", ""), 0},
-      {"column 32 is not read", card("X", "                   12345"), 12},
+      {"value past column 31 is read whole", card("X", "                   12345"), 12345},
       {"no value indicator looked at", card("XXXXXXXXXX42"), 42},
       {"overflow", card("X", "1E400"), kInf},
       {"negative overflow", card("X", "-1E400"), -kInf},
@@ -102,7 +108,7 @@ TEST(ReadCardNumber, ColumnsElevenToThirtyOne) {
       {"twenty digits with a point", card("X", "0.0000000000000000001"), 1e-19},
       {"smallest subnormal", card("X", "4.94065645841247E-324"), 4.9406564584124654e-324},
       {"20-digit misfit beyond 2^64", card("X", "98765432109876543210x"), 98765432109876543210.0},
-      {"value with a blank inside and a comment", card("X", "-1 .5/ 2E1 /"), -15.2},
+      {"value with a blank inside and a comment", card("X", "-1 .5/ 2E1 /"), -1.5},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadCardNumber(c.card.data()), c.expected) << c.name;
 }
@@ -260,7 +266,7 @@ TEST_F(ScanTest, KeywordTable) {
        [](auto& o) { return o.h().plate.plateCentreDec; }, 0},
       {"SUBSAMP", {card("SUBSAMP", "4")}, [](auto& o) { return o.h().subsample; }, 4},
       {"no SUBSAM keyword gives 1", {card("NAXIS1", "5")}, [](auto& o) { return o.h().subsample; }, 1},
-      {"EQUINOX free format", {card("EQUINOX", "1.5 / Epoch")}, [](auto& o) { return o.h().equinox; }, 15},
+      {"EQUINOX free format", {card("EQUINOX", "1.5 / Epoch")}, [](auto& o) { return o.h().equinox; }, 1.5},
       {"EXPOSURE", {card("EXPOSURE", "45")}, [](auto& o) { return o.h().exposure; }, 45},
       {"BANDPASS", {card("BANDPASS", "8")}, [](auto& o) { return o.h().bandpass; }, 8},
       {"integer beyond 32 bits saturates", {card("NAXIS1", "1E12")},
@@ -398,6 +404,64 @@ TEST_F(ScanTest, HeaderWithoutEndGivesNothingAndKeepsWhatItSet) {
     if (!c.bytes.empty()) {
       EXPECT_EQ(state.header.naxis1, 64) << c.name;
     }
+  }
+}
+
+// A header is read at most kMaxHeaderCards cards far: a file of blanks
+// (or a stream of zeros) without END is not read to its end.
+TEST_F(ScanTest, HeaderLengthIsCapped) {
+  FitsState state;
+  std::string bytes = test::cards({card("NAXIS1", "64")});
+  bytes.resize(kMaxHeaderCards * 80, ' ');
+  const std::string ended = bytes.substr(0, (kMaxHeaderCards - 1) * 80) + card("END");
+  EXPECT_FALSE(scan(bytes + card("END"), state)) << "END one card past the cap";
+  const auto result = scan(ended, state);
+  ASSERT_TRUE(result) << "END as the last card within the cap";
+  EXPECT_EQ(result->dataStart, kMaxHeaderCards * 80);
+}
+
+// Only regular files are read: a FIFO would block the open, a device
+// (/dev/zero) would never end.
+TEST(FitsReaderOpen, OnlyRegularFiles) {
+  test::TempDir dir;
+  const std::string fifo = (dir.path() / "fifo.fits").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    const char* failure;
+  };
+  const Case cases[] = {{fifo, kNotRegularFile},
+                        {"/dev/zero", kNotRegularFile},
+                        {dir.path().string(), kNotRegularFile},
+                        {(dir.path() / "missing.fits").string(), kErrorLoadingFitsFile}};
+  for (const Case& c : cases) {
+    std::string failure;
+    EXPECT_FALSE(FitsReader::open(c.path, &failure)) << c.path;
+    EXPECT_EQ(failure, c.failure) << c.path;
+  }
+}
+
+TEST_F(ScanTest, OwnSolutionsAreThoseOfTheHeaderScanned) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cards;
+    bool plate, linear;
+  };
+  const std::vector<std::string> dss = {card("AMDX1", "67.0"), card("AMDY1", "67.0")};
+  const Case cases[] = {
+      {"DSS coefficients", dss, true, false},
+      {"AMDX alone", {card("AMDX1", "67.0")}, false, false},
+      {"CD matrix", {card("CD1_1", "-1E-4"), card("CD2_2", "1E-4")}, false, true},
+      {"CDELT2 and CDELT1", {card("CDELT1", "-1E-4"), card("CDELT2", "1E-4")}, false, true},
+      {"both", {card("AMDX1", "1"), card("AMDY1", "1"), card("CD1_1", "1E-4")}, true, true},
+      {"neither", {card("OBJECT", "'M31'")}, false, false},
+  };
+  // One state through all: what a header before set is never its own.
+  FitsState state;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(scan(header(c.cards), state)) << c.name;
+    EXPECT_EQ(state.header.ownPlateSolution, c.plate) << c.name;
+    EXPECT_EQ(state.header.ownLinearSolution, c.linear) << c.name;
   }
 }
 

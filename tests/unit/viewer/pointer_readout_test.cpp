@@ -29,6 +29,7 @@ FitsHeaderSummary header(int naxis1, int naxis2) {
   h.plate.xPixelSize = h.plate.yPixelSize = 25.0;
   h.plate.plateCentreRa = 1.2;
   h.plate.plateCentreDec = 0.4;
+  h.ownLinearSolution = h.ownPlateSolution = true;
   return h;
 }
 
@@ -96,8 +97,8 @@ TEST(PointerReadout, WholeCaption) {
     const auto readout = readoutAt(h, at);
     ASSERT_TRUE(readout) << c.name;
     const SkyPosition expected = skyAtPixel(h.linear, h.plate, h.subsample, 40, 1, false);
-    EXPECT_EQ(readout->position.ra, expected.ra) << c.name;
-    EXPECT_EQ(readout->position.dec, expected.dec) << c.name;
+    EXPECT_EQ(readout->position->ra, expected.ra) << c.name;
+    EXPECT_EQ(readout->position->dec, expected.dec) << c.name;
     EXPECT_EQ(readout->caption, std::string("columns.fit  ") + c.readout +
                                     raToSecondsText(expected.ra, ':') + "   " +
                                     decToSecondsText(expected.dec, 'd'))
@@ -113,13 +114,28 @@ TEST(PointerReadout, SolutionChoice) {
     const auto readout = readoutAt(h, at);
     ASSERT_TRUE(readout);
     const SkyPosition expected = skyAtPixel(h.linear, h.plate, h.subsample, 10, 11, dss);
-    EXPECT_EQ(readout->position.ra, expected.ra) << dss;
-    EXPECT_EQ(readout->position.dec, expected.dec) << dss;
+    EXPECT_EQ(readout->position->ra, expected.ra) << dss;
+    EXPECT_EQ(readout->position->dec, expected.dec) << dss;
   }
   PointerAt linear = pointer(9, 19, 40, 30), polynomial = linear;
   polynomial.dssPolynomial = true;
-  EXPECT_NE(readoutAt(h, linear)->position.ra, readoutAt(h, polynomial)->position.ra)
+  EXPECT_NE(readoutAt(h, linear)->position->ra, readoutAt(h, polynomial)->position->ra)
       << "the fixture's two solutions must differ";
+}
+
+TEST(PointerReadout, NoSolutionOfTheFilesOwnShowsNoSky) {
+  FitsHeaderSummary h = header(40, 30);
+  h.ownLinearSolution = h.ownPlateSolution = false;  // the values are an earlier file's
+  for (const bool northArrow : {false, true}) {
+    PointerAt at = pointer(39, 29, 40, 30);
+    at.northArrow = northArrow;
+    at.displayedRed = 7;
+    at.dssPolynomial = true;
+    const auto readout = readoutAt(h, at);
+    ASSERT_TRUE(readout);
+    EXPECT_FALSE(readout->position) << northArrow;
+    EXPECT_EQ(readout->caption, "columns.fit  007=(40.000,1.000)    ") << northArrow;
+  }
 }
 
 TEST(PointerReadout, NoExtentReadsNothing) {

@@ -1,0 +1,185 @@
+#include "fits/plain_image.h"
+
+#include <fitsio.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "fits/fits_reader.h"
+#include "fits/header_scan.h"
+
+namespace vv {
+
+namespace {
+
+constexpr std::size_t kCard = 80, kBlock = 2880;
+
+std::size_t readAt(int fd, unsigned char* dst, std::size_t n, off_t offset) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, dst + got, n - got, offset + static_cast<off_t>(got));
+    if (r > 0) got += static_cast<std::size_t>(r);
+    else if (r == 0 || errno != EINTR) break;
+  }
+  return got;
+}
+
+bool isGzip(const unsigned char* p, std::size_t n) { return n >= 2 && p[0] == 0x1f && p[1] == 0x8b; }
+
+// Whether the first block's cards, up to END, hold "NAXIS   = 0".
+bool primaryHoldsNoImage(const unsigned char* bytes, std::size_t n) {
+  for (std::size_t at = 0; at + kCard <= n && at < kBlock; at += kCard) {
+    const char* card = reinterpret_cast<const char*>(bytes) + at;
+    if (std::memcmp(card, "END     ", 8) == 0) break;
+    if (std::memcmp(card, "NAXIS   =", 9) == 0) return ReadCardNumber(card) == 0;
+  }
+  return false;
+}
+
+// The whole file; throws std::bad_alloc when memory runs out.
+bool readWhole(int fd, std::vector<unsigned char>& bytes) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  bytes.resize(static_cast<std::size_t>(st.st_size));
+  return readAt(fd, bytes.data(), bytes.size(), 0) == bytes.size();
+}
+
+// Inflates gzip members one after the other; false on a damaged stream.
+bool gunzip(const std::vector<unsigned char>& in, std::vector<unsigned char>& out) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return false;
+  z.next_in = const_cast<unsigned char*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());  // a larger file is refused below
+  out.resize(std::max<std::size_t>(in.size() * 4, 1 << 16));
+  std::size_t used = 0;
+  bool good = in.size() <= UINT32_MAX;
+  while (good) {
+    if (used == out.size()) out.resize(out.size() * 2);
+    const std::size_t room = std::min<std::size_t>(out.size() - used, UINT32_MAX);
+    z.next_out = out.data() + used;
+    z.avail_out = static_cast<uInt>(room);
+    const int r = inflate(&z, Z_NO_FLUSH);
+    used += room - z.avail_out;
+    if (r == Z_STREAM_END) {
+      if (z.avail_in == 0) break;
+      if (inflateReset(&z) != Z_OK) good = false;  // a further member follows
+    } else if (r != Z_OK && !(r == Z_BUF_ERROR && z.avail_out == 0)) {
+      good = false;
+    }
+  }
+  inflateEnd(&z);
+  out.resize(used);
+  return good;
+}
+
+int memoryFileOf(const unsigned char* bytes, std::size_t n) {
+  const int fd = ::memfd_create("veskavue-plain-image", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  std::size_t put = 0;
+  while (put < n) {
+    const ssize_t w = ::write(fd, bytes + put, n - put);
+    if (w > 0) {
+      put += static_cast<std::size_t>(w);
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else {
+      ::close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}
+
+// CFITSIO's memory files grow through this.
+void* growBuffer(void* p, std::size_t n) { return std::realloc(p, n); }
+
+// The first image HDU with an axis of bytes, written as a primary HDU into a
+// memory file. Returns its descriptor, or -1 with *failure set.
+int firstImageOf(std::vector<unsigned char>& bytes, std::string* failure) {
+  *failure = kErrorLoadingFitsFile;
+  void* memory = bytes.data();
+  std::size_t memorySize = bytes.size();
+  fitsfile* in = nullptr;
+  int status = 0;
+  if (fits_open_memfile(&in, "image", READONLY, &memory, &memorySize, 0, nullptr, &status)) {
+    return -1;
+  }
+  bool found = false;
+  for (int hdu = 1; !found; ++hdu) {
+    int type = 0;
+    if (fits_movabs_hdu(in, hdu, &type, &status)) break;
+    int naxis = 0;
+    found = type == IMAGE_HDU && fits_get_img_dim(in, &naxis, &status) == 0 && naxis >= 1;
+  }
+  if (!found) {
+    if (status == END_OF_FILE) *failure = kNoImageInFile;
+    status = 0;
+    fits_close_file(in, &status);
+    return -1;
+  }
+  status = 0;
+  std::size_t outSize = kBlock;
+  void* out = std::malloc(outSize);
+  fitsfile* plain = nullptr;
+  int fd = -1;
+  if (out != nullptr &&
+      fits_create_memfile(&plain, &out, &outSize, kBlock * 64, growBuffer, &status) == 0) {
+    if (fits_is_compressed_image(in, &status)) fits_img_decompress(in, plain, &status);
+    else fits_copy_hdu(in, plain, 0, &status);
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+    fits_flush_file(plain, &status);
+    fits_movabs_hdu(plain, 1, nullptr, &status);
+    fits_get_hduaddrll(plain, &headStart, &dataStart, &dataEnd, &status);
+    if (status == 0 && dataEnd > 0 && static_cast<std::size_t>(dataEnd) <= outSize)
+      fd = memoryFileOf(static_cast<unsigned char*>(out), static_cast<std::size_t>(dataEnd));
+    int closing = 0;
+    fits_close_file(plain, &closing);
+  }
+  std::free(out);
+  status = 0;
+  fits_close_file(in, &status);
+  return fd;
+}
+
+std::mutex decoding;  // CFITSIO's memory drivers are process-wide
+
+}  // namespace
+
+bool needsPlainImage(int fd) {
+  unsigned char block[kBlock];
+  const std::size_t got = readAt(fd, block, sizeof block, 0);
+  return isGzip(block, got) || primaryHoldsNoImage(block, got);
+}
+
+int decodeToPlainImage(int fd, std::string* failure) {
+  *failure = kErrorLoadingFitsFile;
+  try {
+    std::lock_guard<std::mutex> lock(decoding);
+    std::vector<unsigned char> bytes;
+    if (!readWhole(fd, bytes)) return -1;
+    if (isGzip(bytes.data(), bytes.size())) {
+      std::vector<unsigned char> inflated;
+      if (!gunzip(bytes, inflated)) return -1;
+      bytes.swap(inflated);
+    }
+    if (!primaryHoldsNoImage(bytes.data(), bytes.size())) {
+      const int memory = memoryFileOf(bytes.data(), bytes.size());
+      return memory;
+    }
+    return firstImageOf(bytes, failure);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+}  // namespace vv

@@ -1,0 +1,30 @@
+// Files that the own FITS reader does not read as they stand, decoded through
+// CFITSIO into one plain image that it does read.
+#pragma once
+
+#include <string>
+
+namespace vv {
+
+// Whether the regular file open on fd needs decoding: it starts with the gzip
+// signature, or its primary header (the first 2880 bytes) declares NAXIS = 0,
+// so that its image, if any, stands in an extension (plain or tile-compressed:
+// RICE, GZIP, HCOMPRESS, PLIO). Any other file is read as it stands. Reads with
+// pread; the descriptor's offset is left alone.
+bool needsPlainImage(int fd);
+
+// The file open on fd as one plain FITS image, in an anonymous memory file:
+// a gzip file is inflated (several members in a row too); a file whose
+// primary HDU holds no image gives its first image extension with at least
+// one axis, written as the primary HDU (the extension's cards, XTENSION
+// turned into SIMPLE, tile compression undone), then its samples as stored.
+// Returns the memory file's descriptor (read from offset 0, the caller closes
+// it), or -1 with *failure set: kNoImageInFile when no HDU holds an image,
+// kErrorLoadingFitsFile when the file cannot be read or decoded (a CFITSIO
+// error or a lack of memory). Calls from several threads are taken one at a
+// time.
+int decodeToPlainImage(int fd, std::string* failure);
+
+inline constexpr const char* kNoImageInFile = "No image in the FITS file !";
+
+}  // namespace vv
