@@ -18,6 +18,7 @@
 #include "ui/dialog_provider.h"
 #include "ui/image_window.h"
 #include "ui/main_window.h"
+#include "ui/main_window_test_access.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void BM_ScrollRerenderAndRepaint(benchmark::State& state) {
   app.extractionLibraryPath = VV_GETDSS_LIBRARY;
   SilentDialogs dialogs;
   vv::Tmainwindow mainwindow(app, dialogs);
-  mainwindow.auto_adjust->setChecked(false);
+  vv::widgetsOf(mainwindow).auto_adjust->setChecked(false);
   app.currentFitsFile = path;
   vv::TRealsky& window = *mainwindow.imageWindow();
   window.show();
@@ -85,7 +86,7 @@ void BM_ScrollRerenderAndRepaint(benchmark::State& state) {
     vv::LoadFitsImage(path, app.fits, window, mainwindow.controls());
     const auto t1 = Clock::now();
     // A user scroll: the bar's action, the re-render, then the paint it asks for.
-    mainwindow.background->triggerAction(step++ % 2 ? QAbstractSlider::SliderSingleStepSub
+    vv::widgetsOf(mainwindow).background->triggerAction(step++ % 2 ? QAbstractSlider::SliderSingleStepSub
                                                     : QAbstractSlider::SliderSingleStepAdd);
     const auto tp = Clock::now();
     window.Image1->repaint();

@@ -36,6 +36,9 @@ class ViewerControls {
   virtual bool northArrow() const = 0;
   virtual int background() const = 0;  // -100..100
   virtual int brightness() const = 0;  // -100..100
+  // The pointer readout's sky position: true by the DSS plate polynomial,
+  // false by the linear solution.
+  virtual bool dssReadout() const { return false; }
   // Enabled states of "Save as 8 bit FITS" and its adjusted twin.
   virtual void setEightBitCommandsEnabled(bool enabled) = 0;
   // Sets both scroll positions without raising a scroll event.

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QImage>
 #include <QMouseEvent>
@@ -17,7 +16,7 @@
 
 #include "ui/error_guard.h"
 #include "ui/layout_font.h"
-#include "ui/main_window.h"
+#include "ui/app_state.h"
 #include "viewer/pointer_readout.h"
 
 namespace vv {
@@ -166,8 +165,13 @@ void PictureControl::leaveEvent(QEvent*) {
 
 // --- The window
 
-TRealsky::TRealsky(Tmainwindow* mainwindow)
-    : QWidget(mainwindow, Qt::Tool), mainwindow_(mainwindow) {
+TRealsky::TRealsky(QWidget* owner, AppState& state, const ViewerControls& controls,
+                   DialogProvider& dialogs, double layoutScale)
+    : QWidget(owner, Qt::Tool),
+      state_(state),
+      controls_(controls),
+      dialogs_(dialogs),
+      layoutScale_(layoutScale) {
   setObjectName(QStringLiteral("Realsky"));
   setWindowTitle(QString());
   setBackgroundRole(QPalette::Window);
@@ -188,16 +192,16 @@ TRealsky::TRealsky(Tmainwindow* mainwindow)
   resize(407, 343);
 
   connect(Image1, &PictureControl::mouseMoved, this, [this](int x, int y) {
-    guarded(mainwindow_, mainwindow_->dialogs(), [&] { Image1MouseMove(x, y); });
+    guarded(parentWidget(), dialogs_, [&] { Image1MouseMove(x, y); });
   });
   connect(Image1, &PictureControl::mousePressed, this, [this](Qt::MouseButtons buttons) {
-    guarded(mainwindow_, mainwindow_->dialogs(), [&] { Image1MouseDown(buttons); });
+    guarded(parentWidget(), dialogs_, [&] { Image1MouseDown(buttons); });
   });
 }
 
-void TRealsky::FormShow() { mainwindow_->setImageCommandsEnabled(true); }
+void TRealsky::FormShow() { emit shownChanged(true); }
 
-void TRealsky::FormClose() { mainwindow_->setImageCommandsEnabled(false); }
+void TRealsky::FormClose() { emit shownChanged(false); }
 
 void TRealsky::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -241,25 +245,24 @@ void TRealsky::FormMouseWheelDown() {
 }
 
 void TRealsky::Image1MouseMove(int x, int y) {
-  AppState& state = mainwindow_->state();
   PointerAt at;
   at.x = x;
   at.y = y;
   at.controlWidth = Image1->width();
   at.controlHeight = Image1->height();
   at.displayedRed = Image1->displayedRed(x, y);
-  at.fileName = state.currentFitsFile;
-  at.northArrow = mainwindow_->north_arrow->isChecked();
-  at.dssPolynomial = mainwindow_->dsspolynom->isChecked();
-  const std::optional<PointerReadout> readout = readoutAt(state.fits.header, at);
+  at.fileName = state_.currentFitsFile;
+  at.northArrow = controls_.northArrow();
+  at.dssPolynomial = controls_.dssReadout();
+  const std::optional<PointerReadout> readout = readoutAt(state_.fits.header, at);
   if (!readout) return;
-  if (readout->position) state.lastMousePosition = *readout->position;
+  if (readout->position) state_.lastMousePosition = *readout->position;
   setCaption(readout->caption);
 }
 
 void TRealsky::Image1MouseDown(Qt::MouseButtons buttons) {
-  if (buttons & Qt::RightButton) mainwindow_->centringClick();
-  if (buttons & Qt::LeftButton) mainwindow_->sendClickedPosition();
+  if (buttons & Qt::RightButton) emit centreHereClicked();
+  if (buttons & Qt::LeftButton) emit positionClicked();
 }
 
 void TRealsky::setCaption(const std::string& caption) {
@@ -277,7 +280,7 @@ void TRealsky::paintText(const std::string& text) {
   }
   QImage image = imageOver(picture_);
   QPainter painter(&image);
-  painter.setFont(layoutFont("MS Sans Serif", 13, mainwindow_->layoutScale()));
+  painter.setFont(layoutFont("MS Sans Serif", 13, layoutScale_));
   painter.setPen(Qt::black);
   painter.setBackground(Qt::white);
   painter.setBackgroundMode(Qt::OpaqueMode);

@@ -14,7 +14,8 @@ class QScrollArea;
 
 namespace vv {
 
-class Tmainwindow;
+struct AppState;
+class DialogProvider;
 
 // Image1: shows the picture stretched to its own size, nearest pixel, and the
 // cross-hair drawn as an exclusive-or at the last pointer position (X11
@@ -65,8 +66,11 @@ class TRealsky : public QWidget, public ImageDisplay {
   Q_OBJECT
 
  public:
-  // Hidden, empty caption, design client size 407 x 343.
-  explicit TRealsky(Tmainwindow* mainwindow);
+  // Hidden, empty caption, design client size 407 x 343; a tool window of
+  // owner, which also owns the error boxes of its handlers. state, controls
+  // and dialogs outlive it; layoutScale scales the painted text's font.
+  TRealsky(QWidget* owner, AppState& state, const ViewerControls& controls,
+           DialogProvider& dialogs, double layoutScale);
 
   PictureControl* Image1 = nullptr;
 
@@ -93,13 +97,24 @@ class TRealsky : public QWidget, public ImageDisplay {
   int clientHeight() const { return height(); }
   QScrollArea* scrollArea() const { return scrollArea_; }
 
+ signals:
+  // A right click: centre a new field on the last pointer position.
+  void centreHereClicked();
+  // A left click: the last pointer position goes to the partners.
+  void positionClicked();
+  // The window was shown (true) or closed (false).
+  void shownChanged(bool shown);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  Tmainwindow* mainwindow_;
+  AppState& state_;
+  const ViewerControls& controls_;
+  DialogProvider& dialogs_;
+  double layoutScale_;
   QScrollArea* scrollArea_ = nullptr;
   Raster picture_;
   RasterCanvas canvas_{&picture_};

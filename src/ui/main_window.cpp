@@ -16,11 +16,13 @@
 #include "extract/extraction_library.h"
 #include "fits/render.h"
 #include "sky/angle_text.h"
+#include "ui/dde_link.h"
 #include "ui/error_guard.h"
 #include "ui/extraction_link.h"
 #include "ui/image_window.h"
 #include "ui/layout_font.h"
 #include "ui/path_bytes.h"
+#include "ui/startup_state.h"
 #include "ui/wait_cursor.h"
 #include "viewer/image_request.h"
 #include "viewer/result_file.h"
@@ -31,45 +33,46 @@ namespace {
 
 class MainWindowControls : public ViewerControls {
  public:
-  explicit MainWindowControls(Tmainwindow& w) : w_(w) {}
-  bool useDatamin() const override { return w_.use_datamin->isChecked(); }
-  bool northArrow() const override { return w_.north_arrow->isChecked(); }
+  explicit MainWindowControls(const MainWindowWidgets& ui) : ui_(ui) {}
+  bool useDatamin() const override { return ui_.use_datamin->isChecked(); }
+  bool northArrow() const override { return ui_.north_arrow->isChecked(); }
   // The slider position is already the new one while a user action is being
   // handled (actionTriggered), before value() follows.
-  int background() const override { return w_.background->sliderPosition(); }
-  int brightness() const override { return w_.brightness->sliderPosition(); }
+  int background() const override { return ui_.background->sliderPosition(); }
+  int brightness() const override { return ui_.brightness->sliderPosition(); }
   void setEightBitCommandsEnabled(bool enabled) override {
-    if (w_.Saveas8bitFITS1) w_.Saveas8bitFITS1->setEnabled(enabled);
-    if (w_.Saveas8bitFITSfileadjusted) w_.Saveas8bitFITSfileadjusted->setEnabled(enabled);
+    if (ui_.Saveas8bitFITS1) ui_.Saveas8bitFITS1->setEnabled(enabled);
+    if (ui_.Saveas8bitFITSfileadjusted) ui_.Saveas8bitFITSfileadjusted->setEnabled(enabled);
   }
+  bool dssReadout() const override { return ui_.dsspolynom->isChecked(); }
   void setScrollPositions(int background, int brightness) override {
-    const QSignalBlocker b1(w_.background), b2(w_.brightness);
-    w_.background->setValue(background);
-    w_.brightness->setValue(brightness);
+    const QSignalBlocker b1(ui_.background), b2(ui_.brightness);
+    ui_.background->setValue(background);
+    ui_.brightness->setValue(brightness);
   }
 
  private:
-  Tmainwindow& w_;
+  const MainWindowWidgets& ui_;
 };
 
 struct LabelSpec {
-  QLabel* Tmainwindow::*member;
+  QLabel* MainWindowWidgets::*member;
   int left, top, width, height;
   const char* caption;
 };
 
 constexpr LabelSpec kLabels[] = {
-    {&Tmainwindow::Label1, 34, 0, 32, 17, "R.A. "},
-    {&Tmainwindow::Label2, 34, 32, 36, 17, "DEC."},
-    {&Tmainwindow::Label3, 28, 71, 38, 17, "Width"},
-    {&Tmainwindow::Label4, 26, 103, 45, 17, "Height "},
-    {&Tmainwindow::Label5, 0, 144, 74, 17, "Subsample"},
-    {&Tmainwindow::Label6, 161, 71, 81, 17, "Hi_comp Dir"},
-    {&Tmainwindow::Label7, 156, 32, 85, 17, "Data location"},
-    {&Tmainwindow::Label8, 170, 103, 69, 17, "Result File"},
-    {&Tmainwindow::Label10, 161, 0, 80, 17, "Data source"},
-    {&Tmainwindow::Label12, 0, 240, 78, 17, "Background"},
-    {&Tmainwindow::Label13, 0, 270, 70, 17, "Brightness"},
+    {&MainWindowWidgets::Label1, 34, 0, 32, 17, "R.A. "},
+    {&MainWindowWidgets::Label2, 34, 32, 36, 17, "DEC."},
+    {&MainWindowWidgets::Label3, 28, 71, 38, 17, "Width"},
+    {&MainWindowWidgets::Label4, 26, 103, 45, 17, "Height "},
+    {&MainWindowWidgets::Label5, 0, 144, 74, 17, "Subsample"},
+    {&MainWindowWidgets::Label6, 161, 71, 81, 17, "Hi_comp Dir"},
+    {&MainWindowWidgets::Label7, 156, 32, 85, 17, "Data location"},
+    {&MainWindowWidgets::Label8, 170, 103, 69, 17, "Result File"},
+    {&MainWindowWidgets::Label10, 161, 0, 80, 17, "Data source"},
+    {&MainWindowWidgets::Label12, 0, 240, 78, 17, "Background"},
+    {&MainWindowWidgets::Label13, 0, 270, 70, 17, "Brightness"},
 };
 
 constexpr const char* kDdeLinkHintServer =
@@ -99,7 +102,7 @@ Tmainwindow::Tmainwindow(AppState& state, DialogProvider& dialogs, QWidget* pare
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       state_(state),
       dialogs_(dialogs),
-      controls_(std::make_unique<MainWindowControls>(*this)) {
+      controls_(std::make_unique<MainWindowControls>(ui_)) {
   setObjectName(QStringLiteral("mainwindow"));
   setWindowTitle(QStringLiteral("The VESKA DDE controlled Realsky image viewer. "));
   scale_ = logicalDpiX() / 120.0;
@@ -130,23 +133,23 @@ void Tmainwindow::createControls() {
     auto* label = new QLabel(QString::fromLatin1(spec.caption), client);
     label->setFont(arial);
     place(label, spec.left, spec.top, spec.width, spec.height);
-    this->*spec.member = label;
+    ui_.*spec.member = label;
   }
   const QFont statusFont =
       fittedFont(layoutFont("MS Sans Serif", 15, scale_, true),
                  {{QStringLiteral("DDE server"), scaled(77, scale_)},
                   {QStringLiteral("DDE client"), scaled(70, scale_)}});
-  Labelserver = new QLabel(QStringLiteral("DDE server"), client);
-  Labelserver->setFont(statusFont);
-  Labelserver->setToolTip(QString::fromLatin1(kDdeLinkHintServer));
-  place(Labelserver, 265, 135, 77, 16);
-  Labelclient = new QLabel(QStringLiteral("DDE client"), client);
-  Labelclient->setFont(statusFont);
-  Labelclient->setToolTip(QString::fromLatin1(kDdeLinkHintClient));
-  place(Labelclient, 265, 151, 70, 16);
+  ui_.Labelserver = new QLabel(QStringLiteral("DDE server"), client);
+  ui_.Labelserver->setFont(statusFont);
+  ui_.Labelserver->setToolTip(QString::fromLatin1(kDdeLinkHintServer));
+  place(ui_.Labelserver, 265, 135, 77, 16);
+  ui_.Labelclient = new QLabel(QStringLiteral("DDE client"), client);
+  ui_.Labelclient->setFont(statusFont);
+  ui_.Labelclient->setToolTip(QString::fromLatin1(kDdeLinkHintClient));
+  place(ui_.Labelclient, 265, 151, 70, 16);
   // Sized to its text, as "Error: 12" is wider than its six blanks.
-  error_get_it = new QLabel(QStringLiteral("      "), client);
-  place(error_get_it, 267, 196, 18, 16);
+  ui_.error_get_it = new QLabel(QStringLiteral("      "), client);
+  place(ui_.error_get_it, 267, 196, 18, 16);
 
   auto edit = [&](int left, int top, int width, const char* text, const char* hint) {
     auto* e = new QLineEdit(QString::fromLatin1(text), client);
@@ -154,20 +157,20 @@ void Tmainwindow::createControls() {
     e->setToolTip(QString::fromLatin1(hint));
     return e;
   };
-  Edit1 = edit(73, 0, 59, "02: 32",
+  ui_.Edit1 = edit(73, 0, 59, "02: 32",
                "Target right ascension. This can be DDE controlled or manual.  Format 23:30.0 or "
                "23.500");
-  Edit2 = edit(73, 32, 59, "+89: 16", "Target declination. Format 89:30.0 or 89.500");
-  Edit3 = edit(73, 71, 59, "20", "Image width in arc minutes.");
-  Edit4 = edit(73, 103, 59, "20", "Image height in arc minutes.");
+  ui_.Edit2 = edit(73, 32, 59, "+89: 16", "Target declination. Format 89:30.0 or 89.500");
+  ui_.Edit3 = edit(73, 71, 59, "20", "Image width in arc minutes.");
+  ui_.Edit4 = edit(73, 103, 59, "20", "Image height in arc minutes.");
 
-  combobox1 = new QComboBox(client);
-  combobox1->setEditable(false);
+  ui_.combobox1 = new QComboBox(client);
+  ui_.combobox1->setEditable(false);
   for (const char* item : {"1", "2", "4", "5", "10", "20", "25", "50", "100", "250"})
-    combobox1->addItem(QString::fromLatin1(item));
-  combobox1->setCurrentIndex(0);
-  combobox1->setToolTip(QStringLiteral("Sub sampling of basis 1.7 arc seconds/pixel"));
-  place(combobox1, 73, 144, 57, 24);
+    ui_.combobox1->addItem(QString::fromLatin1(item));
+  ui_.combobox1->setCurrentIndex(0);
+  ui_.combobox1->setToolTip(QStringLiteral("Sub sampling of basis 1.7 arc seconds/pixel"));
+  place(ui_.combobox1, 73, 144, 57, 24);
 
   auto bar = [&](int top, int height, const char* hint) {
     auto* b = new QScrollBar(Qt::Horizontal, client);
@@ -181,22 +184,22 @@ void Tmainwindow::createControls() {
     place(b, 73, top, 121, height);
     return b;
   };
-  background = bar(241, 21, "Adjust the background.");
-  brightness = bar(270, 20, "Adjust the brightness");
+  ui_.background = bar(241, 21, "Adjust the background.");
+  ui_.brightness = bar(270, 20, "Adjust the brightness");
 
-  Edit6 = edit(242, 71, 114, "",
+  ui_.Edit6 = edit(242, 71, 114, "",
                "Location supplement files. (Hh2.dat, Hhh.dat, Hi_comn.lis, Hi_comp.lis, "
                "Hi_coms.list, Lo_comp.lis)");
   // The data location starts at the demo survey beside the program, so a new
   // user's first "Get It" works; empty when there is none (a request then
   // looks in the start folder).
-  Edit7 = edit(242, 32, 114, "", "Location of Realsky or DSS files.");
-  Edit7->setText(pathText(demoSurveyDir()));
-  Edit8 = edit(242, 103, 114, "real1.fit", "The picture is saved to this file.");
+  ui_.Edit7 = edit(242, 32, 114, "", "Location of Realsky or DSS files.");
+  ui_.Edit7->setText(pathText(demoSurveyDir()));
+  ui_.Edit8 = edit(242, 103, 114, "real1.fit", "The picture is saved to this file.");
 
-  Button1 = new QPushButton(QStringLiteral("Get It"), client);
-  Button1->setToolTip(QStringLiteral("Get Realsky  image."));
-  place(Button1, 242, 240, 119, 50);
+  ui_.Button1 = new QPushButton(QStringLiteral("Get It"), client);
+  ui_.Button1->setToolTip(QStringLiteral("Get Realsky  image."));
+  place(ui_.Button1, 242, 240, 119, 50);
 
   auto check = [&](int left, int top, int width, int height, const char* caption,
                    const char* hint) {
@@ -206,35 +209,35 @@ void Tmainwindow::createControls() {
     place(c, left, top, width, height);
     return c;
   };
-  north_arrow = check(146, 137, 96, 16, "North arrow", nullptr);
-  showpicture = check(146, 156, 96, 18, "Show picture",
+  ui_.north_arrow = check(146, 137, 96, 16, "North arrow", nullptr);
+  ui_.showpicture = check(146, 156, 96, 18, "Show picture",
                       "Normally enabled. Can be disabled if only the result file is required. "
                       "(E.g. as DDE slave for VESKA)");
-  dsspolynom = check(146, 176, 223, 17, "Measure using DSS polynome",
+  ui_.dsspolynom = check(146, 176, 223, 17, "Measure using DSS polynome",
                      "Determine mouse position by using DSS high accuracy polynom fit. Else use "
                      "simplified WCS .");
-  prompt_CD = check(146, 194, 95, 18, "Prompt CD", "Prompt for missing CD's");
-  auto_adjust = check(74, 198, 55, 17, "Auto",
+  ui_.prompt_CD = check(146, 194, 95, 18, "Prompt CD", "Prompt for missing CD's");
+  ui_.auto_adjust = check(74, 198, 55, 17, "Auto",
                       "Auto range for background and brightness based on histogram.");
 
-  source_selection = new QComboBox(client);
-  source_selection->setEditable(true);
-  source_selection->setInsertPolicy(QComboBox::NoInsert);
+  ui_.source_selection = new QComboBox(client);
+  ui_.source_selection->setEditable(true);
+  ui_.source_selection->setInsertPolicy(QComboBox::NoInsert);
   for (const char* item : {"RealSky N", "RealSky S", "102 CD's DSS ", "Realsky N+S"})
-    source_selection->addItem(QString::fromLatin1(item));
-  source_selection->setCurrentIndex(-1);
-  source_selection->setToolTip(
+    ui_.source_selection->addItem(QString::fromLatin1(item));
+  ui_.source_selection->setCurrentIndex(-1);
+  ui_.source_selection->setToolTip(
       QStringLiteral("Select here your Realsky version, North, South, North+South or DSS. "));
-  place(source_selection, 242, 0, 119, 24);
+  place(ui_.source_selection, 242, 0, 119, 24);
 
-  use_datamin = check(146, 213, 183, 17, "Use datamin/datamax",
+  ui_.use_datamin = check(146, 213, 183, 17, "Use datamin/datamax",
                       "Use the DATAMIN and DATAMAX values of the FITS header as the display "
                       "range.");
 
   // The check boxes' captions inside their boxes, beside the indicator.
   std::vector<std::pair<QString, int>> checkBoxes;
-  QCheckBox* const checks[] = {north_arrow, showpicture, dsspolynom, prompt_CD, auto_adjust,
-                               use_datamin};
+  QCheckBox* const checks[] = {ui_.north_arrow, ui_.showpicture, ui_.dsspolynom, ui_.prompt_CD, ui_.auto_adjust,
+                               ui_.use_datamin};
   for (QCheckBox* c : checks) {
     const int indicator = c->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, c) +
                           c->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, c);
@@ -243,10 +246,10 @@ void Tmainwindow::createControls() {
   const QFont checkFont = fittedFont(font(), checkBoxes);
   for (QCheckBox* c : checks) c->setFont(checkFont);
 
-  QWidget* order[] = {Edit1,      Edit2,      Edit3,       Edit4,       combobox1,   background,
-                      brightness, Edit6,      Edit7,       Edit8,       Button1,     north_arrow,
-                      showpicture, dsspolynom, prompt_CD, auto_adjust, source_selection,
-                      use_datamin};
+  QWidget* order[] = {ui_.Edit1,      ui_.Edit2,      ui_.Edit3,       ui_.Edit4,       ui_.combobox1,   ui_.background,
+                      ui_.brightness, ui_.Edit6,      ui_.Edit7,       ui_.Edit8,       ui_.Button1,     ui_.north_arrow,
+                      ui_.showpicture, ui_.dsspolynom, ui_.prompt_CD, ui_.auto_adjust, ui_.source_selection,
+                      ui_.use_datamin};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -256,13 +259,13 @@ void Tmainwindow::guard(F&& handler) {
 }
 
 void Tmainwindow::connectControls() {
-  connect(Button1, &QPushButton::clicked, this, [this] { guard([this] { Button1Click(); }); });
-  for (QLineEdit* e : {Edit3, Edit4})
+  connect(ui_.Button1, &QPushButton::clicked, this, [this] { guard([this] { Button1Click(); }); });
+  for (QLineEdit* e : {ui_.Edit3, ui_.Edit4})
     connect(e, &QLineEdit::textChanged, this, [this] { Edit3Change(); });
-  connect(combobox1, &QComboBox::currentIndexChanged, this, [this] { Edit3Change(); });
+  connect(ui_.combobox1, &QComboBox::currentIndexChanged, this, [this] { Edit3Change(); });
   // Only what the user does to a bar is a scroll event; positions set by the
   // program (the auto-range, the settings) render nothing.
-  for (QScrollBar* b : {background, brightness})
+  for (QScrollBar* b : {ui_.background, ui_.brightness})
     connect(b, &QAbstractSlider::actionTriggered, this,
             [this] { guard([this] { backgroundScroll(); }); });
 }
@@ -274,11 +277,13 @@ void Tmainwindow::paintEvent(QPaintEvent* event) {
 
 void Tmainwindow::FormPaint() { state_.ddeReady = true; }
 
+bool Tmainwindow::autoAdjust() const { return ui_.auto_adjust->isChecked(); }
+
 void Tmainwindow::Edit3Change() { state_.imageWindowStale = true; }
 
 void Tmainwindow::setImageCommandsEnabled(bool enabled) {
-  if (SaveasBMP1) SaveasBMP1->setEnabled(enabled);
-  if (ShowFITSheader1) ShowFITSheader1->setEnabled(enabled);
+  if (ui_.SaveasBMP1) ui_.SaveasBMP1->setEnabled(enabled);
+  if (ui_.ShowFITSheader1) ui_.ShowFITSheader1->setEnabled(enabled);
 }
 
 Result Tmainwindow::loadExtractionLibrary() {
@@ -298,41 +303,45 @@ void Tmainwindow::recreateImageWindow() {
     // Deferred: a centring click replaces the very window it came from.
     imageWindow_->deleteLater();
   }
-  imageWindow_ = new TRealsky(this);
+  imageWindow_ = new TRealsky(this, state_, *controls_, dialogs_, scale_);
   imageWindow_->move(state_.imageWindowLeft, state_.imageWindowTop);
+  connect(imageWindow_, &TRealsky::centreHereClicked, this, [this] { centringClick(); });
+  connect(imageWindow_, &TRealsky::positionClicked, this, [this] { sendClickedPosition(); });
+  connect(imageWindow_, &TRealsky::shownChanged, this,
+          [this](bool shown) { setImageCommandsEnabled(shown); });
 }
 
 void Tmainwindow::Button1Click() {
   const WaitCursor wait;
   setApplicationTitle(QStringLiteral(". . . . ."));
-  error_get_it->setText(QString());
+  ui_.error_get_it->setText(QString());
 
   RequestTexts texts;
-  texts.ra = Edit1->text().toStdString();
-  texts.dec = Edit2->text().toStdString();
-  texts.width = Edit3->text().toStdString();
-  texts.height = Edit4->text().toStdString();
-  texts.subsample = combobox1->currentText().toStdString();
-  texts.supplementDir = pathBytes(Edit6->text());
-  texts.dataDir = pathBytes(Edit7->text());
-  texts.resultFile = pathBytes(Edit8->text());
-  texts.sourceIndex = source_selection->currentIndex();
-  texts.promptCd = prompt_CD->isChecked();
+  texts.ra = ui_.Edit1->text().toStdString();
+  texts.dec = ui_.Edit2->text().toStdString();
+  texts.width = ui_.Edit3->text().toStdString();
+  texts.height = ui_.Edit4->text().toStdString();
+  texts.subsample = ui_.combobox1->currentText().toStdString();
+  texts.supplementDir = pathBytes(ui_.Edit6->text());
+  texts.dataDir = pathBytes(ui_.Edit7->text());
+  texts.resultFile = pathBytes(ui_.Edit8->text());
+  texts.sourceIndex = ui_.source_selection->currentIndex();
+  texts.promptCd = ui_.prompt_CD->isChecked();
   ExtractionRequest request = imageRequestFor(texts, state_.startDirectory);
   request.ownerWindow = static_cast<std::uintptr_t>(winId());
 
   if (!extraction_) throw std::runtime_error("libgetdss.so is not loaded");
   const int result = extraction_->imageExtract(request);
 
-  QPalette palette = error_get_it->palette();
+  QPalette palette = ui_.error_get_it->palette();
   palette.setColor(QPalette::WindowText,
                    result != 0 ? QColor(Qt::red) : palette.color(QPalette::Button));
-  error_get_it->setText(QString::fromStdString(libraryErrorText(result)));
-  error_get_it->setPalette(palette);
-  error_get_it->adjustSize();
+  ui_.error_get_it->setText(QString::fromStdString(libraryErrorText(result)));
+  ui_.error_get_it->setPalette(palette);
+  ui_.error_get_it->adjustSize();
 
   state_.currentFitsFile = shownFitsFile(texts.resultFile, state_.startDirectory);
-  if (result == 0 && state_.arguments.size() <= 2 && showpicture->isChecked())
+  if (result == 0 && state_.arguments.size() <= 2 && ui_.showpicture->isChecked())
     showRequestedPicture(texts.resultFile);
   setApplicationTitle(QStringLiteral("VESKAVUE"));
 }
@@ -345,14 +354,14 @@ void Tmainwindow::showRequestedPicture(const std::string& file) {
   imageWindow_->show();
   imageWindow_->activateWindow();
   imageWindow_->setFocus();
-  if (auto_adjust->isChecked()) AutoRangeFitsImage(file, state_.fits, *imageWindow_, controls());
+  if (ui_.auto_adjust->isChecked()) AutoRangeFitsImage(file, state_.fits, *imageWindow_, controls());
   LoadFitsImage(file, state_.fits, *imageWindow_, controls());
 }
 
 void Tmainwindow::centringClick() {
   imageWindow_->setCaption("Centering on this mouse position");
-  Edit1->setText(QString::fromStdString(raToMinutesText(state_.lastMousePosition.ra, ':')));
-  Edit2->setText(QString::fromStdString(decToMinutesText(state_.lastMousePosition.dec, ':')));
+  ui_.Edit1->setText(QString::fromStdString(raToMinutesText(state_.lastMousePosition.ra, ':')));
+  ui_.Edit2->setText(QString::fromStdString(decToMinutesText(state_.lastMousePosition.dec, ':')));
   Button1Click();
 }
 

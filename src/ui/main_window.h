@@ -17,30 +17,14 @@
 #include "fits/result.h"
 #include "ui/app_state.h"
 #include "ui/dialog_provider.h"
-
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QScrollBar;
+#include "ui/main_window_widgets.h"
 
 namespace vv {
 
+class DdeLink;
 class ExtractionLink;
+class StartupState;
 class TRealsky;
-
-// Parts owned by the DDE handlers and by the start-up code; each is defined,
-// and released by its deleter, in the file of its handlers.
-struct DdeParts;
-struct DdePartsDeleter {
-  void operator()(DdeParts* parts) const;
-};
-struct StartupParts;
-struct StartupPartsDeleter {
-  void operator()(StartupParts* parts) const;
-};
 
 // The scroll bars keep their layout names `background` and `brightness`, so
 // the viewer options reach the FITS routines through controls(), not through
@@ -73,14 +57,17 @@ class Tmainwindow : public QMainWindow {
   void setExtractionLink(std::unique_ptr<ExtractionLink> link);
   void unloadExtractionLibrary();
 
-  // The viewer options as the FITS routines read them: use_datamin,
-  // north_arrow, the two scroll positions; the 8-bit command states; setting
-  // both scroll positions without a scroll event.
+  // The viewer options as the FITS routines and the image window read them:
+  // use_datamin, north_arrow, dsspolynom, the two scroll positions; the 8-bit
+  // command states; setting both scroll positions without a scroll event.
   ViewerControls& controls() { return *controls_; }
 
   // Enabled states of "Save as BMP" and "Show FITS header" (the image
   // window's show and close).
   void setImageCommandsEnabled(bool enabled);
+
+  // "Auto" is ticked: a load sets background and brightness first.
+  bool autoAdjust() const;
 
   // --- Handlers of this file (main_window.cpp).
   // The image request ("Get It"). Throws IllegalTextError / IntegerTextError
@@ -94,12 +81,16 @@ class Tmainwindow : public QMainWindow {
   void Edit3Change();
   // User scroll of background or brightness: render currentFitsFile again.
   void backgroundScroll();
-  // The right-button part of the image window's mouse-down handler.
+  // The image window's right click: a request centred on the last pointer
+  // position.
   void centringClick();
   void FormPaint();
 
   // --- Start-up and settings (main_window_startup.cpp).
   void FormCreate();
+  // Batch mode: the one request, the 8-bit copy when asked for, the exit
+  // status.
+  void runBatchRequest();
   void FormShow();
   void FormDestroy();
   void Savesetting1Click();
@@ -125,46 +116,26 @@ class Tmainwindow : public QMainWindow {
   void closeDdeClient();
   void DdeClientItem1Change(const QString& value);
   void targetPokeData(const QString& text);
-  // The left-button part of the image window's mouse-down handler.
+  // The image window's left click: the last pointer position to the DDE
+  // partners.
   void sendClickedPosition();
   void DdeClientConv1Open();
   void DdeClientConv1Close();
   void outputOpen();
   void outputClose();
 
-  // --- Controls, named as in the window layout.
-  QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
-         *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
-         *Label10 = nullptr, *Label12 = nullptr, *Label13 = nullptr;
-  QLabel *Labelserver = nullptr, *Labelclient = nullptr, *error_get_it = nullptr;
-  QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr,
-            *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr;
-  QComboBox* combobox1 = nullptr;
-  QComboBox* source_selection = nullptr;
-  QScrollBar *background = nullptr, *brightness = nullptr;
-  QPushButton* Button1 = nullptr;
-  QCheckBox *north_arrow = nullptr, *showpicture = nullptr, *dsspolynom = nullptr,
-            *prompt_CD = nullptr, *auto_adjust = nullptr, *use_datamin = nullptr;
-
-  // --- Menu items (created by buildMainMenu).
-  QAction *LoadFITSfile1 = nullptr, *SaveasBMP1 = nullptr, *Saveas8bitFITS1 = nullptr,
-          *Saveas8bitFITSfileadjusted = nullptr, *Convertallfiles8bitFITS1 = nullptr,
-          *ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1 = nullptr,
-          *ConvertallFITStoBMP1 = nullptr, *Savesetting1 = nullptr, *Exit1 = nullptr,
-          *About1 = nullptr, *AboutDSS1 = nullptr, *AboutDDEcontrol1 = nullptr,
-          *Aboutplatesolution1 = nullptr, *ShowFITSheader1 = nullptr;
-
   // What the two file dialogs keep between uses.
   DialogMemory OpenDialog1, SaveDialog1;
 
-  // For the DDE and start-up files.
-  std::unique_ptr<DdeParts, DdePartsDeleter> dde;
-  std::unique_ptr<StartupParts, StartupPartsDeleter> startup;
+  // What start-up left; never null after FormCreate.
+  const StartupState* startupState() const { return startup_.get(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  friend class MainWindowTestAccess;
+
   void createControls();
   void connectControls();
   // Runs handler through the error guard.
@@ -177,6 +148,9 @@ class Tmainwindow : public QMainWindow {
   TRealsky* imageWindow_ = nullptr;
   std::unique_ptr<ViewerControls> controls_;
   std::unique_ptr<ExtractionLink> extraction_;
+  std::unique_ptr<DdeLink> dde_;
+  std::unique_ptr<StartupState> startup_;
+  MainWindowWidgets ui_;
 };
 
 }  // namespace vv

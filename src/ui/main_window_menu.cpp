@@ -54,7 +54,7 @@ void openForDisplay(Tmainwindow& w, const std::string& path) {
   w.recreateImageWindow();
   w.imageWindow()->show();
   w.state().currentFitsFile = path;
-  if (w.auto_adjust->isChecked())
+  if (w.autoAdjust())
     AutoRangeFitsImage(path, w.state().fits, *w.imageWindow(), w.controls());
   LoadFitsImage(path, w.state().fits, *w.imageWindow(), w.controls());
 }
@@ -130,64 +130,64 @@ void Tmainwindow::buildMainMenu() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("File1"));
   file->menuAction()->setObjectName(QStringLiteral("File1"));
-  LoadFITSfile1 = addItem(file, "LoadFITSfile1", "&Load FITS file", Qt::CTRL | Qt::Key_L);
-  SaveasBMP1 = addItem(file, "SaveasBMP1", "Save as &BMP", Qt::CTRL | Qt::Key_B, false);
+  ui_.LoadFITSfile1 = addItem(file, "LoadFITSfile1", "&Load FITS file", Qt::CTRL | Qt::Key_L);
+  ui_.SaveasBMP1 = addItem(file, "SaveasBMP1", "Save as &BMP", Qt::CTRL | Qt::Key_B, false);
   QMenu* extra = file->addMenu(QStringLiteral("Extra tools:"));
   extra->setObjectName(QStringLiteral("Extratool1"));
   extra->menuAction()->setObjectName(QStringLiteral("Extratool1"));
-  Saveas8bitFITS1 = addItem(extra, "Saveas8bitFITS1", "Save as 8 bit FITS", Qt::CTRL | Qt::Key_W,
+  ui_.Saveas8bitFITS1 = addItem(extra, "Saveas8bitFITS1", "Save as 8 bit FITS", Qt::CTRL | Qt::Key_W,
                             false);
-  Saveas8bitFITSfileadjusted = addItem(
+  ui_.Saveas8bitFITSfileadjusted = addItem(
       extra, "Saveas8bitFITSfileadjusted",
       "Save as 8 bit FITS file using current brightness and background settings.",
       Qt::CTRL | Qt::Key_F, false);
   addSeparator(extra, "N4");
-  Convertallfiles8bitFITS1 = addItem(extra, "Convertallfiles8bitFITS1",
+  ui_.Convertallfiles8bitFITS1 = addItem(extra, "Convertallfiles8bitFITS1",
                                      "Convert selected FITS files to 8 bit FITS. Using settings");
-  ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1 =
+  ui_.ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1 =
       addItem(extra, "ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1",
               "Convert selected FITS files to 8 bit FITS. Using datamin, datamax  from FITS header");
-  ConvertallFITStoBMP1 =
+  ui_.ConvertallFITStoBMP1 =
       addItem(extra, "ConvertallFITStoBMP1",
               "Convert selected FITS files to BMP using current brightness and background settings.");
   addSeparator(file, "N1");
-  Savesetting1 = addItem(file, "Savesetting1", "S&ave settings", Qt::CTRL | Qt::Key_S);
-  Exit1 = addItem(file, "Exit1", "&Exit", Qt::CTRL | Qt::Key_X);
+  ui_.Savesetting1 = addItem(file, "Savesetting1", "S&ave settings", Qt::CTRL | Qt::Key_S);
+  ui_.Exit1 = addItem(file, "Exit1", "&Exit", Qt::CTRL | Qt::Key_X);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("Help"));
   help->menuAction()->setObjectName(QStringLiteral("Help"));
-  About1 = addItem(help, "About1", "&About VESKAVUE");
+  ui_.About1 = addItem(help, "About1", "&About VESKAVUE");
   addSeparator(help, "N2");
-  AboutDSS1 = addItem(help, "AboutDSS1", "About DSS");
-  AboutDDEcontrol1 = addItem(help, "AboutDDEcontrol1", "About DDE control");
-  Aboutplatesolution1 = addItem(help, "Aboutplatesolution1", "About plate solution");
+  ui_.AboutDSS1 = addItem(help, "AboutDSS1", "About DSS");
+  ui_.AboutDDEcontrol1 = addItem(help, "AboutDDEcontrol1", "About DDE control");
+  ui_.Aboutplatesolution1 = addItem(help, "Aboutplatesolution1", "About plate solution");
   addSeparator(help, "N3");
-  ShowFITSheader1 = addItem(help, "ShowFITSheader1", "Show FITS header", {}, false);
+  ui_.ShowFITSheader1 = addItem(help, "ShowFITSheader1", "Show FITS header", {}, false);
 
   // The layout's hints; there is no status line to show them.
-  Savesetting1->setStatusTip(QStringLiteral("Make settings permanent."));
-  for (QAction* a : {Convertallfiles8bitFITS1,
-                     ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1})
+  ui_.Savesetting1->setStatusTip(QStringLiteral("Make settings permanent."));
+  for (QAction* a : {ui_.Convertallfiles8bitFITS1,
+                     ui_.ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1})
     a->setStatusTip(QStringLiteral("Convert 16 and -32 bits FITS files to 8 bit FITS"));
-  ConvertallFITStoBMP1->setStatusTip(QStringLiteral("Convert all FITS files to BMP format"));
+  ui_.ConvertallFITStoBMP1->setStatusTip(QStringLiteral("Convert all FITS files to BMP format"));
 
   const std::pair<QAction*, void (Tmainwindow::*)()> handlers[] = {
-      {LoadFITSfile1, &Tmainwindow::LoadFITSfile1Click},
-      {SaveasBMP1, &Tmainwindow::SaveasBMP1Click},
-      {Saveas8bitFITS1, &Tmainwindow::Saveas8bitFITS1Click},
-      {Saveas8bitFITSfileadjusted, &Tmainwindow::Saveas8bitFITSfileadjustedClick},
-      {Convertallfiles8bitFITS1, &Tmainwindow::Convertallfiles8bitFITS1_usingsettingsClick},
-      {ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1,
+      {ui_.LoadFITSfile1, &Tmainwindow::LoadFITSfile1Click},
+      {ui_.SaveasBMP1, &Tmainwindow::SaveasBMP1Click},
+      {ui_.Saveas8bitFITS1, &Tmainwindow::Saveas8bitFITS1Click},
+      {ui_.Saveas8bitFITSfileadjusted, &Tmainwindow::Saveas8bitFITSfileadjustedClick},
+      {ui_.Convertallfiles8bitFITS1, &Tmainwindow::Convertallfiles8bitFITS1_usingsettingsClick},
+      {ui_.ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1,
        &Tmainwindow::Convertallfiles8bitFITS1_datamindatamaxClick},
-      {ConvertallFITStoBMP1, &Tmainwindow::ConvertallFITStoBMP1Click},
-      {Savesetting1, &Tmainwindow::Savesetting1Click},
-      {Exit1, &Tmainwindow::Exit1Click},
-      {About1, &Tmainwindow::About1Click},
-      {AboutDSS1, &Tmainwindow::AboutDSS1Click},
-      {AboutDDEcontrol1, &Tmainwindow::AboutDDEcontrol1Click},
-      {Aboutplatesolution1, &Tmainwindow::Aboutplatesolution1Click},
-      {ShowFITSheader1, &Tmainwindow::ShowFITSheader1Click},
+      {ui_.ConvertallFITStoBMP1, &Tmainwindow::ConvertallFITStoBMP1Click},
+      {ui_.Savesetting1, &Tmainwindow::Savesetting1Click},
+      {ui_.Exit1, &Tmainwindow::Exit1Click},
+      {ui_.About1, &Tmainwindow::About1Click},
+      {ui_.AboutDSS1, &Tmainwindow::AboutDSS1Click},
+      {ui_.AboutDDEcontrol1, &Tmainwindow::AboutDDEcontrol1Click},
+      {ui_.Aboutplatesolution1, &Tmainwindow::Aboutplatesolution1Click},
+      {ui_.ShowFITSheader1, &Tmainwindow::ShowFITSheader1Click},
   };
   for (const auto& [item, handler] : handlers)
     connect(item, &QAction::triggered, this,
@@ -222,7 +222,7 @@ void Tmainwindow::Saveas8bitFITSfileadjustedClick() { saveAsEightBit(*this, true
 
 void Tmainwindow::Convertallfiles8bitFITS1_usingsettingsClick() {
   runBatch(*this, kUsingSettingsFilter, [this](const std::string& f) {
-    const bool adjust = auto_adjust->isChecked();
+    const bool adjust = ui_.auto_adjust->isChecked();
     if (adjust) AutoRangeFitsImage(f, state_.fits, *imageWindow(), controls());
     convertShowingRefusal(*this, f, eightBitNameOf(f), adjust);
   });
@@ -243,7 +243,7 @@ void Tmainwindow::ConvertallFITStoBMP1Click() {
     recreateImageWindow();  // left hidden
     delete made;
     made = imageWindow();
-    if (auto_adjust->isChecked()) AutoRangeFitsImage(f, state_.fits, *imageWindow(), controls());
+    if (ui_.auto_adjust->isChecked()) AutoRangeFitsImage(f, state_.fits, *imageWindow(), controls());
     LoadFitsImage(f, state_.fits, *imageWindow(), controls());
     savePicture(imageWindow()->picture(), bmpNameOf(f), false);
   });

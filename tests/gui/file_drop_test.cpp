@@ -76,7 +76,7 @@ void FileDropTest::dropOpensTheFile() {
   writeFits(dropped, menutest::smallImage8());
   // An image window made after the menu was built, and shown, takes drops too.
   h.dialogs().openAnswers.push_back({first});
-  h.w().LoadFITSfile1->trigger();
+  widgetsOf(h.w()).LoadFITSfile1->trigger();
   vv::TRealsky* shownBefore = h.w().imageWindow();
   QVERIFY(shownBefore->isVisible());
   QVERIFY(shownBefore->acceptDrops());
@@ -92,7 +92,7 @@ void FileDropTest::dropOpensTheFile() {
   QVERIFY(h.w().imageWindow() != shownBefore);  // recreated, as the menu command does
   QVERIFY(h.w().imageWindow()->isVisible());
   QCOMPARE(h.w().imageWindow()->picture().width(), 4);
-  QVERIFY(!h.w().Saveas8bitFITS1->isEnabled());  // an 8-bit file
+  QVERIFY(!widgetsOf(h.w()).Saveas8bitFITS1->isEnabled());  // an 8-bit file
 }
 
 void FileDropTest::otherDropsAreRefused_data() {

@@ -18,6 +18,7 @@
 #include "sky/angle_text.h"
 #include "ui/image_window.h"
 #include "ui/main_window.h"
+#include "ui/main_window_test_access.h"
 
 using namespace vv;
 using namespace vv::testing;
@@ -41,7 +42,7 @@ class ImageRequestTest : public QObject {
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
   }
-  void pressGetIt() { QTest::mouseClick(main_->Button1, Qt::LeftButton); }
+  void pressGetIt() { QTest::mouseClick(widgetsOf(*main_).Button1, Qt::LeftButton); }
 
   // The stand-in library, writing a 16-bit 60 x 40 gradient on success.
   RecordingLink* useRecordingLink(int result = 0) {
@@ -63,7 +64,7 @@ class ImageRequestTest : public QObject {
     main_->setExtractionLink(std::move(link));
     return raw;
   }
-  QColor errorColour() { return main_->error_get_it->palette().color(QPalette::WindowText); }
+  QColor errorColour() { return widgetsOf(*main_).error_get_it->palette().color(QPalette::WindowText); }
 
  private slots:
   void init() {
@@ -73,9 +74,9 @@ class ImageRequestTest : public QObject {
     dialogs_ = std::make_unique<FakeDialogs>();
     main_ = std::make_unique<Tmainwindow>(*state_, *dialogs_);
     QVERIFY2(main_->extractionLibraryLoaded(), VV_GETDSS_LIBRARY);
-    main_->Edit7->setText(VV_DEMO_SURVEY);
-    main_->Edit8->setText(QString::fromStdString(resultPath()));
-    main_->combobox1->setCurrentIndex(2);  // "4"
+    widgetsOf(*main_).Edit7->setText(VV_DEMO_SURVEY);
+    widgetsOf(*main_).Edit8->setText(QString::fromStdString(resultPath()));
+    widgetsOf(*main_).combobox1->setCurrentIndex(2);  // "4"
     main_->show();
     QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
     dialogs_->messages.clear();
@@ -89,14 +90,14 @@ class ImageRequestTest : public QObject {
   }
 
   void typedPositionGivesThePicture() {
-    type(main_->Edit1, "2:32");
-    type(main_->Edit2, "89:16");
-    type(main_->Edit3, "10");
-    type(main_->Edit4, "8");
+    type(widgetsOf(*main_).Edit1, "2:32");
+    type(widgetsOf(*main_).Edit2, "89:16");
+    type(widgetsOf(*main_).Edit3, "10");
+    type(widgetsOf(*main_).Edit4, "8");
     pressGetIt();
     QVERIFY2(dialogs_->messages.empty(),
              qPrintable(dialogs_->messages.empty() ? "" : dialogs_->messages[0].text));
-    QCOMPARE(main_->error_get_it->text(), QString());
+    QCOMPARE(widgetsOf(*main_).error_get_it->text(), QString());
     QVERIFY(std::filesystem::exists(resultPath()));
     QCOMPARE(state_->currentFitsFile, resultPath());
     QVERIFY(window()->isVisible());
@@ -119,17 +120,17 @@ class ImageRequestTest : public QObject {
   }
 
   void libraryErrorShowsInRed() {
-    main_->Edit7->setText(QString::fromStdString(path("no-such-survey")));
+    widgetsOf(*main_).Edit7->setText(QString::fromStdString(path("no-such-survey")));
     pressGetIt();
-    QCOMPARE(main_->error_get_it->text(), QString("Error: 2"));  // data location missing
+    QCOMPARE(widgetsOf(*main_).error_get_it->text(), QString("Error: 2"));  // data location missing
     QCOMPARE(errorColour(), QColor(Qt::red));
     QVERIFY(!window()->isVisible());
     QCOMPARE(state_->currentFitsFile, resultPath());
     QVERIFY(dialogs_->messages.empty());
 
-    main_->Edit7->setText(VV_DEMO_SURVEY);
+    widgetsOf(*main_).Edit7->setText(VV_DEMO_SURVEY);
     pressGetIt();
-    QCOMPARE(main_->error_get_it->text(), QString());
+    QCOMPARE(widgetsOf(*main_).error_get_it->text(), QString());
     QCOMPARE(errorColour(), main_->palette().color(QPalette::Button));
     QVERIFY(window()->isVisible());
   }
@@ -153,10 +154,10 @@ class ImageRequestTest : public QObject {
          "/view/ a.fit"},
     };
     for (const Case& c : cases) {
-      main_->showpicture->setChecked(false);
-      main_->Edit6->setText(c.edit6);
-      main_->Edit7->setText(c.edit7);
-      main_->Edit8->setText(c.edit8);
+      widgetsOf(*main_).showpicture->setChecked(false);
+      widgetsOf(*main_).Edit6->setText(c.edit6);
+      widgetsOf(*main_).Edit7->setText(c.edit7);
+      widgetsOf(*main_).Edit8->setText(c.edit8);
       pressGetIt();
       QVERIFY2(!link->requests.empty(), c.name);
       const ExtractionRequest& r = link->requests.back();
@@ -167,13 +168,13 @@ class ImageRequestTest : public QObject {
                qPrintable(QString("%1: %2").arg(c.name, state_->currentFitsFile.c_str())));
     }
 
-    main_->Edit1->setText("02: 32");
-    main_->Edit2->setText("+89: 16");
-    main_->Edit3->setText("20");
-    main_->Edit4->setText(" 12.5");
-    main_->combobox1->setCurrentIndex(4);  // "10"
-    main_->prompt_CD->setChecked(false);
-    main_->source_selection->setCurrentIndex(3);
+    widgetsOf(*main_).Edit1->setText("02: 32");
+    widgetsOf(*main_).Edit2->setText("+89: 16");
+    widgetsOf(*main_).Edit3->setText("20");
+    widgetsOf(*main_).Edit4->setText(" 12.5");
+    widgetsOf(*main_).combobox1->setCurrentIndex(4);  // "10"
+    widgetsOf(*main_).prompt_CD->setChecked(false);
+    widgetsOf(*main_).source_selection->setCurrentIndex(3);
     pressGetIt();
     ExtractionRequest r = link->requests.back();
     QCOMPARE(r.source, 4);
@@ -185,8 +186,8 @@ class ImageRequestTest : public QObject {
     QCOMPARE(r.height, 12.5);
     QVERIFY(r.ownerWindow != 0);
 
-    main_->source_selection->setCurrentIndex(-1);
-    main_->prompt_CD->setChecked(true);
+    widgetsOf(*main_).source_selection->setCurrentIndex(-1);
+    widgetsOf(*main_).prompt_CD->setChecked(true);
     pressGetIt();
     r = link->requests.back();
     QCOMPARE(r.source, 0);
@@ -205,9 +206,9 @@ class ImageRequestTest : public QObject {
       const char* text;
       const char* message;
     } cases[] = {
-        {"width", main_->Edit3, "2o", "2o contains illegal character(s)!"},
-        {"right ascension before the colon", main_->Edit1, "2h:30", "2h contains illegal character(s)!"},
-        {"declination after the colon", main_->Edit2, "+89:1x", "1x contains illegal character(s)!"},
+        {"width", widgetsOf(*main_).Edit3, "2o", "2o contains illegal character(s)!"},
+        {"right ascension before the colon", widgetsOf(*main_).Edit1, "2h:30", "2h contains illegal character(s)!"},
+        {"declination after the colon", widgetsOf(*main_).Edit2, "+89:1x", "1x contains illegal character(s)!"},
     };
     for (const Case& c : cases) {
       const QString kept = c.edit->text();
@@ -221,14 +222,14 @@ class ImageRequestTest : public QObject {
       // The request stopped after setting the title: the box carries it.
       QCOMPARE(dialogs_->messages[0].caption, QString(". . . . ."));
     }
-    main_->combobox1->setCurrentIndex(-1);
+    widgetsOf(*main_).combobox1->setCurrentIndex(-1);
     dialogs_->messages.clear();
     pressGetIt();
     QCOMPARE(dialogs_->messages.size(), std::size_t{1});
     QCOMPARE(dialogs_->messages[0].text, QString("'' is not a valid integer value."));
 
     QVERIFY(link->requests.empty());
-    QCOMPARE(main_->error_get_it->text(), QString());
+    QCOMPARE(widgetsOf(*main_).error_get_it->text(), QString());
     QCOMPARE(state_->currentFitsFile, std::string("/earlier.fit"));
     QCOMPARE(window(), before);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
@@ -241,7 +242,7 @@ class ImageRequestTest : public QObject {
     QVERIFY(first->isVisible());
     first->move(150, 120);
     const QPoint place = first->pos();
-    type(main_->Edit3, "15");
+    type(widgetsOf(*main_).Edit3, "15");
     pressGetIt();
     QPointer<TRealsky> second = window();
     QVERIFY(second != first);
@@ -256,9 +257,9 @@ class ImageRequestTest : public QObject {
 
   void unshownPictureOnlyWritesTheFile() {
     TRealsky* before = window();
-    main_->showpicture->setChecked(false);
+    widgetsOf(*main_).showpicture->setChecked(false);
     pressGetIt();
-    QCOMPARE(main_->error_get_it->text(), QString());
+    QCOMPARE(widgetsOf(*main_).error_get_it->text(), QString());
     QVERIFY(std::filesystem::exists(resultPath()));
     QCOMPARE(state_->currentFitsFile, resultPath());
     QCOMPARE(window(), before);
@@ -272,15 +273,15 @@ class ImageRequestTest : public QObject {
     QVERIFY(window()->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     TRealsky* shown = window();
-    const QString oldRa = main_->Edit1->text(), oldDec = main_->Edit2->text();
+    const QString oldRa = widgetsOf(*main_).Edit1->text(), oldDec = widgetsOf(*main_).Edit2->text();
     const QPoint at = window()->Image1->mapTo(window(), QPoint(10, 12));
     QTest::mouseMove(window()->windowHandle(), at);
     const SkyPosition pointed = state_->lastMousePosition;
     std::filesystem::remove(resultPath());
     QTest::mouseClick(window()->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-    QCOMPARE(main_->Edit1->text(), QString::fromStdString(raToMinutesText(pointed.ra, ':')));
-    QCOMPARE(main_->Edit2->text(), QString::fromStdString(decToMinutesText(pointed.dec, ':')));
-    QVERIFY(main_->Edit1->text() != oldRa || main_->Edit2->text() != oldDec);
+    QCOMPARE(widgetsOf(*main_).Edit1->text(), QString::fromStdString(raToMinutesText(pointed.ra, ':')));
+    QCOMPARE(widgetsOf(*main_).Edit2->text(), QString::fromStdString(decToMinutesText(pointed.dec, ':')));
+    QVERIFY(widgetsOf(*main_).Edit1->text() != oldRa || widgetsOf(*main_).Edit2->text() != oldDec);
     QVERIFY(std::filesystem::exists(resultPath()));      // a new request ran
     QCOMPARE(window(), shown);                           // the position is not a new size
     QCOMPARE(window()->windowTitle(), QString("real1.fit"));  // and it was shown
@@ -288,17 +289,17 @@ class ImageRequestTest : public QObject {
 
   void userScrollingRendersAgain() {
     useRecordingLink();
-    main_->auto_adjust->setChecked(false);
+    widgetsOf(*main_).auto_adjust->setChecked(false);
     pressGetIt();
     const std::uint8_t* shown = window()->picture().data();
 
-    main_->background->setFocus();
-    QTest::keyClick(main_->background, Qt::Key_Right);
-    QCOMPARE(main_->background->value(), 1);
+    widgetsOf(*main_).background->setFocus();
+    QTest::keyClick(widgetsOf(*main_).background, Qt::Key_Right);
+    QCOMPARE(widgetsOf(*main_).background->value(), 1);
     QVERIFY(window()->picture().data() != shown);
     shown = window()->picture().data();
 
-    QScrollBar* bar = main_->brightness;
+    QScrollBar* bar = widgetsOf(*main_).brightness;
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() - 3, bar->height() / 2));
     QCOMPARE(bar->value(), 1);
     QVERIFY(window()->picture().data() != shown);
@@ -306,8 +307,8 @@ class ImageRequestTest : public QObject {
 
     // Positions set by the program are no scroll event.
     main_->controls().setScrollPositions(7, 9);
-    QCOMPARE(main_->background->value(), 7);
-    QCOMPARE(main_->brightness->value(), 9);
+    QCOMPARE(widgetsOf(*main_).background->value(), 7);
+    QCOMPARE(widgetsOf(*main_).brightness->value(), 9);
     QCOMPARE(window()->picture().data(), shown);
   }
 };

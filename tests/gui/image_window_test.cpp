@@ -14,6 +14,7 @@
 #include "sky/angle_text.h"
 #include "ui/image_window.h"
 #include "ui/main_window.h"
+#include "ui/main_window_test_access.h"
 
 using namespace vv;
 using namespace vv::testing;
@@ -97,9 +98,9 @@ class ImageWindowTest : public QObject {
     state_->extractionLibraryPath = VV_GETDSS_LIBRARY;
     dialogs_ = std::make_unique<FakeDialogs>();
     main_ = std::make_unique<Tmainwindow>(*state_, *dialogs_);
-    main_->north_arrow->setChecked(true);
-    main_->dsspolynom->setChecked(false);
-    main_->use_datamin->setChecked(false);
+    widgetsOf(*main_).north_arrow->setChecked(true);
+    widgetsOf(*main_).dsspolynom->setChecked(false);
+    widgetsOf(*main_).use_datamin->setChecked(false);
     QVERIFY(window() != nullptr);
   }
   void cleanup() {
@@ -125,7 +126,7 @@ class ImageWindowTest : public QObject {
 
   void captionWithoutNorthArrow() {
     showColumns(40, 30);
-    main_->north_arrow->setChecked(false);
+    widgetsOf(*main_).north_arrow->setChecked(false);
     moveTo(3, 3);
     QVERIFY2(caption().startsWith("columns.fit    "), qPrintable(caption()));
     QVERIFY2(!caption().contains("=("), qPrintable(caption()));
@@ -268,9 +269,9 @@ class ImageWindowTest : public QObject {
 
   void whiteTopBlackBottom() {
     // File rows 0,0 then 255,255: the first file row is the bottom one.
-    main_->north_arrow->setChecked(false);
+    widgetsOf(*main_).north_arrow->setChecked(false);
     showFile("two.fit", 2, 2, {0, 0, 255, 255});
-    main_->north_arrow->setChecked(true);
+    widgetsOf(*main_).north_arrow->setChecked(true);
     moveTo(1, 0);
     QCOMPARE(caption().left(13), QString("two.fit  255="));
     moveTo(1, 1);
@@ -278,7 +279,7 @@ class ImageWindowTest : public QObject {
   }
 
   void crossHairInvertsThePicture() {
-    main_->north_arrow->setChecked(false);
+    widgetsOf(*main_).north_arrow->setChecked(false);
     showFile("grey.fit", 64, 64, std::vector<std::uint8_t>(64 * 64, 100));
     const QImage before = window()->Image1->grab().toImage();
     const QPoint at(30, 30);
@@ -302,32 +303,32 @@ class ImageWindowTest : public QObject {
 
   void showAndCloseSetTheCommandStates() {
     window()->hide();
-    main_->SaveasBMP1->setEnabled(false);
-    main_->ShowFITSheader1->setEnabled(false);
+    widgetsOf(*main_).SaveasBMP1->setEnabled(false);
+    widgetsOf(*main_).ShowFITSheader1->setEnabled(false);
     showColumns(40, 30);
-    QVERIFY(main_->SaveasBMP1->isEnabled());
-    QVERIFY(main_->ShowFITSheader1->isEnabled());
+    QVERIFY(widgetsOf(*main_).SaveasBMP1->isEnabled());
+    QVERIFY(widgetsOf(*main_).ShowFITSheader1->isEnabled());
     TRealsky* shown = window();
     QVERIFY(shown->close());
     QVERIFY(!shown->isVisible());
-    QVERIFY(!main_->SaveasBMP1->isEnabled());
-    QVERIFY(!main_->ShowFITSheader1->isEnabled());
+    QVERIFY(!widgetsOf(*main_).SaveasBMP1->isEnabled());
+    QVERIFY(!widgetsOf(*main_).ShowFITSheader1->isEnabled());
     QCOMPARE(window(), shown);
     QCOMPARE(window()->picture().width(), 40);
     window()->show();
-    QVERIFY(main_->SaveasBMP1->isEnabled());
-    QVERIFY(main_->ShowFITSheader1->isEnabled());
+    QVERIFY(widgetsOf(*main_).SaveasBMP1->isEnabled());
+    QVERIFY(widgetsOf(*main_).ShowFITSheader1->isEnabled());
   }
 
   void hiddenRecreationKeepsTheCommandStates() {
-    main_->SaveasBMP1->setEnabled(false);
+    widgetsOf(*main_).SaveasBMP1->setEnabled(false);
     window()->move(140, 90);
     const QPoint place = window()->pos();
     main_->recreateImageWindow();
     QVERIFY(!window()->isVisible());
     QVERIFY(window()->windowTitle().isEmpty());
     QCOMPARE(window()->pos(), place);
-    QVERIFY(!main_->SaveasBMP1->isEnabled());
+    QVERIFY(!widgetsOf(*main_).SaveasBMP1->isEnabled());
   }
 
   void zeroStretchFactorDoesNotStop() {

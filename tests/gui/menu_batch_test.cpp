@@ -18,9 +18,9 @@ using menutest::writeFits;
 namespace {
 
 QAction* batchItem(vv::Tmainwindow& w, const QString& which) {
-  if (which == "using settings") return w.Convertallfiles8bitFITS1;
-  if (which == "datamin") return w.ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1;
-  return w.ConvertallFITStoBMP1;
+  if (which == "using settings") return widgetsOf(w).Convertallfiles8bitFITS1;
+  if (which == "datamin") return widgetsOf(w).ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1;
+  return widgetsOf(w).ConvertallFITStoBMP1;
 }
 
 int byteAt(const QByteArray& bytes, int i) { return static_cast<unsigned char>(bytes.at(i)); }
@@ -123,16 +123,16 @@ void MenuBatchTest::usingSettingsFollowsAutoAdjust() {
   Harness h;
   const QString file = h.path("m16.FIT");
   writeFits(file, menutest::twoLevelImage16());
-  h.w().auto_adjust->setChecked(autoAdjust);
+  widgetsOf(h.w()).auto_adjust->setChecked(autoAdjust);
   h.w().controls().setScrollPositions(50, 50);
   h.dialogs().openAnswers.push_back({file});
-  h.w().Convertallfiles8bitFITS1->trigger();
+  widgetsOf(h.w()).Convertallfiles8bitFITS1->trigger();
   QVERIFY(h.dialogs().messages.empty());
   const QByteArray converted = menutest::readAll(file + "8");
   QCOMPARE(converted.size(), 2 * 2880);
   QCOMPARE(byteAt(converted, 2880), dark);
   QCOMPARE(byteAt(converted, 2880 + 99), light);
-  QCOMPARE(h.w().background->value(), autoAdjust ? 6 : 50);
+  QCOMPARE(widgetsOf(h.w()).background->value(), autoAdjust ? 6 : 50);
 }
 
 void MenuBatchTest::bmpBatch_data() {
@@ -154,7 +154,7 @@ void MenuBatchTest::bmpBatch() {
   writeFits(eight, menutest::smallImage8());
   if (imageWindowShown) {
     h.dialogs().openAnswers.push_back({shown});
-    h.w().LoadFITSfile1->trigger();
+    widgetsOf(h.w()).LoadFITSfile1->trigger();
   }
   const std::string currentBefore = h.state().currentFitsFile;
   QFile::remove(h.path("m8.bmp"));
@@ -164,7 +164,7 @@ void MenuBatchTest::bmpBatch() {
   stale.close();
   h.dialogs().openAnswers.push_back({sixteen, eight});
 
-  h.w().ConvertallFITStoBMP1->trigger();
+  widgetsOf(h.w()).ConvertallFITStoBMP1->trigger();
 
   QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().messages[0].text));
   const QByteArray bmp16 = menutest::readAll(h.path("m16.bmp"));
@@ -178,10 +178,10 @@ void MenuBatchTest::bmpBatch() {
   QCOMPARE(bmp8.size(), 54 + 2 * 12);
   QVERIFY(!h.w().imageWindow()->isVisible());
   QCOMPARE(h.w().imageWindow()->picture().width(), 4);  // the last file's
-  QCOMPARE(h.w().SaveasBMP1->isEnabled(), imageWindowShown);
-  QCOMPARE(h.w().ShowFITSheader1->isEnabled(), imageWindowShown);
-  QVERIFY(!h.w().Saveas8bitFITS1->isEnabled());  // the last file is 8-bit
-  QVERIFY(!h.w().Saveas8bitFITSfileadjusted->isEnabled());
+  QCOMPARE(widgetsOf(h.w()).SaveasBMP1->isEnabled(), imageWindowShown);
+  QCOMPARE(widgetsOf(h.w()).ShowFITSheader1->isEnabled(), imageWindowShown);
+  QVERIFY(!widgetsOf(h.w()).Saveas8bitFITS1->isEnabled());  // the last file is 8-bit
+  QVERIFY(!widgetsOf(h.w()).Saveas8bitFITSfileadjusted->isEnabled());
   QCOMPARE(h.state().currentFitsFile, currentBefore);
 }
 
@@ -199,7 +199,7 @@ void MenuBatchTest::bmpBatchFailureEndsItAndRestoresThePointer() {
   };
   h.dialogs().openAnswers.push_back({first, second});
 
-  h.w().ConvertallFITStoBMP1->trigger();
+  widgetsOf(h.w()).ConvertallFITStoBMP1->trigger();
 
   QCOMPARE(h.dialogs().messages.size(), std::size_t(1));
   QCOMPARE(h.dialogs().messages[0].icon, vv::MessageIcon::error);
@@ -222,7 +222,7 @@ void MenuBatchTest::bmpBatchSavesTheMessageOfAnUnreadableFileAndGoesOn() {
   writeFits(good, menutest::twoLevelImage16());
   h.dialogs().openAnswers.push_back({broken, good});
 
-  h.w().ConvertallFITStoBMP1->trigger();
+  widgetsOf(h.w()).ConvertallFITStoBMP1->trigger();
 
   QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().messages[0].text));
   const QByteArray message = menutest::readAll(h.path("broken.bmp"));
@@ -246,7 +246,7 @@ void MenuBatchTest::bmpBatchKeepsNoPictureOfEarlierFiles() {
   h.dialogs().openAnswers.push_back(files);
   const auto before = h.w().findChildren<vv::TRealsky*>().size();
 
-  h.w().ConvertallFITStoBMP1->trigger();
+  widgetsOf(h.w()).ConvertallFITStoBMP1->trigger();
 
   QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().messages[0].text));
   for (int i = 0; i < 5; ++i) QVERIFY(QFile::exists(h.path(QStringLiteral("f%1.bmp").arg(i))));
@@ -272,7 +272,7 @@ void MenuBatchTest::cancelInTheProgressDialogStopsAfterTheCurrentFile() {
   };
   h.dialogs().openAnswers.push_back({files[0], files[1], files[2]});
 
-  h.w().ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1->trigger();
+  widgetsOf(h.w()).ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1->trigger();
 
   QCOMPARE(h.dialogs().messages.size(), std::size_t(1));
   QCOMPARE(label, QString("File 1 of 3\na.fit"));
@@ -284,7 +284,7 @@ void MenuBatchTest::cancelInTheProgressDialogStopsAfterTheCurrentFile() {
   // Without Cancel all three are done.
   h.dialogs().onMessage = nullptr;
   h.dialogs().openAnswers.push_back({files[0], files[1], files[2]});
-  h.w().ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1->trigger();
+  widgetsOf(h.w()).ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1->trigger();
   QVERIFY(QFile::exists(files[1] + "8"));
   QVERIFY(QFile::exists(files[2] + "8"));
 }

@@ -21,6 +21,7 @@
 #include "ui/app_state.h"
 #include "ui/dialog_provider.h"
 #include "ui/main_window.h"
+#include "ui/main_window_test_access.h"
 
 namespace menutest {
 
@@ -181,8 +182,8 @@ class Harness {
     state_.extractionLibraryPath = (dir_.path() + "/no-such-libgetdss.so").toStdString();
     window_ = std::make_unique<vv::Tmainwindow>(state_, dialogs_);
     // Plain pictures: no north arrow drawn over the pixels the tests read.
-    window_->auto_adjust->setChecked(false);
-    window_->north_arrow->setChecked(false);
+    widgetsOf(*window_).auto_adjust->setChecked(false);
+    widgetsOf(*window_).north_arrow->setChecked(false);
     dialogs_.forget();
   }
   ~Harness() {

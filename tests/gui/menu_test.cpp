@@ -123,11 +123,11 @@ void MenuTest::loadFitsFile() {
   Harness h;
   const QString file = h.path(kSixteen);
   writeFits(file, menutest::twoLevelImage16());
-  h.w().auto_adjust->setChecked(autoAdjust);
+  widgetsOf(h.w()).auto_adjust->setChecked(autoAdjust);
   vv::TRealsky* before = h.w().imageWindow();
   h.dialogs().openAnswers.push_back({file});
 
-  h.w().LoadFITSfile1->trigger();
+  widgetsOf(h.w()).LoadFITSfile1->trigger();
 
   QCOMPARE(h.dialogs().opens.size(), std::size_t(1));
   QCOMPARE(h.dialogs().opens[0].title, QString("Open"));
@@ -138,12 +138,12 @@ void MenuTest::loadFitsFile() {
   QCOMPARE(QString::fromStdString(h.state().currentFitsFile), file);
   QVERIFY(h.w().imageWindow() != before);  // always a new window
   QVERIFY(h.w().imageWindow()->isVisible());
-  QVERIFY(h.w().SaveasBMP1->isEnabled());
-  QVERIFY(h.w().ShowFITSheader1->isEnabled());
-  QVERIFY(h.w().Saveas8bitFITS1->isEnabled());  // a 16-bit file
-  QVERIFY(h.w().Saveas8bitFITSfileadjusted->isEnabled());
-  QCOMPARE(h.w().background->value(), background);
-  QCOMPARE(h.w().brightness->value(), brightness);
+  QVERIFY(widgetsOf(h.w()).SaveasBMP1->isEnabled());
+  QVERIFY(widgetsOf(h.w()).ShowFITSheader1->isEnabled());
+  QVERIFY(widgetsOf(h.w()).Saveas8bitFITS1->isEnabled());  // a 16-bit file
+  QVERIFY(widgetsOf(h.w()).Saveas8bitFITSfileadjusted->isEnabled());
+  QCOMPARE(widgetsOf(h.w()).background->value(), background);
+  QCOMPARE(widgetsOf(h.w()).brightness->value(), brightness);
   const vv::Raster& picture = h.w().imageWindow()->picture();
   QCOMPARE(picture.width(), 10);
   QCOMPARE(picture.height(), 10);
@@ -156,12 +156,12 @@ void MenuTest::loadFitsFileCancelled() {
   Harness h;
   h.state().currentFitsFile = "/before.fit";
   vv::TRealsky* before = h.w().imageWindow();
-  h.w().LoadFITSfile1->trigger();  // no answer: Cancel
+  widgetsOf(h.w()).LoadFITSfile1->trigger();  // no answer: Cancel
   QCOMPARE(h.dialogs().opens.size(), std::size_t(1));
   QCOMPARE(h.state().currentFitsFile, std::string("/before.fit"));
   QCOMPARE(h.w().imageWindow(), before);
   QVERIFY(!before->isVisible());
-  QVERIFY(!h.w().SaveasBMP1->isEnabled());
+  QVERIFY(!widgetsOf(h.w()).SaveasBMP1->isEnabled());
 }
 
 // Both dialogs keep the folder of their last use, each its own.
@@ -171,11 +171,11 @@ void MenuTest::dialogsKeepTheirFolder() {
   QVERIFY(QDir(h.path("")).mkpath("b"));
   writeFits(h.path("a/" + kSixteen), menutest::twoLevelImage16());
   h.dialogs().openAnswers.push_back({h.path("a/" + kSixteen)});
-  h.w().LoadFITSfile1->trigger();
+  widgetsOf(h.w()).LoadFITSfile1->trigger();
   h.dialogs().saveAnswers.push_back(h.path("b/x.bmp"));
-  h.w().SaveasBMP1->trigger();
-  h.w().ConvertallFITStoBMP1->trigger();  // cancelled
-  h.w().SaveasBMP1->trigger();            // cancelled
+  widgetsOf(h.w()).SaveasBMP1->trigger();
+  widgetsOf(h.w()).ConvertallFITStoBMP1->trigger();  // cancelled
+  widgetsOf(h.w()).SaveasBMP1->trigger();            // cancelled
   QCOMPARE(h.dialogs().opens.size(), std::size_t(2));
   QCOMPARE(h.dialogs().opens[1].folderShown, h.path("a"));
   QCOMPARE(h.dialogs().saves.size(), std::size_t(2));
@@ -256,10 +256,10 @@ void MenuTest::saveAsBmp() {
   const QString file = h.path(kSixteen);
   writeFits(file, menutest::twoLevelImage16());
   h.dialogs().openAnswers.push_back({file});
-  h.w().LoadFITSfile1->trigger();
+  widgetsOf(h.w()).LoadFITSfile1->trigger();
   h.dialogs().saveAnswers.push_back(h.path(name));
 
-  h.w().SaveasBMP1->trigger();
+  widgetsOf(h.w()).SaveasBMP1->trigger();
 
   QCOMPARE(h.dialogs().saves.size(), std::size_t(1));
   QCOMPARE(h.dialogs().saves[0].initialName, h.path("m16.bmp"));
@@ -279,8 +279,8 @@ void MenuTest::saveAsBmpCancelled() {
   const QString file = h.path(kSixteen);
   writeFits(file, menutest::twoLevelImage16());
   h.dialogs().openAnswers.push_back({file});
-  h.w().LoadFITSfile1->trigger();
-  h.w().SaveasBMP1->trigger();
+  widgetsOf(h.w()).LoadFITSfile1->trigger();
+  widgetsOf(h.w()).SaveasBMP1->trigger();
   QCOMPARE(h.dialogs().saves.size(), std::size_t(1));
   QVERIFY(h.dialogs().messages.empty());
   QCOMPARE(QDir(h.path("")).entryList(QDir::Files), QStringList{kSixteen});
@@ -291,10 +291,10 @@ void MenuTest::saveAsBmpFailureShowsTheErrorBox() {
   const QString file = h.path(kSixteen);
   writeFits(file, menutest::twoLevelImage16());
   h.dialogs().openAnswers.push_back({file});
-  h.w().LoadFITSfile1->trigger();
+  widgetsOf(h.w()).LoadFITSfile1->trigger();
   const QString target = h.path("no-such-folder/m16.bmp");
   h.dialogs().saveAnswers.push_back(target);
-  h.w().SaveasBMP1->trigger();
+  widgetsOf(h.w()).SaveasBMP1->trigger();
   QCOMPARE(h.dialogs().messages.size(), std::size_t(1));
   const FakeDialogs::Message& box = h.dialogs().messages[0];
   QCOMPARE(box.icon, vv::MessageIcon::error);
@@ -320,12 +320,12 @@ void MenuTest::saveAsEightBit() {
   const QString file = h.path(kSixteen);
   writeFits(file, menutest::twoLevelImage16());
   h.dialogs().openAnswers.push_back({file});
-  h.w().LoadFITSfile1->trigger();
+  widgetsOf(h.w()).LoadFITSfile1->trigger();
   h.w().controls().setScrollPositions(6, 56);
   const QString target = h.path("copy.fit8");
   h.dialogs().saveAnswers.push_back(target);
 
-  (adjusted ? h.w().Saveas8bitFITSfileadjusted : h.w().Saveas8bitFITS1)->trigger();
+  (adjusted ? widgetsOf(h.w()).Saveas8bitFITSfileadjusted : widgetsOf(h.w()).Saveas8bitFITS1)->trigger();
 
   QCOMPARE(h.dialogs().saves.size(), std::size_t(1));
   QCOMPARE(h.dialogs().saves[0].initialName, file + "8");
@@ -354,13 +354,13 @@ void MenuTest::saveAsEightBitConfirmingTheSourceAsksAgain() {
   writeFits(file, menutest::twoLevelImage16());
   const QByteArray original = menutest::readAll(file);
   h.dialogs().openAnswers.push_back({file});
-  h.w().LoadFITSfile1->trigger();
+  widgetsOf(h.w()).LoadFITSfile1->trigger();
   const QString current = h.path(spelling + kSixteen);
   h.state().currentFitsFile = current.toStdString();
   h.dialogs().saveAnswers.push_back(file);          // the source itself
   h.dialogs().saveAnswers.push_back(std::nullopt);  // then Cancel
 
-  h.w().Saveas8bitFITS1->trigger();
+  widgetsOf(h.w()).Saveas8bitFITS1->trigger();
 
   QCOMPARE(h.dialogs().saves.size(), std::size_t(2));
   QCOMPARE(h.dialogs().saves[0].initialName, current + "8");
@@ -378,8 +378,8 @@ void MenuTest::saveAsEightBitOfAnEightBitFileWarns() {
   const QString file = h.path("m8.fit");
   writeFits(file, menutest::smallImage8());
   h.dialogs().openAnswers.push_back({file});
-  h.w().LoadFITSfile1->trigger();
-  QVERIFY(!h.w().Saveas8bitFITS1->isEnabled());
+  widgetsOf(h.w()).LoadFITSfile1->trigger();
+  QVERIFY(!widgetsOf(h.w()).Saveas8bitFITS1->isEnabled());
   h.dialogs().saveAnswers.push_back(h.path("m8.fit8"));
   h.w().Saveas8bitFITS1Click();
   QCOMPARE(h.dialogs().messages.size(), std::size_t(1));
@@ -436,11 +436,11 @@ void MenuTest::headerBox() {
   if (!expectedSep.isEmpty()) QCOMPARE(sep, QString::fromUtf8(expectedSep));
 
   h.dialogs().openAnswers.push_back({h.path("first.fit")});
-  h.w().LoadFITSfile1->trigger();
-  h.w().ShowFITSheader1->trigger();
+  widgetsOf(h.w()).LoadFITSfile1->trigger();
+  widgetsOf(h.w()).ShowFITSheader1->trigger();
   h.dialogs().openAnswers.push_back({h.path("second.fit")});
-  h.w().LoadFITSfile1->trigger();
-  h.w().ShowFITSheader1->trigger();
+  widgetsOf(h.w()).LoadFITSfile1->trigger();
+  widgetsOf(h.w()).ShowFITSheader1->trigger();
 
   QCOMPARE(h.dialogs().messages.size(), std::size_t(2));
   for (const FakeDialogs::Message& m : h.dialogs().messages) {
@@ -469,8 +469,8 @@ void MenuTest::headerBox() {
 void MenuTest::exitAsksNothing() {
   Harness h;
   h.w().show();
-  h.w().north_arrow->setChecked(!h.w().north_arrow->isChecked());  // a change not saved
-  QTimer::singleShot(0, h.w().Exit1, &QAction::trigger);
+  widgetsOf(h.w()).north_arrow->setChecked(!widgetsOf(h.w()).north_arrow->isChecked());  // a change not saved
+  QTimer::singleShot(0, widgetsOf(h.w()).Exit1, &QAction::trigger);
   QTimer watchdog;  // in case the loop does not end
   watchdog.setSingleShot(true);
   connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });

@@ -22,6 +22,7 @@
 #include "ui/dialog_provider.h"
 #include "ui/image_window.h"
 #include "ui/main_window.h"
+#include "ui/main_window_test_access.h"
 #include "ui/startup.h"
 
 namespace vv {
@@ -148,11 +149,11 @@ class StartupTest : public QObject {
 
   void noSettingsFileSelectsTheDefaults() {
     auto w = start({});
-    QCOMPARE(w->combobox1->currentText(), QStringLiteral("4"));
-    QCOMPARE(w->source_selection->currentText(), QStringLiteral("Realsky N+S"));
-    QCOMPARE(w->Edit1->text(), QStringLiteral("02: 32"));
-    QCOMPARE(w->Edit8->text(), QStringLiteral("real1.fit"));
-    QVERIFY(w->north_arrow->isChecked());
+    QCOMPARE(widgetsOf(*w).combobox1->currentText(), QStringLiteral("4"));
+    QCOMPARE(widgetsOf(*w).source_selection->currentText(), QStringLiteral("Realsky N+S"));
+    QCOMPARE(widgetsOf(*w).Edit1->text(), QStringLiteral("02: 32"));
+    QCOMPARE(widgetsOf(*w).Edit8->text(), QStringLiteral("real1.fit"));
+    QVERIFY(widgetsOf(*w).north_arrow->isChecked());
     QCOMPARE(dialogs_.messages.size(), std::size_t{0});
     QCOMPARE(QString::fromStdString(state_->startDirectory), dir_->path() + "/");
     QVERIFY(!startupOutcome(*w).exitStatus);
@@ -163,23 +164,23 @@ class StartupTest : public QObject {
               cfg({"5.0", "12:30", "+41:16", "30", "40", "5", "hicomp", "/srv/dss", "m31.fit",
                    "1", "210", "160", "333", "244", "false", "false", "false", "false"}));
     auto w = start({});
-    QCOMPARE(w->Edit1->text(), QStringLiteral("12:30"));
-    QCOMPARE(w->Edit2->text(), QStringLiteral("+41:16"));
-    QCOMPARE(w->Edit3->text(), QStringLiteral("30"));
-    QCOMPARE(w->Edit4->text(), QStringLiteral("40"));
-    QCOMPARE(w->combobox1->currentText(), QStringLiteral("20"));
-    QCOMPARE(w->Edit6->text(), QStringLiteral("hicomp"));
-    QCOMPARE(w->Edit7->text(), QStringLiteral("/srv/dss"));
-    QCOMPARE(w->Edit8->text(), QStringLiteral("m31.fit"));
-    QCOMPARE(w->source_selection->currentText(), QStringLiteral("RealSky S"));
+    QCOMPARE(widgetsOf(*w).Edit1->text(), QStringLiteral("12:30"));
+    QCOMPARE(widgetsOf(*w).Edit2->text(), QStringLiteral("+41:16"));
+    QCOMPARE(widgetsOf(*w).Edit3->text(), QStringLiteral("30"));
+    QCOMPARE(widgetsOf(*w).Edit4->text(), QStringLiteral("40"));
+    QCOMPARE(widgetsOf(*w).combobox1->currentText(), QStringLiteral("20"));
+    QCOMPARE(widgetsOf(*w).Edit6->text(), QStringLiteral("hicomp"));
+    QCOMPARE(widgetsOf(*w).Edit7->text(), QStringLiteral("/srv/dss"));
+    QCOMPARE(widgetsOf(*w).Edit8->text(), QStringLiteral("m31.fit"));
+    QCOMPARE(widgetsOf(*w).source_selection->currentText(), QStringLiteral("RealSky S"));
     QCOMPARE(w->pos(), QPoint(210, 160));
     QCOMPARE(w->imageWindow()->pos(), QPoint(333, 244));
-    QVERIFY(!w->north_arrow->isChecked());
-    QVERIFY(!w->showpicture->isChecked());
-    QVERIFY(!w->dsspolynom->isChecked());
-    QVERIFY(!w->prompt_CD->isChecked());
-    QVERIFY(w->auto_adjust->isChecked());
-    QVERIFY(w->use_datamin->isChecked());
+    QVERIFY(!widgetsOf(*w).north_arrow->isChecked());
+    QVERIFY(!widgetsOf(*w).showpicture->isChecked());
+    QVERIFY(!widgetsOf(*w).dsspolynom->isChecked());
+    QVERIFY(!widgetsOf(*w).prompt_CD->isChecked());
+    QVERIFY(widgetsOf(*w).auto_adjust->isChecked());
+    QVERIFY(widgetsOf(*w).use_datamin->isChecked());
     QCOMPARE(dialogs_.messages.size(), std::size_t{0});
   }
 
@@ -198,30 +199,30 @@ class StartupTest : public QObject {
               cfg({"5.0", "02: 32", "+89: 16", "20", "20", "0", "", "/", "real1.fit", "3", "0",
                    "0", "30", "30", line, "true", "true", "true"}));
     auto w = start({});
-    QCOMPARE(w->north_arrow->isChecked(), ticked);
-    QVERIFY(w->showpicture->isChecked());
+    QCOMPARE(widgetsOf(*w).north_arrow->isChecked(), ticked);
+    QVERIFY(widgetsOf(*w).showpicture->isChecked());
   }
 
   void saveThenReadRestoresEverything() {
     {
       auto w = start({});
-      w->Edit1->setText(" 5: 10.5");
-      w->Edit2->setText("-12: 30");
-      w->Edit3->setText("12.5");
-      w->Edit4->setText("7");
-      w->combobox1->setCurrentIndex(9);
-      w->Edit6->setText("  supplement dir ");
-      w->Edit7->setText("/data/plates/");
-      w->Edit8->setText("out.fit");
-      w->source_selection->setCurrentIndex(0);
+      widgetsOf(*w).Edit1->setText(" 5: 10.5");
+      widgetsOf(*w).Edit2->setText("-12: 30");
+      widgetsOf(*w).Edit3->setText("12.5");
+      widgetsOf(*w).Edit4->setText("7");
+      widgetsOf(*w).combobox1->setCurrentIndex(9);
+      widgetsOf(*w).Edit6->setText("  supplement dir ");
+      widgetsOf(*w).Edit7->setText("/data/plates/");
+      widgetsOf(*w).Edit8->setText("out.fit");
+      widgetsOf(*w).source_selection->setCurrentIndex(0);
       w->move(123, 87);
       w->imageWindow()->move(444, 321);
-      w->north_arrow->setChecked(false);
-      w->showpicture->setChecked(true);
-      w->dsspolynom->setChecked(false);
-      w->prompt_CD->setChecked(true);
-      w->auto_adjust->setChecked(false);
-      w->use_datamin->setChecked(false);
+      widgetsOf(*w).north_arrow->setChecked(false);
+      widgetsOf(*w).showpicture->setChecked(true);
+      widgetsOf(*w).dsspolynom->setChecked(false);
+      widgetsOf(*w).prompt_CD->setChecked(true);
+      widgetsOf(*w).auto_adjust->setChecked(false);
+      widgetsOf(*w).use_datamin->setChecked(false);
       w->Savesetting1Click();
       QCOMPARE(dialogs_.messages.size(), std::size_t{0});
     }
@@ -230,23 +231,23 @@ class StartupTest : public QObject {
                   "/data/plates/", "out.fit", "0", "123", "87", "444", "321", "false", "true",
                   "false", "true", "false", "false"}));
     auto w = start({});
-    QCOMPARE(w->Edit1->text(), QStringLiteral(" 5: 10.5"));
-    QCOMPARE(w->Edit2->text(), QStringLiteral("-12: 30"));
-    QCOMPARE(w->Edit3->text(), QStringLiteral("12.5"));
-    QCOMPARE(w->Edit4->text(), QStringLiteral("7"));
-    QCOMPARE(w->combobox1->currentText(), QStringLiteral("250"));
-    QCOMPARE(w->Edit6->text(), QStringLiteral("  supplement dir "));
-    QCOMPARE(w->Edit7->text(), QStringLiteral("/data/plates/"));
-    QCOMPARE(w->Edit8->text(), QStringLiteral("out.fit"));
-    QCOMPARE(w->source_selection->currentText(), QStringLiteral("RealSky N"));
+    QCOMPARE(widgetsOf(*w).Edit1->text(), QStringLiteral(" 5: 10.5"));
+    QCOMPARE(widgetsOf(*w).Edit2->text(), QStringLiteral("-12: 30"));
+    QCOMPARE(widgetsOf(*w).Edit3->text(), QStringLiteral("12.5"));
+    QCOMPARE(widgetsOf(*w).Edit4->text(), QStringLiteral("7"));
+    QCOMPARE(widgetsOf(*w).combobox1->currentText(), QStringLiteral("250"));
+    QCOMPARE(widgetsOf(*w).Edit6->text(), QStringLiteral("  supplement dir "));
+    QCOMPARE(widgetsOf(*w).Edit7->text(), QStringLiteral("/data/plates/"));
+    QCOMPARE(widgetsOf(*w).Edit8->text(), QStringLiteral("out.fit"));
+    QCOMPARE(widgetsOf(*w).source_selection->currentText(), QStringLiteral("RealSky N"));
     QCOMPARE(w->pos(), QPoint(123, 87));
     QCOMPARE(w->imageWindow()->pos(), QPoint(444, 321));
-    QVERIFY(!w->north_arrow->isChecked());
-    QVERIFY(w->showpicture->isChecked());
-    QVERIFY(!w->dsspolynom->isChecked());
-    QVERIFY(w->prompt_CD->isChecked());
-    QVERIFY(!w->auto_adjust->isChecked());
-    QVERIFY(!w->use_datamin->isChecked());
+    QVERIFY(!widgetsOf(*w).north_arrow->isChecked());
+    QVERIFY(widgetsOf(*w).showpicture->isChecked());
+    QVERIFY(!widgetsOf(*w).dsspolynom->isChecked());
+    QVERIFY(widgetsOf(*w).prompt_CD->isChecked());
+    QVERIFY(!widgetsOf(*w).auto_adjust->isChecked());
+    QVERIFY(!widgetsOf(*w).use_datamin->isChecked());
   }
 
   void failedSaveNamesTheFileAndKeepsIt() {
@@ -281,10 +282,10 @@ class StartupTest : public QObject {
     writeFile(path("VESKAVUE.CFG"), cfg(lines));
     auto w = start({"3:00", "+4:00"});
     QCOMPARE(dialogs_.texts(), QStringList{message});
-    QCOMPARE(w->Edit3->text(), QStringLiteral("30"));    // applied before the bad line
-    QCOMPARE(w->Edit8->text(), edit8);
-    QCOMPARE(w->Edit1->text(), QStringLiteral("3:00"));  // the command line still ran
-    QCOMPARE(w->Edit2->text(), QStringLiteral("+4:00"));
+    QCOMPARE(widgetsOf(*w).Edit3->text(), QStringLiteral("30"));    // applied before the bad line
+    QCOMPARE(widgetsOf(*w).Edit8->text(), edit8);
+    QCOMPARE(widgetsOf(*w).Edit1->text(), QStringLiteral("3:00"));  // the command line still ran
+    QCOMPARE(widgetsOf(*w).Edit2->text(), QStringLiteral("+4:00"));
     QCOMPARE(QString::fromStdString(state_->startDirectory), dir_->path() + "/");
     QVERIFY(w->extractionLibraryLoaded());
     QVERIFY(!startupOutcome(*w).exitStatus);
@@ -292,24 +293,24 @@ class StartupTest : public QObject {
 
   void twoArgumentsFillThePositionWithoutRequest() {
     auto w = start({"12:30", "+41:16"});
-    QCOMPARE(w->Edit1->text(), QStringLiteral("12:30"));
-    QCOMPARE(w->Edit2->text(), QStringLiteral("+41:16"));
-    QCOMPARE(w->Edit8->text(), QStringLiteral("real1.fit"));
+    QCOMPARE(widgetsOf(*w).Edit1->text(), QStringLiteral("12:30"));
+    QCOMPARE(widgetsOf(*w).Edit2->text(), QStringLiteral("+41:16"));
+    QCOMPARE(widgetsOf(*w).Edit8->text(), QStringLiteral("real1.fit"));
     QVERIFY(!(w->windowState() & Qt::WindowMinimized));
     const StartupOutcome outcome = startupOutcome(*w);
     QVERIFY(!outcome.exitStatus);
     QVERIFY(!outcome.batchStopped);
     QVERIFY(!QFile::exists(path("real1.fit")));
-    QVERIFY(w->error_get_it->text().trimmed().isEmpty());
+    QVERIFY(widgetsOf(*w).error_get_it->text().trimmed().isEmpty());
   }
 
   void batchWritesBothFilesAndEnds() {
     writePlate(path("sky"), 12, 30, 41, 16);
     writeSettingsWithData(path("sky"));
     auto w = start({"12:30", "+41:16", "m31.fit8", "30", "30", "2"});
-    QCOMPARE(w->Edit8->text(), QStringLiteral("m31.fit"));
-    QCOMPARE(w->combobox1->currentText(), QStringLiteral("2"));
-    QCOMPARE(w->Edit3->text(), QStringLiteral("30"));
+    QCOMPARE(widgetsOf(*w).Edit8->text(), QStringLiteral("m31.fit"));
+    QCOMPARE(widgetsOf(*w).combobox1->currentText(), QStringLiteral("2"));
+    QCOMPARE(widgetsOf(*w).Edit3->text(), QStringLiteral("30"));
     QVERIFY(state_->eightBitFlag);
     QVERIFY(w->windowState() & Qt::WindowMinimized);
     QCOMPARE(dialogs_.texts(), QStringList{});
@@ -327,10 +328,10 @@ class StartupTest : public QObject {
     QDir().mkpath(path("empty"));
     writeSettingsWithData(path("empty"));
     auto w = start({"12:30", "+41:16", "image8"});
-    QCOMPARE(w->Edit8->text(), QStringLiteral("image"));
+    QCOMPARE(widgetsOf(*w).Edit8->text(), QStringLiteral("image"));
     QVERIFY(state_->eightBitFlag);
     QCOMPARE(startupOutcome(*w).exitStatus, std::optional<int>(3));  // no plate there
-    QCOMPARE(w->error_get_it->text(), QStringLiteral("Error: 3"));
+    QCOMPARE(widgetsOf(*w).error_get_it->text(), QStringLiteral("Error: 3"));
     QVERIFY(!QFile::exists(path("image")));
     QVERIFY(!QFile::exists(path("image8")));
   }
@@ -339,9 +340,9 @@ class StartupTest : public QObject {
     QDir().mkpath(path("empty"));
     writeSettingsWithData(path("empty"), "5");
     auto w = start({"12:30", "+41:16", "f.fit", "10", "11", "3"});
-    QCOMPARE(w->combobox1->currentText(), QStringLiteral("20"));
-    QCOMPARE(w->Edit3->text(), QStringLiteral("10"));
-    QCOMPARE(w->Edit4->text(), QStringLiteral("11"));
+    QCOMPARE(widgetsOf(*w).combobox1->currentText(), QStringLiteral("20"));
+    QCOMPARE(widgetsOf(*w).Edit3->text(), QStringLiteral("10"));
+    QCOMPARE(widgetsOf(*w).Edit4->text(), QStringLiteral("11"));
     QVERIFY(!state_->eightBitFlag);
   }
 

@@ -23,6 +23,7 @@
 #include "ui/app_state.h"
 #include "ui/image_window.h"
 #include "ui/main_window.h"
+#include "ui/main_window_test_access.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ class DdeMainWindowTest : public QObject {
     auto link = std::make_unique<RecordingLink>();
     link_ = link.get();
     window_->setExtractionLink(std::move(link));
-    window_->showpicture->setChecked(false);
+    widgetsOf(*window_).showpicture->setChecked(false);
     if (!show) return;
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -184,8 +185,8 @@ class DdeMainWindowTest : public QObject {
     QFETCH(int, requests);
     makeWindow(true);
     window_->DdeClientItem1Change(value);
-    QCOMPARE(window_->Edit1->text(), edit1);
-    QCOMPARE(window_->Edit2->text(), edit2);
+    QCOMPARE(widgetsOf(*window_).Edit1->text(), edit1);
+    QCOMPARE(widgetsOf(*window_).Edit2->text(), edit2);
     QCOMPARE(int(link_->requests.size()), requests);
     QVERIFY(dialogs_->messages.empty());
   }
@@ -196,22 +197,22 @@ class DdeMainWindowTest : public QObject {
     QVERIFY(startVeska());
     makeWindow(true);
     QTRY_VERIFY(veskaErr_.contains("veska: conversation opened\n"));
-    QCOMPARE(window_->Edit1->text(), QStringLiteral("02: 32"));
+    QCOMPARE(widgetsOf(*window_).Edit1->text(), QStringLiteral("02: 32"));
     QCOMPARE(int(link_->requests.size()), 0);
 
     moveVeskaTarget(QStringLiteral("0.663225,1.557997"));
     QTRY_COMPARE(int(link_->requests.size()), 1);
-    QCOMPARE(window_->Edit1->text(), QStringLiteral(" 2: 32.0"));
-    QCOMPARE(window_->Edit2->text(), QStringLiteral("+89: 16"));
+    QCOMPARE(widgetsOf(*window_).Edit1->text(), QStringLiteral(" 2: 32.0"));
+    QCOMPARE(widgetsOf(*window_).Edit2->text(), QStringLiteral("+89: 16"));
     QVERIFY(std::abs(link_->requests[0].ra - 2.5333333333333 * kPi / 12) < 1e-9);
     QVERIFY(std::abs(link_->requests[0].dec - (89 + 16 / 60.0) * kPi / 180) < 1e-9);
 
     // Handlers run whole within one event: when Edit1 shows the move, the
     // request it would have run has run.
     moveVeskaTarget(QStringLiteral("1.0,abc"));
-    QTRY_COMPARE(window_->Edit1->text(), QStringLiteral(" 3: 49.2"));
+    QTRY_COMPARE(widgetsOf(*window_).Edit1->text(), QStringLiteral(" 3: 49.2"));
     QCOMPARE(int(link_->requests.size()), 1);
-    QCOMPARE(window_->Edit2->text(), QStringLiteral("+89: 16"));
+    QCOMPARE(widgetsOf(*window_).Edit2->text(), QStringLiteral("+89: 16"));
   }
 
   // --- Pokes to the viewer's target (targetPokeData).
@@ -239,8 +240,8 @@ class DdeMainWindowTest : public QObject {
     QDBusMessage reply = callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), poked});
     // Answered after the handler, also when the request ended in the error box.
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-    QCOMPARE(window_->Edit1->text(), edit1);
-    QCOMPARE(window_->Edit2->text(), edit2);
+    QCOMPARE(widgetsOf(*window_).Edit1->text(), edit1);
+    QCOMPARE(widgetsOf(*window_).Edit2->text(), edit2);
     QCOMPARE(int(link_->requests.size()), requests);
     QCOMPARE(shownMessages(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(servedByViewer(QStringLiteral("target")), vv::ddeServedText(vv::ddeSplitLines(poked)));
@@ -262,8 +263,8 @@ class DdeMainWindowTest : public QObject {
     QCOMPARE(callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("1.0,2.0")}).type(),
              QDBusMessage::ReplyMessage);
     QCOMPARE(servedByViewer(QStringLiteral("target")), QStringLiteral("1.0,2.0\r\n"));
-    QCOMPARE(window_->Edit1->text(), QStringLiteral("02: 32"));
-    QCOMPARE(window_->Edit2->text(), QStringLiteral("+89: 16"));
+    QCOMPARE(widgetsOf(*window_).Edit1->text(), QStringLiteral("02: 32"));
+    QCOMPARE(widgetsOf(*window_).Edit2->text(), QStringLiteral("+89: 16"));
     QCOMPARE(int(link_->requests.size()), 0);
   }
 
@@ -276,7 +277,7 @@ class DdeMainWindowTest : public QObject {
              QDBusMessage::ReplyMessage);
     QCOMPARE(int(dialogs_->messages.size()), 1);
     QVERIFY(dialogs_->messages[0].text.endsWith(QLatin1String("x contains illegal character(s)!")));
-    QCOMPARE(window_->Edit2->text(), QStringLiteral("1"));
+    QCOMPARE(widgetsOf(*window_).Edit2->text(), QStringLiteral("1"));
     QCOMPARE(servedByViewer(QStringLiteral("target")), megabyte + QStringLiteral("\r\n"));
 
     constexpr int kPokes = 60;
@@ -327,34 +328,34 @@ class DdeMainWindowTest : public QObject {
 
   void partnerAbsentAndNotStartable() {
     makeWindow(true);
-    QCOMPARE(window_->Labelserver->text(), QStringLiteral("DDE server"));
-    QVERIFY(window_->Labelserver->font().italic());
+    QCOMPARE(widgetsOf(*window_).Labelserver->text(), QStringLiteral("DDE server"));
+    QVERIFY(widgetsOf(*window_).Labelserver->font().italic());
     state_->lastMousePosition = {0.5, -0.1};
     window_->imageWindow()->Image1MouseDown(Qt::LeftButton);
     QCOMPARE(servedByViewer(QStringLiteral("mouse_pos")), QStringLiteral("1.909859,-5.729578\r\n"));
-    QCOMPARE(window_->Labelserver->text(), QStringLiteral("DDE server"));
+    QCOMPARE(widgetsOf(*window_).Labelserver->text(), QStringLiteral("DDE server"));
   }
 
   void partnerStartedFromPath() {
     qputenv("PATH", QByteArray(VESKA_BIN_DIR));
     makeWindow(true);
     QVERIFY(daemon()->isServiceRegistered(kVeskaName));
-    QCOMPARE(window_->Labelserver->text(), QStringLiteral("<->DDE server"));
+    QCOMPARE(widgetsOf(*window_).Labelserver->text(), QStringLiteral("<->DDE server"));
     // The target fetched while the link was set up came before the paint.
     QCOMPARE(int(link_->requests.size()), 0);
-    QCOMPARE(window_->Edit1->text(), QStringLiteral("02: 32"));
+    QCOMPARE(widgetsOf(*window_).Edit1->text(), QStringLiteral("02: 32"));
   }
 
   void partnerLeavingTurnsTheServerLabelRed() {
     QVERIFY(startVeska());
     makeWindow(true);
-    QCOMPARE(window_->Labelserver->text(), QStringLiteral("<->DDE server"));
-    QVERIFY(!window_->Labelserver->font().italic());
-    QCOMPARE(textColour(window_->Labelserver), kGreen);
+    QCOMPARE(widgetsOf(*window_).Labelserver->text(), QStringLiteral("<->DDE server"));
+    QVERIFY(!widgetsOf(*window_).Labelserver->font().italic());
+    QCOMPARE(textColour(widgetsOf(*window_).Labelserver), kGreen);
     veska_->kill();
-    QTRY_COMPARE(window_->Labelserver->text(), QStringLiteral("<X>DDE server !"));
-    QCOMPARE(textColour(window_->Labelserver), kRed);
-    QVERIFY(!window_->Labelserver->font().italic());
+    QTRY_COMPARE(widgetsOf(*window_).Labelserver->text(), QStringLiteral("<X>DDE server !"));
+    QCOMPARE(textColour(widgetsOf(*window_).Labelserver), kRed);
+    QVERIFY(!widgetsOf(*window_).Labelserver->font().italic());
   }
 
   void shutdownClosesTheClientConversation() {
@@ -362,7 +363,7 @@ class DdeMainWindowTest : public QObject {
     makeWindow(true);
     window_->closeDdeClient();
     QTRY_VERIFY(veskaErr_.contains("veska: conversation closed\n"));
-    QCOMPARE(window_->Labelserver->text(), QStringLiteral("<X>DDE server !"));
+    QCOMPARE(widgetsOf(*window_).Labelserver->text(), QStringLiteral("<X>DDE server !"));
     // Closed for good: a click pokes nothing.
     state_->lastMousePosition = {0.5, -0.1};
     window_->imageWindow()->Image1MouseDown(Qt::LeftButton);
@@ -372,15 +373,15 @@ class DdeMainWindowTest : public QObject {
 
   void clientConversationLabels() {
     makeWindow(true);
-    QCOMPARE(window_->Labelclient->text(), QStringLiteral("DDE client"));
-    QVERIFY(window_->Labelclient->font().italic());
+    QCOMPARE(widgetsOf(*window_).Labelclient->text(), QStringLiteral("DDE client"));
+    QVERIFY(widgetsOf(*window_).Labelclient->font().italic());
     QCOMPARE(callViewer(QStringLiteral("Connect"), {}).type(), QDBusMessage::ReplyMessage);
-    QCOMPARE(window_->Labelclient->text(), QStringLiteral("<->DDE client"));
-    QVERIFY(!window_->Labelclient->font().italic());
-    QCOMPARE(textColour(window_->Labelclient), kGreen);
+    QCOMPARE(widgetsOf(*window_).Labelclient->text(), QStringLiteral("<->DDE client"));
+    QVERIFY(!widgetsOf(*window_).Labelclient->font().italic());
+    QCOMPARE(textColour(widgetsOf(*window_).Labelclient), kGreen);
     QCOMPARE(callViewer(QStringLiteral("Disconnect"), {}).type(), QDBusMessage::ReplyMessage);
-    QCOMPARE(window_->Labelclient->text(), QStringLiteral("<X>DDE client !"));
-    QCOMPARE(textColour(window_->Labelclient), kRed);
+    QCOMPARE(widgetsOf(*window_).Labelclient->text(), QStringLiteral("<X>DDE client !"));
+    QCOMPARE(textColour(widgetsOf(*window_).Labelclient), kRed);
   }
 
   void unknownItemOfTheViewer() {

@@ -1,0 +1,20 @@
+// For tests only: the main window's controls and menu items, which the window
+// keeps to itself. Tests press, type and read through these.
+#pragma once
+
+#include "ui/main_window.h"
+#include "ui/main_window_widgets.h"
+
+namespace vv {
+
+class MainWindowTestAccess {
+ public:
+  static MainWindowWidgets& widgets(Tmainwindow& window) { return window.ui_; }
+};
+
+// widgetsOf(window).Edit1 and so on.
+inline MainWindowWidgets& widgetsOf(Tmainwindow& window) {
+  return MainWindowTestAccess::widgets(window);
+}
+
+}  // namespace vv

@@ -1,0 +1,40 @@
+// The main window's controls and menu items, named as in the window layout.
+// The window holds them privately; its own files reach them through the
+// window, tests through MainWindowTestAccess.
+#pragma once
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace vv {
+
+struct MainWindowWidgets {
+  // --- Controls.
+  QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
+         *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
+         *Label10 = nullptr, *Label12 = nullptr, *Label13 = nullptr;
+  QLabel *Labelserver = nullptr, *Labelclient = nullptr, *error_get_it = nullptr;
+  QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr,
+            *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr;
+  QComboBox* combobox1 = nullptr;
+  QComboBox* source_selection = nullptr;
+  QScrollBar *background = nullptr, *brightness = nullptr;
+  QPushButton* Button1 = nullptr;
+  QCheckBox *north_arrow = nullptr, *showpicture = nullptr, *dsspolynom = nullptr,
+            *prompt_CD = nullptr, *auto_adjust = nullptr, *use_datamin = nullptr;
+
+  // --- Menu items (created by Tmainwindow::buildMainMenu).
+  QAction *LoadFITSfile1 = nullptr, *SaveasBMP1 = nullptr, *Saveas8bitFITS1 = nullptr,
+          *Saveas8bitFITSfileadjusted = nullptr, *Convertallfiles8bitFITS1 = nullptr,
+          *ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1 = nullptr,
+          *ConvertallFITStoBMP1 = nullptr, *Savesetting1 = nullptr, *Exit1 = nullptr,
+          *About1 = nullptr, *AboutDSS1 = nullptr, *AboutDDEcontrol1 = nullptr,
+          *Aboutplatesolution1 = nullptr, *ShowFITSheader1 = nullptr;
+};
+
+}  // namespace vv
