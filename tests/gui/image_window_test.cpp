@@ -137,7 +137,7 @@ class ImageWindowTest : public QObject {
     // value, whatever the box says, and keeps no sky position from the file
     // before.
     showColumns(40, 30);
-    main_->north_arrow->setChecked(false);
+    widgetsOf(*main_).north_arrow->setChecked(false);
     moveTo(3, 3);
     const SkyPosition before = state_->lastMousePosition;
     QVERIFY(before.ra != 0);
