@@ -1,8 +1,6 @@
 #include "field_cut.h"
 
 #include <fitsio.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +11,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "cut_file.h"
 #include "fits_text.h"
 
 namespace getdss {
@@ -78,39 +77,6 @@ class Fits {
   fitsfile* f_ = nullptr;
 };
 
-// A temporary file beside the result, renamed over it only when complete.
-class ResultFile {
- public:
-  explicit ResultFile(std::string target) : target_(std::move(target)) {}
-  ~ResultFile() {
-    if (!tmp_.empty()) ::unlink(tmp_.c_str());
-  }
-  ResultFile(const ResultFile&) = delete;
-  ResultFile& operator=(const ResultFile&) = delete;
-  bool create(Fits& fits) {
-    std::string name = target_ + ".XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    ::close(fd);
-    tmp_ = name;
-    ::unlink(tmp_.c_str());  // CFITSIO creates only files that do not exist yet
-    int status = 0;
-    if (fits_create_diskfile(&fits.ref(), tmp_.c_str(), &status) != 0) {
-      fits.ref() = nullptr;
-      return false;
-    }
-    return true;
-  }
-  bool commit() {
-    if (std::rename(tmp_.c_str(), target_.c_str()) != 0) return false;
-    tmp_.clear();
-    return true;
-  }
-
- private:
-  std::string target_, tmp_;
-};
-
 bool moveToImage(fitsfile* f, long naxes[2], int* equivType) {
   if (!moveToPlateImage(f, naxes)) return false;
   int status = 0;
@@ -145,12 +111,9 @@ LinearWcs linearWcs(const PlateModel& cutModel, const Placement& p) {
   return w;
 }
 
-bool writeCard(fitsfile* f, const std::string& card) {
-  int status = 0;
-  return fits_write_record(f, card.c_str(), &status) == 0;
-}
+bool writeCard(CutFile& f, const std::string& card) { return f.card(card); }
 
-bool copyPlateCards(fitsfile* in, fitsfile* out) {
+bool copyPlateCards(fitsfile* in, CutFile& out) {
   int status = 0, nkeys = 0, more = 0;
   if (fits_get_hdrspace(in, &nkeys, &more, &status) != 0) return false;
   for (int i = 1; i <= nkeys; ++i) {
@@ -167,8 +130,8 @@ bool copyPlateCards(fitsfile* in, fitsfile* out) {
 // Reads the cut's plate pixels band by band, bins them and writes the image
 // rows, 16-bit signed or (through BZERO 32768) unsigned. Returns GETDSS_OK,
 // GETDSS_PLATE_UNREADABLE or GETDSS_RESULT_NOT_WRITABLE.
-int cutAndBin(fitsfile* in, long naxes[2], const Placement& p, fitsfile* out, bool signedOut,
-              long* dataMin, long* dataMax) {
+int cutAndBin(fitsfile* in, long naxes[2], const Placement& p, CutFile& out, long* dataMin,
+              long* dataMax) {
   const long s = p.subsample;
   const long cutW = p.n1 * s;
   // Bands of whole output rows; the whole cut at once where it fits, so that
@@ -184,8 +147,7 @@ int cutAndBin(fitsfile* in, long naxes[2], const Placement& p, fitsfile* out, bo
   const long cx0 = std::max<long>(p.x0, 1), cx1 = std::min<long>(p.x0 + cutW - 1, naxes[0]);
   std::vector<int> plate;
   std::vector<std::int64_t> acc(static_cast<std::size_t>(p.n1));
-  // The samples' 16 bits, written as TSHORT or TUSHORT: CFITSIO stores those
-  // without a conversion through double.
+  // The samples' 16 bits, signed or unsigned as the result stores them.
   std::vector<std::uint16_t> row(static_cast<std::size_t>(p.n1));
   const double area = static_cast<double>(s) * static_cast<double>(s);
   *dataMin = std::numeric_limits<long>::max();
@@ -229,10 +191,7 @@ int cutAndBin(fitsfile* in, long naxes[2], const Placement& p, fitsfile* out, bo
         *dataMin = std::min(*dataMin, v);
         *dataMax = std::max(*dataMax, v);
       }
-      long fpixel[2] = {1, band + r + 1};
-      int status = 0;
-      if (fits_write_pix(out, signedOut ? TSHORT : TUSHORT, fpixel, p.n1, row.data(), &status) != 0)
-        return GETDSS_RESULT_NOT_WRITABLE;
+      if (!out.row(row.data())) return GETDSS_RESULT_NOT_WRITABLE;
     }
   }
   return GETDSS_OK;
@@ -346,15 +305,8 @@ int extractField(const ImageRequest& r, const char* plateName) {
                                    equivType != USHORT_IMG))
     return GETDSS_PLATE_UNREADABLE;
 
-  ResultFile result(r.resultFile);
-  Fits out;
-  if (!result.create(out)) return GETDSS_RESULT_NOT_WRITABLE;
-  long size[2] = {best.n1, best.n2};
-  fstatus = 0;
-  if (fits_create_img(out.get(), equivType == SHORT_IMG ? SHORT_IMG : USHORT_IMG, 2, size,
-                      &fstatus) != 0 ||
-      !copyPlateCards(in.get(), out.get()))
-    return GETDSS_RESULT_NOT_WRITABLE;
+  CutFile out(r.resultFile, best.n1, best.n2, equivType == SHORT_IMG);
+  if (!out.ok() || !copyPlateCards(in.get(), out)) return GETDSS_RESULT_NOT_WRITABLE;
 
   PlateModel cutModel = plate.model;
   cutModel.cnpix1 = plate.model.cnpix1 + static_cast<int>(best.x0) - 1;
@@ -378,22 +330,21 @@ int extractField(const ImageRequest& r, const char* plateName) {
       numberCard("CROTA2", w.crota2, "Rotation [deg]"),
   };
   for (const std::string& c : cards)
-    if (!writeCard(out.get(), c)) return GETDSS_RESULT_NOT_WRITABLE;
+    if (!writeCard(out, c)) return GETDSS_RESULT_NOT_WRITABLE;
   if (!best.whole) {
     std::string c = "COMMENT   Part of the field lies beyond the plate's edge; it is filled with 0.";
     c.resize(80, ' ');
-    if (!writeCard(out.get(), c)) return GETDSS_RESULT_NOT_WRITABLE;
+    if (!writeCard(out, c)) return GETDSS_RESULT_NOT_WRITABLE;
   }
 
   long dataMin = 0, dataMax = 0;
-  status = cutAndBin(in.get(), naxes, best, out.get(), equivType == SHORT_IMG, &dataMin, &dataMax);
+  status = cutAndBin(in.get(), naxes, best, out, &dataMin, &dataMax);
   if (status != GETDSS_OK) return status;
-  fstatus = 0;
   const std::string minCard = integerCard("DATAMIN", dataMin, "Lowest sample value");
   const std::string maxCard = integerCard("DATAMAX", dataMax, "Highest sample value");
-  fits_modify_card(out.get(), "DATAMIN", minCard.c_str(), &fstatus);
-  fits_modify_card(out.get(), "DATAMAX", maxCard.c_str(), &fstatus);
-  if (fstatus != 0 || out.close() != 0 || !result.commit()) return GETDSS_RESULT_NOT_WRITABLE;
+  if (!out.modifyCard("DATAMIN", minCard) || !out.modifyCard("DATAMAX", maxCard) ||
+      !out.commit())
+    return GETDSS_RESULT_NOT_WRITABLE;
   return GETDSS_OK;
 }
 

@@ -1,12 +1,42 @@
-// The C entry points: validation and a catch-all around the C++ inside.
+// The C entry points: validation and a catch-all around the C++ inside; the
+// cuts run in the helper program.
 #include "getdss.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "cut_process.h"
 #include "field_cut.h"
 
 namespace {
+
+// The helper program beside the library file, found when the library is
+// loaded (a relative file name then still means what it meant to dlopen).
+std::string& cutHelper() {
+  static std::string path;
+  return path;
+}
+
+__attribute__((constructor)) void findCutHelper() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&findCutHelper), &info) == 0 || !info.dli_fname) return;
+  char* real = realpath(info.dli_fname, nullptr);
+  if (!real) return;
+  std::string path = real;
+  free(real);
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos) cutHelper() = path.substr(0, slash + 1) + getdss::kCutHelperName;
+}
+
+int cutInHelper(const ImageRequest& r, const char* plateName) {
+  if (cutHelper().empty()) return GETDSS_INTERNAL;
+  return getdss::runCutProcess(cutHelper(), getdss::cutArguments(r, plateName), r.resultFile,
+                               getdss::kCutTimeLimitMs);
+}
 
 void copyText(char* dst, std::size_t size, const std::string& s) {
   const std::size_t n = std::min(size - 1, s.size());
@@ -27,10 +57,12 @@ int32_t guarded(F&& f) {
 
 extern "C" {
 
+GETDSS_API int32_t GetdssVersion(void) { return GETDSS_VERSION; }
+
 GETDSS_API int32_t ImageExtract(const ImageRequest* request) {
   return guarded([&] {
     const int status = getdss::validateRequest(request, true);
-    return status != GETDSS_OK ? status : getdss::extractField(*request, nullptr);
+    return status != GETDSS_OK ? status : cutInHelper(*request, nullptr);
   });
 }
 
@@ -38,7 +70,7 @@ GETDSS_API int32_t ImageExtractFromPlate(const ImageRequest* request, const char
   return guarded([&] {
     if (!plateName || !plateName[0]) return static_cast<int>(GETDSS_BAD_REQUEST);
     const int status = getdss::validateRequest(request, true);
-    return status != GETDSS_OK ? status : getdss::extractField(*request, plateName);
+    return status != GETDSS_OK ? status : cutInHelper(*request, plateName);
   });
 }
 

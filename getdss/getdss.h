@@ -23,8 +23,10 @@
  *  - Otherwise the library builds it from the plate headers and keeps it in
  *    the user's cache folder ($XDG_CACHE_HOME, else ~/.cache) as
  *    veskavue/getdss-<key>.idx, the key derived from the data location's full
- *    path. It is rebuilt when any plate file or folder of the data location is
- *    newer than it, and written atomically (a temporary file renamed over it).
+ *    path. It is rebuilt when any plate file or folder of the data location
+ *    has changed since it was written (its contents, or its permissions,
+ *    owner or links, so a plate that could not be read is looked at again),
+ *    and written atomically (a temporary file renamed over it).
  *    With no writable cache folder it is built in memory for the call. It is
  *    never written into the supplement directory, which by default is the
  *    user's working folder.
@@ -51,7 +53,10 @@
  *
  * THE RESULT FILE is written to a temporary file beside resultFile and renamed
  * over it only when complete, so a failed request leaves an existing file as
- * it was and no partial file behind. Field size: width / height arc minutes
+ * it was and no partial file behind. An existing result keeps its permission
+ * bits; a symbolic link is followed to the file it names; a result that is
+ * read-only or no regular file (a FIFO, a device) is refused with
+ * GETDSS_RESULT_NOT_WRITABLE. Field size: width / height arc minutes
  * divided by the plate's local scale at the target (arc seconds per pixel
  * along each axis) give the plate pixels, then image pixels = that / subsample
  * rounded to the nearest integer (at least 1); the cut's centre lies within
@@ -64,11 +69,41 @@
  * centre, CRVAL1/2 the polynomial's position there [deg], CDELT1/2 [deg/pixel]
  * and CROTA2 [deg] from the polynomial's local derivatives. The part of a
  * field that lies beyond the plate's edge is 0 and a COMMENT card says so.
+ *
+ * THE CUT'S HELPER. ImageExtract and ImageExtractFromPlate decode the plate
+ * in a helper program, getdss-cut in the library file's folder, which the
+ * call starts (posix_spawn, with the caller's environment) and waits for: plate
+ * data that the decoder cannot survive ends the helper, not the caller, and
+ * the call returns GETDSS_PLATE_UNREADABLE; so does a cut that takes longer
+ * than two minutes (its helper is then killed). Either way the temporary file
+ * is removed. Without the helper program the result is GETDSS_INTERNAL.
+ *
+ * CALLS FROM SEVERAL THREADS. Every entry point may be called from several
+ * threads at once; the calls share no state but the cached index file, which
+ * each writes atomically. Two calls writing the same resultFile at once leave
+ * one of the two complete results. The library installs no signal handler
+ * and changes no process-wide setting (locale, umask, working folder) of its
+ * caller; it reaps only the helpers it started, and a caller that ignores
+ * SIGCHLD loses nothing.
+ *
+ * WHAT IT PRINTS. Nothing on standard output. On standard error only the line
+ * of a missing plate file described at promptForCd below.
+ *
+ * VERSIONS. GETDSS_VERSION is major * 10000 + minor * 100 + patch of this
+ * header; GetdssVersion() gives that of the library loaded. The library file
+ * is libgetdss.so.<major>: a new major number for a change that breaks
+ * callers, a new minor one for an added entry point.
  */
 #ifndef GETDSS_GETDSS_H
 #define GETDSS_GETDSS_H
 
 #include <stdint.h>
+
+#define GETDSS_VERSION_MAJOR 1
+#define GETDSS_VERSION_MINOR 0
+#define GETDSS_VERSION_PATCH 0
+#define GETDSS_VERSION \
+  (GETDSS_VERSION_MAJOR * 10000 + GETDSS_VERSION_MINOR * 100 + GETDSS_VERSION_PATCH)
 
 #if defined(GETDSS_BUILDING_LIBRARY)
 #define GETDSS_API __attribute__((visibility("default")))
@@ -147,6 +182,9 @@ typedef struct GetdssPlate {
   double x, y;                    /* the position on the file's pixels (1-based, FITS) */
   int32_t naxis1, naxis2;         /* the file's size [pixel] */
 } GetdssPlate;
+
+/* The library's GETDSS_VERSION. */
+GETDSS_API int32_t GetdssVersion(void);
 
 /* Cuts the field of *request and writes request->resultFile. Returns a
  * GetdssResult. */

@@ -1,17 +1,18 @@
 #include "plate_index.h"
 
 #include <fitsio.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <sstream>
 
+#include "fits/atomic_file.h"
 #include "fits_text.h"
 #include "getdss.h"
 
@@ -89,9 +90,27 @@ std::string absoluteLocation(const std::string& dataDir) {
   return s;
 }
 
+// A file's last change of contents or of its inode (permissions, owner,
+// links): a plate that could not be read may become readable by either.
+struct ChangeTime {
+  long long sec = std::numeric_limits<long long>::min();
+  long nsec = 0;
+  auto operator<=>(const ChangeTime&) const = default;
+};
+
+ChangeTime changed(const struct stat& st) {
+  ChangeTime m{st.st_mtim.tv_sec, st.st_mtim.tv_nsec}, c{st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+  return std::max(m, c);
+}
+
+ChangeTime changed(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? changed(st) : ChangeTime{};
+}
+
 struct Scan {
   std::vector<fs::path> files;  // relative to the location
-  fs::file_time_type newest = fs::file_time_type::min();
+  ChangeTime newest;
   bool ok = true;
 };
 
@@ -100,7 +119,7 @@ constexpr int kMaxFolderDepth = 4;
 Scan walk(const fs::path& root) {
   Scan scan;
   std::error_code ec;
-  scan.newest = fs::last_write_time(root, ec);
+  scan.newest = changed(root);
   fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
   if (ec) {
     scan.ok = false;
@@ -116,8 +135,7 @@ Scan walk(const fs::path& root) {
     if (dir && it.depth() + 1 >= kMaxFolderDepth) it.disable_recursion_pending();
     if (!dir && !(e.is_regular_file(e2) && isPlateFileName(e.path().filename().string())))
       continue;
-    const auto t = e.last_write_time(e2);
-    if (!e2 && t > scan.newest) scan.newest = t;
+    scan.newest = std::max(scan.newest, changed(e.path()));
     if (!dir) scan.files.push_back(e.path().lexically_relative(root));
   }
   std::sort(scan.files.begin(), scan.files.end());
@@ -154,18 +172,9 @@ bool readFile(const std::string& path, std::string& text) {
 }
 
 void writeAtomically(const std::string& path, const std::string& text) {
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return;
-  bool ok = true;
-  std::size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) ::unlink(tmp.c_str());
+  vv::AtomicFile file(path);
+  file.write(text.data(), text.size());
+  file.commit();  // a cache: without it the next call builds the index again
 }
 
 std::vector<std::string_view> splitTabs(std::string_view line) {
@@ -340,9 +349,11 @@ int loadPlateIndex(const std::string& dataDir, const std::string& supplementDir,
   const std::string location = absoluteLocation(dataDir);
   const std::string cache = cachedIndexPath(dataDir);
   if (!cache.empty()) {
-    const auto cacheTime = fs::last_write_time(cache, ec);
+    struct stat st {};
     std::string text;
-    if (!ec && cacheTime > scan.newest && readFile(cache, text) &&
+    // The cache's own time is that of its writing (its mtime).
+    if (::stat(cache.c_str(), &st) == 0 &&
+        ChangeTime{st.st_mtim.tv_sec, st.st_mtim.tv_nsec} > scan.newest && readFile(cache, text) &&
         text.starts_with(std::string(kIndexMagic) + "\nlocation\t" + location + "\n") &&
         parsePlateIndex(text, plates))
       return GETDSS_OK;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/cli_commands.h"
+#include "fits/atomic_file.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int vv::cli::usageError(const char* command, const std::string& message) {
 }
 
 int main(int argc, char** argv) {
+  vv::AtomicFile::prepareProcess();
   if (argc < 2) return usage();
   for (const Command& c : kCommands)
     if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);

@@ -236,9 +236,12 @@ ConversionOutcome convertTo8BitFits(const std::string& source, const std::string
   if (sameFile(source, target)) return refusal(source, kTargetIsSource);
   AtomicFile file(target);
   if (!file.ok()) {
-    out.kind = ConversionOutcome::Kind::targetUncreatable;
+    // A target that exists but may not be replaced is worth a warning.
+    const bool refused = file.targetRefused();
+    out.kind = refused ? ConversionOutcome::Kind::writeFailed
+                       : ConversionOutcome::Kind::targetUncreatable;
     out.caption = target;
-    out.text = file.error();
+    out.text = refused ? "Cannot write " + target + ": " + file.error() : file.error();
     return out;
   }
 

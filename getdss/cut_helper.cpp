@@ -1,0 +1,29 @@
+// getdss-cut: the helper program in which the library's cuts run (see
+// cut_process.h). It ends when its caller does.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "cut_process.h"
+#include "field_cut.h"
+#include "fits/atomic_file.h"
+
+int main(int argc, char** argv) {
+  // A SIGTERM now removes the temporary result file being written.
+  vv::AtomicFile::prepareProcess();
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  getdss::CutArguments cut;
+  if (!getdss::parseCutArguments(args, cut)) return 2;
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != cut.parent) return 2;  // the caller is gone already
+  int status = GETDSS_INTERNAL;
+  try {
+    status = getdss::extractField(cut.request, cut.plateName);
+  } catch (...) {
+  }
+  const unsigned char byte = static_cast<unsigned char>(status);
+  return ::write(getdss::kReportDescriptor, &byte, 1) == 1 ? 0 : 2;
+}
