@@ -1,6 +1,8 @@
-// The 8-bit conversion of small random FITS files: no crash, no sanitizer
-// report, and either a complete target (header blocks plus whole data blocks)
-// or none at all.
+// The 8-bit conversion of random FITS files, small ones and large declared
+// ones (whole, with too little data, or with rows no file could hold): no
+// crash, no sanitizer report, either a complete target (header blocks plus
+// whole data blocks) or none at all, and never more grey levels than the
+// source holds samples.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +14,11 @@
 #include "fuzz_input_fits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string source = vv::fuzz::writeFuzzFits(data, size);
+  using vv::fuzz::Shape;
+  const unsigned pick = size > 12 ? data[12] % 32 : 0;  // three in 32 are large
+  const Shape shape = pick == 29 ? Shape::full : pick == 30 ? Shape::shortData
+                    : pick == 31 ? Shape::huge : Shape::small;
+  const std::string source = vv::fuzz::writeFuzzFits(data, size, shape);
   if (source.empty()) return 0;
   const std::string target = source + "8";
   vv::FitsState state;
@@ -26,6 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists != (out.kind == vv::ConversionOutcome::Kind::converted)) std::abort();
   if (exists && st.st_size % 2880 != 0) std::abort();
+  struct stat src {};
+  if (exists && state.header.naxis1 > 0 && state.header.naxis2 > 0 &&
+      ::stat(source.c_str(), &src) == 0 &&
+      static_cast<std::uint64_t>(state.header.naxis1) * static_cast<std::uint64_t>(state.header.naxis2) >
+          static_cast<std::uint64_t>(src.st_size))
+    std::abort();
   if (out.kind == vv::ConversionOutcome::Kind::refused && state.header.bitpix != 8) std::abort();
   ::unlink(target.c_str());
   ::unlink(source.c_str());

@@ -1,6 +1,11 @@
-// Small FITS files from fuzz input: the first bytes choose a few header cards
+// FITS files from fuzz input: the first bytes choose a few header cards
 // (BITPIX, NAXIS1/2 kept small, DATAMIN, DATAMAX, BZERO, free-format or odd
 // values), the rest is the data part. Written to one temporary file.
+//
+// A Shape other than small declares a large image: `full` makes the file as
+// long as its header says (a sparse tail after the fuzz data, so the work is
+// large but the disk use is not), `short` leaves only the fuzz data, and
+// `huge` declares rows far beyond anything a small file can hold.
 #pragma once
 
 #include <unistd.h>
@@ -19,8 +24,11 @@ inline std::string fuzzCard(const std::string& key, const std::string& value) {
   return c;
 }
 
+enum class Shape { small, full, shortData, huge };
+
 // Writes the file and returns its path ("" when it cannot be written).
-inline std::string writeFuzzFits(const std::uint8_t* data, std::size_t size) {
+inline std::string writeFuzzFits(const std::uint8_t* data, std::size_t size,
+                                 Shape shape = Shape::small) {
   auto take = [&](std::size_t i) -> unsigned { return i < size ? data[i] : 0; };
   static const int kBitpix[] = {8, 16, 32, -32, -64, 24, 0, 64};
   std::string h;
@@ -28,8 +36,19 @@ inline std::string writeFuzzFits(const std::uint8_t* data, std::size_t size) {
   h += fuzzCard("SIMPLE", "                   T");
   if (!(flags & 1)) h += fuzzCard("BITPIX", std::to_string(kBitpix[take(1) % 8]));
   // Axes up to 300 x 300, sometimes 0 or negative; never absurd, so a run stays small.
-  const int n1 = static_cast<int>(take(2) % 300) - (flags & 2 ? 2 : 0);
-  const int n2 = static_cast<int>(take(3) % 300) - (flags & 4 ? 2 : 0);
+  int n1 = static_cast<int>(take(2) % 300) - (flags & 2 ? 2 : 0);
+  int n2 = static_cast<int>(take(3) % 300) - (flags & 4 ? 2 : 0);
+  const int bitpix = kBitpix[take(1) % 8];
+  const int sampleBytes = bitpix == 0 || bitpix == 24 ? 1 : (bitpix < 0 ? -bitpix : bitpix) / 8;
+  if (shape == Shape::full || shape == Shape::shortData) {
+    // Some 9 MB of samples: above what the conversion splits over threads.
+    n1 = 1024 + static_cast<int>(take(2) % 97);
+    n2 = static_cast<int>((std::uint64_t{9} << 20) / (static_cast<std::uint64_t>(n1) * sampleBytes)) +
+         static_cast<int>(take(3) % 13);
+  } else if (shape == Shape::huge) {
+    n1 = 1 + static_cast<int>(take(2) % 20000);
+    n2 = 2147483647 - static_cast<int>(take(3));
+  }
   h += fuzzCard("NAXIS1", std::to_string(n1));
   h += fuzzCard("NAXIS2", std::to_string(n2));
   if (flags & 8) h += fuzzCard("DATAMIN", std::to_string(static_cast<int>(take(4) * 257) - 20000));
@@ -53,6 +72,17 @@ inline std::string writeFuzzFits(const std::uint8_t* data, std::size_t size) {
     std::fwrite(fill.data(), 1, fill.size(), f);
   }
   std::fwrite(body.data(), 1, body.size(), f);
+  std::fflush(f);
+  if (shape == Shape::full && n1 > 0 && n2 > 0) {
+    const std::uint64_t header = (h.size() + 2879) / 2880 * 2880;
+    const std::uint64_t want = header + static_cast<std::uint64_t>(n1) * n2 * sampleBytes;
+    if (static_cast<std::uint64_t>(::lseek(fd, 0, SEEK_END)) < want)
+      if (::ftruncate(fd, static_cast<off_t>(want)) != 0) std::fclose(f), f = nullptr;
+  }
+  if (!f) {
+    ::unlink(path);
+    return "";
+  }
   std::fclose(f);
   return path;
 }
