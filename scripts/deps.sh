@@ -2,7 +2,8 @@
 # scripts/run.sh and scripts/test.sh.
 VESKAVUE_PACKAGES="cmake g++ make pkg-config qt6-base-dev libgtest-dev libbenchmark-dev \
 libcfitsio-dev dbus-daemon dbus-x11 libglib2.0-bin xvfb xauth fonts-dejavu-core \
-clang libclang-rt-14-dev imagemagick locales libdbus-1-dev"
+clang libclang-rt-14-dev imagemagick locales libdbus-1-dev \
+zlib1g-dev libpng-dev libcfitsio-bin fitsverify python3-astropy gzip"
 
 ensure_packages() {
   local missing=() p

@@ -105,21 +105,23 @@ int header(int argc, char** argv) {
 
   // One state for all files: what a header does not name carries over.
   FitsState state;
-  HeadlessDisplay display;
   int status = 0;
   for (; i < argc; ++i) {
     std::optional<ScanResult> result;
-    if (auto reader = OpenFitsFile(argv[i], display))
+    std::string failure;
+    if (auto reader = FitsReader::open(argv[i], &failure)) {
       result = ScanFitsHeader(*reader, state, controls);
-    const std::string line = result ? summaryJson(state, *result)
-                                    : "{\"error\": " + jsonString(kErrorLoadingFitsFile) + "}";
+      failure = kErrorLoadingFitsFile;  // a header without END
+    }
+    const std::string line =
+        result ? summaryJson(state, *result) : "{\"error\": " + jsonString(failure) + "}";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     if (!result) {
       // The other files are still scanned; the status tells a script that
       // one of them could not be loaded.
       std::fprintf(stderr, "veskavue-cli header: cannot load '%s': %s\n", argv[i],
-                   kErrorLoadingFitsFile);
+                   failure.c_str());
       status = 2;
     }
   }

@@ -1,12 +1,15 @@
 // veskavue-cli render: a FITS file to the picture the viewer shows, as BMP or
 // PNG, with the positions and display range used.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/cli_commands.h"
 #include "app/cli_view_options.h"
 #include "fits/bmp.h"
 #include "fits/file_name.h"
+#include "fits/fits_reader.h"
+#include "fits/header_scan.h"
 #include "fits/headless_display.h"
 #include "fits/png.h"
 #include "fits/render.h"
@@ -17,6 +20,17 @@ namespace {
 bool endsWith(const std::string& s, const char* tail) {
   const std::string t = tail;
   return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+// Whether in ends before the samples its header declares (scanned afresh,
+// so the load's state is left as the load made it).
+bool shortOfItsHeader(const std::string& in) {
+  const auto reader = FitsReader::open(in);
+  if (!reader) return false;
+  FitsState scratch;
+  const SimpleControls controls;
+  const std::optional<ScanResult> scan = ScanFitsHeader(*reader, scratch, controls);
+  return scan && fileShorterThanHeader(*reader, scan->dataStart, scratch.header);
 }
 
 // One file as the BMP batch does it: a fresh window, the histogram pass when
@@ -34,6 +48,11 @@ int renderOne(const std::string& in, const std::string& out, bool autoRange, Fit
               controls.brightness(), static_cast<int>(state.displayRange.low),
               static_cast<int>(state.displayRange.high));
   int status = 0;
+  if (display.beeps() == 0 && shortOfItsHeader(in))
+    std::fprintf(stderr,
+                 "veskavue-cli render: %s: the file is shorter than its header says; the rows "
+                 "past its end repeat the last row read\n",
+                 in.c_str());
   if (display.beeps() > 0) {
     std::fprintf(stderr, "veskavue-cli render: %s: %s\n", in.c_str(),
                  display.paintedTexts().empty() ? "not loaded" : display.paintedTexts().back().c_str());

@@ -45,11 +45,13 @@ int xy2sky(int argc, char** argv) {
 
   FitsState state;
   SimpleControls controls;
-  HeadlessDisplay display;
   std::optional<ScanResult> result;
-  if (auto reader = OpenFitsFile(path, display)) result = ScanFitsHeader(*reader, state, controls);
-  if (!result)
-    return usageError("xy2sky", std::string("cannot load '") + path + "': " + kErrorLoadingFitsFile);
+  std::string failure;
+  if (auto reader = FitsReader::open(path, &failure)) {
+    result = ScanFitsHeader(*reader, state, controls);
+    failure = kErrorLoadingFitsFile;  // a header without END
+  }
+  if (!result) return usageError("xy2sky", std::string("cannot load '") + path + "': " + failure);
 
   const FitsHeaderSummary& h = state.header;
   if (!h.ownPlateSolution && !h.ownLinearSolution)

@@ -183,11 +183,7 @@ const char* refusalOf(const HeaderFacts& facts, const FitsHeaderSummary& header,
   if (!facts.sawNaxis1 || !facts.sawNaxis2) return kNoImageSize;
   if (header.naxis1 > widestRow(format)) return kTooLargeForConversion;
   if (format == SampleFormat::unsigned8) return kAlreadyEightBit;
-  if (header.naxis1 > 0 && header.naxis2 > 0) {
-    const std::uint64_t samples = std::uint64_t(header.naxis1) * std::uint64_t(header.naxis2);
-    const std::uint64_t needed = reader.position() + samples * bytesPerSample(format);
-    if (reader.size() < needed) return kShorterThanHeader;
-  }
+  if (fileShorterThanHeader(reader, reader.position(), header)) return kShorterThanHeader;
   return nullptr;
 }
 

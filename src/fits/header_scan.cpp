@@ -8,6 +8,7 @@
 
 #include "fits/fits_reader.h"
 #include "fits/image_display.h"
+#include "fits/sample_scaling.h"
 #include "sky/rotation.h"
 
 namespace vv {
@@ -413,6 +414,14 @@ std::optional<ScanResult> ScanFitsHeader(FitsReader& reader, FitsState& state,
     result.dataStart += kBlockSize - rest;
   }
   return result;
+}
+
+bool fileShorterThanHeader(const FitsReader& reader, std::uint64_t dataStart,
+                           const FitsHeaderSummary& header) {
+  const std::uint64_t bytes = bytesPerSample(sampleFormatFor(header.bitpix));
+  if (header.naxis1 <= 0 || header.naxis2 <= 0 || bytes == 0) return false;
+  const std::uint64_t samples = std::uint64_t(header.naxis1) * std::uint64_t(header.naxis2);
+  return reader.size() < dataStart + samples * bytes;
 }
 
 }  // namespace vv

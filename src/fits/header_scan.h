@@ -120,4 +120,11 @@ struct ScanResult {
 std::optional<ScanResult> ScanFitsHeader(FitsReader& reader, FitsState& state,
                                          const ViewerControls& controls);
 
+// Whether the file read by reader holds fewer bytes than the first naxis1 x
+// naxis2 samples of |bitpix| / 8 bytes each need, counted from dataStart
+// (what rendering and conversion read). False for an image without extent or
+// an unknown bitpix.
+bool fileShorterThanHeader(const FitsReader& reader, std::uint64_t dataStart,
+                           const FitsHeaderSummary& header);
+
 }  // namespace vv

@@ -1,0 +1,230 @@
+#!/usr/bin/python3
+"""FITS files as other software writes them, through veskavue-cli.
+
+Real-shaped headers (long free-format values, comments or none, BSCALE,
+CHECKSUM, BLANK, cubes, an empty primary HDU with the image in an extension)
+go through `header`, `render` and `to8bit`; every 8-bit copy is checked with
+fitsverify (nothing the source did not have) and astropy's checksum
+verification. Compressed and extension files (fpack, gzip) must render pixel
+for pixel like the plain file and convert to the same 8-bit data.
+
+Usage: foreign_files_test.py CLI WORKDIR
+"""
+import json
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import warnings
+
+import numpy as np
+from astropy.io import fits
+
+CLI, WORK = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def run(*args, timeout=20):
+    return subprocess.run([CLI, *args], cwd=WORK, capture_output=True, text=True, timeout=timeout)
+
+
+def path(name):
+    return os.path.join(WORK, name)
+
+
+def card(text):
+    return text.ljust(80)[:80]
+
+
+def raw_fits(name, cards, data):
+    """A file written byte by byte: the cards as given, END, big-endian data."""
+    header = "".join(card(c) for c in cards) + card("END")
+    header += " " * (-len(header) % 2880)
+    body = data.astype(data.dtype.newbyteorder(">")).tobytes()
+    body += b"\0" * (-len(body) % 2880)
+    with open(path(name), "wb") as f:
+        f.write(header.encode("ascii") + body)
+    return name
+
+
+def pixels(bmp):
+    with open(path(bmp), "rb") as f:
+        return f.read()
+
+
+def verify_lines(name):
+    """fitsverify's warning and error lines of a file, HDU numbers left out."""
+    out = subprocess.run(["fitsverify", name], cwd=WORK, capture_output=True, text=True).stdout
+    return {l.strip() for l in out.splitlines() if l.lstrip().startswith("***") and "Verification" not in l}
+
+
+def eight_bit_copy_is_sound(source, copy, what):
+    new = verify_lines(copy) - verify_lines(source)
+    check(not new, f"{what}: fitsverify finds in the copy what the source did not have: {sorted(new)}")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # a failed checksum is a warning in astropy
+        try:
+            with fits.open(path(copy), checksum=True) as h:
+                h[0].data
+                hdr = h[0].header
+        except Exception as e:  # noqa: BLE001 - any complaint fails the case
+            check(False, f"{what}: astropy: {e}")
+            return None
+    check(hdr["BITPIX"] == 8 and hdr["NAXIS"] == 2, f"{what}: BITPIX {hdr['BITPIX']} NAXIS {hdr['NAXIS']}")
+    for gone in ("CHECKSUM", "DATASUM", "BLANK", "NAXIS3"):
+        check(gone not in hdr, f"{what}: {gone} kept")
+    if "BSCALE" in hdr:
+        check(hdr["BSCALE"] == 1.0, f"{what}: BSCALE {hdr['BSCALE']}")
+    with fits.open(path(copy), do_not_scale_image_data=True) as h:
+        return np.asarray(h[0].data)
+
+
+def eight_bit_data(name):
+    with fits.open(path(name), do_not_scale_image_data=True) as h:
+        return np.asarray(h[0].data)
+
+
+rng = np.random.default_rng(13)
+image = rng.integers(-20000, 30000, size=(40, 60)).astype(np.int16)
+cube = rng.integers(0, 3000, size=(7, 40, 60)).astype(np.int16)
+minimal = ["SIMPLE  =                    T", "BITPIX  =                   16",
+           "NAXIS   =                    2", "NAXIS1  =                   60",
+           "NAXIS2  =                   40"]
+
+
+def reference(name, datamin, datamax, data=image, bzero=0):
+    extra = [f"BZERO   = {bzero:20d}"] if bzero else []
+    return raw_fits(name, minimal + extra + [f"DATAMIN = {datamin:20d}", f"DATAMAX = {datamax:20d}"], data)
+
+
+# ---------------------------------------------------------------- the table
+os.makedirs(WORK, exist_ok=True)
+
+# An archive cut-out: 22-character free-format values, comments or none, a
+# DATAMAX whose value ends in column 31, BSCALE, CHECKSUM and DATASUM.
+# (The mandatory cards stay in the fixed format, as the standard wants.)
+archive = ["SIMPLE  =                    T / conforms", "BITPIX  =                   16",
+           "NAXIS   =                    2 / two axes", "NAXIS1  =                   60",
+           "NAXIS2  =                   40", "BSCALE  = 1.0E+00 / real = raw x BSCALE + BZERO",
+           "BZERO   = 0.000000000000000E+00", "DATAMIN = -2.000000000000000E+04 / lowest",
+           "DATAMAX =                     30000", "EQUINOX = 2.0E+03 / Epoch",
+           "CTYPE1  = 'RA---TAN'", "CTYPE2  = 'DEC--TAN'",
+           "CRPIX1  = -5.356200000000000E+03", "CRPIX2  = 1.5 / the reference pixel",
+           "CRVAL1  = 1.000000000000000E+01", "CRVAL2  = -1.5 / deg",
+           "CDELT1  = -2.777777777777778E-04", "CDELT2  = 2.777777777777778E-04"]
+raw_fits("archive_raw.fits", archive, image)
+with fits.open(path("archive_raw.fits")) as h:  # astropy computes CHECKSUM/DATASUM
+    h.writeto(path("archive.fits"), checksum=True, output_verify="ignore", overwrite=True)
+
+# A header whose BSCALE is not 1: the grey levels must not be scaled again.
+raw_fits("scaled.fits", minimal + ["BSCALE  = 0.0458 / archive scale", "BZERO   = 32768",
+                                   "DATAMIN = 0", "DATAMAX = 60000 / brightest", "BLANK   = -32768"],
+         image)
+
+# A cube of 7 planes as astropy writes it.
+cube_hdu = fits.PrimaryHDU(cube)
+cube_hdu.header["DATAMIN"] = 100
+cube_hdu.header["DATAMAX"] = 2900
+cube_hdu.writeto(path("cube.fits"), overwrite=True)
+
+# No image in the primary HDU; the image in the first extension.
+ext = fits.ImageHDU(image)
+ext.header["DATAMIN"] = -20000
+ext.header["DATAMAX"] = 30000
+fits.HDUList([fits.PrimaryHDU(), ext]).writeto(path("extension.fits"), overwrite=True)
+
+cases = [
+    # name, file, reference (same picture, plain header), header fields
+    ("archive cut-out", "archive.fits", reference("archive_ref.fits", -20000, 30000),
+     {"crpix1": -5356.2, "crpix2": 1.5, "crval2": np.radians(-1.5), "equinox": 2000.0,
+      "displayRange": [-20000, 30000]}),
+    ("BSCALE and BLANK", "scaled.fits", reference("scaled_ref.fits", 0, 60000, bzero=32768),
+     {"displayRange": [0, 60000]}),
+    ("cube", "cube.fits", reference("cube_ref.fits", 100, 2900, data=cube[0]),
+     {"naxis1": 60, "naxis2": 40, "displayRange": [100, 2900]}),
+    ("image in an extension", "extension.fits", reference("extension_ref.fits", -20000, 30000),
+     {"naxis1": 60, "naxis2": 40, "displayRange": [-20000, 30000]}),
+]
+for what, name, ref, fields in cases:
+    r = run("header", name)
+    check(r.returncode == 0, f"{what}: header status {r.returncode} {r.stderr}")
+    summary = json.loads(r.stdout) if r.returncode == 0 else {}
+    for key, want in fields.items():
+        got = summary.get(key)
+        ok = got == want if isinstance(want, list) else got is not None and abs(got - want) <= 1e-9 * max(1, abs(want))
+        check(ok, f"{what}: header {key} {got}, expected {want}")
+    for f in (name, ref):
+        r = run("render", "--no-auto", f, f + ".bmp")
+        check(r.returncode == 0 and not r.stderr, f"{what}: render {f}: {r.returncode} {r.stderr}")
+    check(pixels(name + ".bmp") == pixels(ref + ".bmp"), f"{what}: picture differs from the plain file's")
+    for f in (name, ref):
+        r = run("to8bit", f, f + "8")
+        check(r.returncode == 0, f"{what}: to8bit {f}: {r.returncode} {r.stderr}")
+    data = eight_bit_copy_is_sound(name, name + "8", what)
+    if data is not None:
+        check(np.array_equal(data, eight_bit_data(ref + "8")), f"{what}: 8-bit data differ from the plain file's")
+    print(f"ok {what}" if not any(f.startswith(what) for f in failures) else f"FAILED {what}")
+
+# ---------------------------------------------------- compressed and extensions
+plain = reference("plain.fits", -20000, 30000)
+run("render", "--no-auto", plain, "plain.bmp")
+run("to8bit", plain, "plain.fits8")
+shutil.copy(path(plain), path("plain copy.fits"))
+subprocess.run(["gzip", "-kf", "plain copy.fits"], cwd=WORK, check=True)
+foreign = {"gzip": "plain copy.fits.gz"}
+for method in ("r", "g", "h"):
+    out = f"plain_{method}.fits.fz"
+    subprocess.run(["fpack", f"-{method}", "-O", out, plain], cwd=WORK, check=True)
+    foreign[f"fpack -{method}"] = out
+foreign["image extension"] = "extension.fits"
+for what, name in foreign.items():
+    r = run("render", "--no-auto", name, "foreign.bmp")
+    check(r.returncode == 0, f"{what}: render {r.returncode} {r.stderr}")
+    check(pixels("foreign.bmp") == pixels("plain.bmp"), f"{what}: picture differs from the plain file's")
+    r = run("to8bit", name, "foreign.fits8")
+    check(r.returncode == 0, f"{what}: to8bit {r.returncode} {r.stderr}")
+    check(np.array_equal(eight_bit_data("foreign.fits8"), eight_bit_data("plain.fits8")),
+          f"{what}: 8-bit data differ")
+    eight_bit_copy_is_sound(name, "foreign.fits8", what)
+    print(f"ok {what}" if not any(f.startswith(what) for f in failures) else f"FAILED {what}")
+
+# ------------------------------------------------------------------ refusals
+table = fits.BinTableHDU.from_columns([fits.Column(name="a", format="J", array=[1, 2])])
+fits.HDUList([fits.PrimaryHDU(), table]).writeto(path("table.fits"), overwrite=True)
+r = run("render", "table.fits", "table.bmp")
+check(r.returncode == 1 and "No image in the FITS file !" in r.stderr, f"table only: render {r.returncode} {r.stderr}")
+r = run("to8bit", "table.fits", "table.fits8")
+check(r.returncode == 1 and "No image in the FITS file !" in r.stderr and not os.path.exists(path("table.fits8")),
+      f"table only: to8bit {r.returncode} {r.stderr}")
+
+with open(path(plain), "rb") as f:
+    whole = f.read()
+with open(path("short.fits"), "wb") as f:
+    f.write(whole[: 2880 + 60 * 2 * 25])  # 25 of 40 rows
+r = run("render", "--no-auto", "short.fits", "short.bmp")
+check(r.returncode == 0 and "shorter than its header says" in r.stderr, f"short: render {r.returncode} {r.stderr}")
+r = run("to8bit", "short.fits", "short.fits8")
+check(r.returncode == 1 and "shorter than its header says" in r.stderr and not os.path.exists(path("short.fits8")),
+      f"short: to8bit {r.returncode} {r.stderr}")
+
+fifo = path("fifo.fits")
+if os.path.exists(fifo):
+    os.remove(fifo)
+os.mkfifo(fifo)
+for command in (["render", "fifo.fits", "fifo.bmp"], ["to8bit", "fifo.fits", "fifo.fits8"], ["header", "fifo.fits"]):
+    try:
+        r = run(*command, timeout=5)
+        check(r.returncode != 0 and "Not a regular file !" in (r.stderr + r.stdout), f"FIFO: {command[0]} {r.stderr}")
+    except subprocess.TimeoutExpired:
+        check(False, f"FIFO: {command[0]} blocks")
+print("ok refusals" if not any(f.startswith(("table", "short", "FIFO")) for f in failures) else "FAILED refusals")
+
+if failures:
+    sys.exit(1)
