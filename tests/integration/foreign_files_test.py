@@ -105,7 +105,8 @@ def reference(name, datamin, datamax, data=image, bzero=0):
 
 
 # ---------------------------------------------------------------- the table
-os.makedirs(WORK, exist_ok=True)
+shutil.rmtree(WORK, ignore_errors=True)
+os.makedirs(WORK)
 
 # An archive cut-out: 22-character free-format values, comments or none, a
 # DATAMAX whose value ends in column 31, BSCALE, CHECKSUM and DATASUM.
