@@ -1,5 +1,7 @@
 #include "fits/png.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,16 +14,6 @@
 namespace vv {
 
 namespace {
-
-std::array<std::uint32_t, 256> makeCrcTable() {
-  std::array<std::uint32_t, 256> t{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[n] = c;
-  }
-  return t;
-}
 
 void putBig32(unsigned char* p, std::uint32_t v) {
   p[0] = static_cast<unsigned char>(v >> 24);
@@ -67,69 +59,50 @@ class IdatWriter {
   std::vector<unsigned char> chunk_;
 };
 
-// Raw scanline bytes into stored deflate blocks of at most 65535 bytes.
-class StoredDeflate {
+// Scanline bytes through zlib's deflate into the IDAT chunks.
+class Deflate {
  public:
-  explicit StoredDeflate(IdatWriter& out) : out_(out) { block_.reserve(kBlock); }
-  void put(const unsigned char* p, std::size_t n) {
-    adler_ = adler32Update(adler_, p, n);
-    while (n > 0) {
-      const std::size_t take = std::min(n, kBlock - block_.size());
-      block_.insert(block_.end(), p, p + take);
-      p += take;
-      n -= take;
-      if (block_.size() == kBlock) emit(false);
-    }
+  explicit Deflate(IdatWriter& out) : out_(out) {
+    ok_ = deflateInit(&z_, Z_DEFAULT_COMPRESSION) == Z_OK;
   }
-  void finish() {
-    emit(true);
-    unsigned char a[4];
-    putBig32(a, adler_);
-    out_.put(a, 4);
+  ~Deflate() {
+    if (ok_) deflateEnd(&z_);
   }
+  Deflate(const Deflate&) = delete;
+  Deflate& operator=(const Deflate&) = delete;
+  bool put(const unsigned char* p, std::size_t n) { return run(p, n, Z_NO_FLUSH); }
+  bool finish() { return run(nullptr, 0, Z_FINISH); }
 
  private:
-  void emit(bool last) {
-    const auto len = static_cast<std::uint16_t>(block_.size());
-    const unsigned char head[5] = {static_cast<unsigned char>(last ? 1 : 0),
-                                   static_cast<unsigned char>(len & 0xFF),
-                                   static_cast<unsigned char>(len >> 8),
-                                   static_cast<unsigned char>(~len & 0xFF),
-                                   static_cast<unsigned char>((~len >> 8) & 0xFF)};
-    out_.put(head, 5);
-    out_.put(block_.data(), block_.size());
-    block_.clear();
+  bool run(const unsigned char* p, std::size_t n, int flush) {
+    if (!ok_) return false;
+    z_.next_in = const_cast<unsigned char*>(p);
+    z_.avail_in = static_cast<uInt>(n);  // a scanline is far below 4 GiB
+    for (;;) {
+      z_.next_out = buffer_;
+      z_.avail_out = sizeof buffer_;
+      const int r = deflate(&z_, flush);
+      out_.put(buffer_, sizeof buffer_ - z_.avail_out);
+      if (r == Z_STREAM_END) return true;
+      if (r != Z_OK && r != Z_BUF_ERROR) return ok_ = false;
+      if (flush == Z_NO_FLUSH && z_.avail_in == 0 && z_.avail_out != 0) return true;
+    }
   }
-  static constexpr std::size_t kBlock = 65535;
   IdatWriter& out_;
-  std::vector<unsigned char> block_;
-  std::uint32_t adler_ = 1;
+  z_stream z_{};
+  bool ok_ = false;
+  unsigned char buffer_[1 << 16];
 };
 
 }  // namespace
 
 std::uint32_t crc32Update(std::uint32_t crc, const unsigned char* data, std::size_t n) {
-  static const std::array<std::uint32_t, 256> table = makeCrcTable();
-  std::uint32_t c = crc ^ 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  // zlib reads a null buffer as a request for the initial value.
+  return n == 0 ? crc : static_cast<std::uint32_t>(crc32_z(crc, data, n));
 }
 
 std::uint32_t adler32Update(std::uint32_t adler, const unsigned char* data, std::size_t n) {
-  std::uint32_t a = adler & 0xFFFF, b = adler >> 16;
-  while (n > 0) {
-    // 5552 bytes keep b below 2^32 before the reduction.
-    const std::size_t take = n < 5552 ? n : 5552;
-    for (std::size_t i = 0; i < take; ++i) {
-      a += data[i];
-      b += a;
-    }
-    a %= 65521;
-    b %= 65521;
-    data += take;
-    n -= take;
-  }
-  return (b << 16) | a;
+  return n == 0 ? adler : static_cast<std::uint32_t>(adler32_z(adler, data, n));
 }
 
 Result writePng(const Raster& raster, const std::string& path) {
@@ -145,21 +118,21 @@ Result writePng(const Raster& raster, const std::string& path) {
   writeChunk(file, "IHDR", ihdr, sizeof ihdr);
 
   IdatWriter idat(file);
-  const unsigned char zlibHeader[2] = {0x78, 0x01};  // deflate, 32 KiB window, check bits
-  idat.put(zlibHeader, 2);
-  StoredDeflate deflate(idat);
+  Deflate deflate(idat);
   std::vector<unsigned char> line(1 + 3 * static_cast<std::size_t>(raster.width()));
   line[0] = 0;  // filter: none
-  for (int y = 0; y < raster.height() && file.ok(); ++y) {
+  bool deflated = true;
+  for (int y = 0; y < raster.height() && file.ok() && deflated; ++y) {
     const std::uint8_t* src = raster.row(y);
     for (int x = 0; x < raster.width(); ++x) {  // blue, green, red -> red, green, blue
       line[1 + 3 * x] = src[3 * x + 2];
       line[2 + 3 * x] = src[3 * x + 1];
       line[3 + 3 * x] = src[3 * x];
     }
-    deflate.put(line.data(), line.size());
+    deflated = deflate.put(line.data(), line.size());
   }
-  deflate.finish();
+  deflated = deflated && deflate.finish();
+  if (!deflated) file.fail(ENOMEM);  // zlib fails only for want of memory
   idat.flush();
   writeChunk(file, "IEND", nullptr, 0);
   if (!file.commit()) return Result::failed(file.errorCode(), file.error());

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "fits/png.h"
+
+#include <zlib.h>
 #include "fits_test_file.h"
 
 namespace vv {
@@ -115,38 +117,89 @@ TEST(Checksums, KnownValues) {
             b << 16 | a);
 }
 
-TEST(WritePng, ChunksAndStoredScanlines) {
-  test::TempDir dir;
-  const std::string path = (dir.path() / "x.png").string();
-  ASSERT_TRUE(writePng(sample(), path).ok());
-  const std::string b = readAll(path);
-  ASSERT_EQ(b.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-  EXPECT_EQ(be32(b, 8), 13u);
-  EXPECT_EQ(b.substr(12, 4), "IHDR");
-  EXPECT_EQ(be32(b, 16), 3u);
-  EXPECT_EQ(be32(b, 20), 2u);
-  EXPECT_EQ(b.substr(24, 5), std::string("\x08\x02\0\0\0", 5));
-  // Every chunk's CRC covers its type and data.
-  std::string raw;
-  for (std::size_t at = 8; at < b.size();) {
+// The chunks of a PNG file with their CRCs checked, and the zlib stream of
+// its IDAT chunks inflated.
+struct PngParts {
+  std::string ihdr, scanlines;
+  std::size_t idatBytes = 0;
+};
+
+PngParts readPng(const std::string& b) {
+  PngParts parts;
+  EXPECT_EQ(b.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  std::string stream;
+  std::size_t at = 8;
+  for (; at + 12 <= b.size();) {
     const std::uint32_t n = be32(b, at);
     const auto* type = reinterpret_cast<const unsigned char*>(b.data() + at + 4);
     EXPECT_EQ(be32(b, at + 8 + n), crc32Update(0, type, 4 + n)) << b.substr(at + 4, 4);
-    if (b.compare(at + 4, 4, "IDAT") == 0) raw += b.substr(at + 8, n);
+    const std::string name = b.substr(at + 4, 4);
+    if (name == "IHDR") parts.ihdr = b.substr(at + 8, n);
+    if (name == "IDAT") stream += b.substr(at + 8, n);
     at += 12 + n;
-    if (b.compare(at - 12 - n + 4, 4, "IEND") == 0) {
-      EXPECT_EQ(at, b.size());
-    }
+    if (name == "IEND") break;
   }
-  // zlib header, one final stored block, Adler-32 of the scanlines.
-  const std::string lines = std::string("\0\xff\0\0\0\xff\0\0\0\xff", 10) +
-                            std::string("\0\x0a\x0a\x0a\x14\x14\x14\x1e\x1e\x1e", 10);
-  ASSERT_EQ(raw.size(), 2 + 5 + lines.size() + 4);
-  EXPECT_EQ(raw.substr(0, 2), "\x78\x01");
-  EXPECT_EQ(raw.substr(2, 5), std::string("\x01\x14\x00\xeb\xff", 5));
-  EXPECT_EQ(raw.substr(7, lines.size()), lines);
-  EXPECT_EQ(be32(raw, 7 + lines.size()),
-            adler32Update(1, reinterpret_cast<const unsigned char*>(lines.data()), lines.size()));
+  EXPECT_EQ(at, b.size()) << "IEND ends the file";
+  parts.idatBytes = stream.size();
+  z_stream z{};
+  EXPECT_EQ(inflateInit(&z), Z_OK);
+  z.next_in = reinterpret_cast<unsigned char*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+  unsigned char out[65536];
+  int r = Z_OK;
+  while (r == Z_OK) {
+    z.next_out = out;
+    z.avail_out = sizeof out;
+    r = inflate(&z, Z_NO_FLUSH);
+    parts.scanlines.append(reinterpret_cast<char*>(out), sizeof out - z.avail_out);
+  }
+  EXPECT_EQ(r, Z_STREAM_END) << "one whole zlib stream, its Adler-32 checked";
+  EXPECT_EQ(z.avail_in, 0u);
+  inflateEnd(&z);
+  return parts;
+}
+
+TEST(WritePng, ChunksAndScanlines) {
+  test::TempDir dir;
+  const std::string path = (dir.path() / "x.png").string();
+  ASSERT_TRUE(writePng(sample(), path).ok());
+  const PngParts png = readPng(readAll(path));
+  ASSERT_EQ(png.ihdr.size(), 13u);
+  EXPECT_EQ(be32(png.ihdr, 0), 3u);
+  EXPECT_EQ(be32(png.ihdr, 4), 2u);
+  EXPECT_EQ(png.ihdr.substr(8, 5), std::string("\x08\x02\0\0\0", 5));
+  // Filter byte 0, then red, green, blue from the raster's blue, green, red.
+  EXPECT_EQ(png.scanlines, std::string("\0\xff\0\0\0\xff\0\0\0\xff", 10) +
+                               std::string("\0\x0a\x0a\x0a\x14\x14\x14\x1e\x1e\x1e", 10));
+}
+
+// A 512 x 512 sky picture (noise over a smooth background, as a survey field
+// renders) is stored compressed, not at its 787 KB of raw scanlines; every
+// byte comes back.
+TEST(WritePng, PicturesAreCompressed) {
+  test::TempDir dir;
+  const int side = 512;
+  Raster r(side, side);
+  std::uint32_t seed = 13;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const auto grey = static_cast<std::uint8_t>(40 + (x + y) / 16 + ((seed >> 16) & 7));
+      r.setPixel(x, y, grey, grey, grey);
+    }
+  const std::string path = (dir.path() / "sky.png").string();
+  ASSERT_TRUE(writePng(r, path).ok());
+  const std::string b = readAll(path);
+  const PngParts png = readPng(b);
+  const std::size_t raw = static_cast<std::size_t>(side) * (1 + 3 * side);
+  ASSERT_EQ(png.scanlines.size(), raw);
+  EXPECT_LT(b.size(), raw / 3) << "file of " << b.size() << " bytes";
+  std::size_t wrong = 0;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      for (int k = 0; k < 3; ++k)
+        wrong += std::uint8_t(png.scanlines[y * (1 + 3 * side) + 1 + 3 * x + k]) != r.row(y)[3 * x + 2 - k];
+  EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace
