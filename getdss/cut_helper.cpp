@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   if (::getppid() != cut.parent) return 2;  // the caller is gone already
   int status = GETDSS_INTERNAL;
   try {
-    status = getdss::extractField(cut.request, cut.plateName);
+    status = cut.answerFile ? getdss::cutAnswerFile(cut.request, cut.answerFile)
+                            : getdss::extractField(cut.request, cut.plateName);
   } catch (...) {
   }
   const unsigned char byte = static_cast<unsigned char>(status);

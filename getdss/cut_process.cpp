@@ -80,7 +80,8 @@ void reap(pid_t pid) {
 
 }  // namespace
 
-std::vector<std::string> cutArguments(const ImageRequest& r, const char* plateName) {
+std::vector<std::string> cutArguments(const ImageRequest& r, const char* plateName,
+                                      const char* answerFile) {
   return {kCutHelperName,
           std::to_string(::getpid()),
           textArgument(r.supplementDir),
@@ -96,11 +97,12 @@ std::vector<std::string> cutArguments(const ImageRequest& r, const char* plateNa
           textArgument(r.programName),
           textArgument(r.cdPromptStart),
           textArgument(r.cdPromptEnd),
-          textArgument(plateName)};
+          textArgument(plateName),
+          textArgument(answerFile)};
 }
 
 bool parseCutArguments(const std::vector<std::string>& a, CutArguments& out) {
-  if (a.size() != 15) return false;
+  if (a.size() != 16) return false;
   ImageRequest& r = out.request;
   r = ImageRequest{};
   long source = 0, prompt = 0, subsample = 0;
@@ -110,7 +112,7 @@ bool parseCutArguments(const std::vector<std::string>& a, CutArguments& out) {
         parseInteger(a[6], subsample) && parseBits(a[7], r.ra) && parseBits(a[8], r.dec) &&
         parseBits(a[9], r.width) && parseBits(a[10], r.height) &&
         parseText(a[11], r.programName) && parseText(a[12], r.cdPromptStart) &&
-        parseText(a[13], r.cdPromptEnd) && parseText(a[14], out.plateName)))
+        parseText(a[13], r.cdPromptEnd) && parseText(a[14], out.plateName) && parseText(a[15], out.answerFile)))
     return false;
   if (source < INT32_MIN || source > INT32_MAX || prompt < 0 || prompt > 255 ||
       subsample < INT32_MIN || subsample > INT32_MAX)
@@ -178,7 +180,7 @@ int runCutProcess(const std::string& program, const std::vector<std::string>& ar
     unsigned char byte = 0;
     const ssize_t got = ::read(report[0], &byte, 1);
     if (got < 0 && errno == EINTR) continue;
-    if (got == 1 && result < 0 && byte <= GETDSS_INTERNAL) result = byte;
+    if (got == 1 && result < 0 && byte <= GETDSS_SURVEY_CONFIG) result = byte;
     ended = got <= 0;
   }
   ::close(report[0]);

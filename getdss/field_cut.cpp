@@ -291,13 +291,23 @@ int extractField(const ImageRequest& r, const char* plateName) {
   const PlateEntry& plate = *best.plate;
 
   const std::string path = (std::filesystem::path(r.dataDir) / plate.name).string();
+  bool opened = false;
+  status = cutPlateFile(path, best, r.resultFile, &opened);
+  if (!opened) reportMissingPlate(r, plate.name);
+  return status;
+}
+
+int cutPlateFile(const std::string& path, const Placement& best, const char* resultFile,
+                 bool* opened) {
+  const PlateEntry& plate = *best.plate;
+  *opened = false;
   Fits in;
   int fstatus = 0;
   if (fits_open_diskfile(&in.ref(), path.c_str(), READONLY, &fstatus) != 0) {
     in.ref() = nullptr;
-    reportMissingPlate(r, plate.name);
     return GETDSS_PLATE_UNREADABLE;
   }
+  *opened = true;
   long naxes[2] = {0, 0};
   int equivType = 0;
   if (!moveToImage(in.get(), naxes, &equivType) || naxes[0] != plate.naxis1 ||
@@ -305,7 +315,7 @@ int extractField(const ImageRequest& r, const char* plateName) {
                                    equivType != USHORT_IMG))
     return GETDSS_PLATE_UNREADABLE;
 
-  CutFile out(r.resultFile, best.n1, best.n2, equivType == SHORT_IMG);
+  CutFile out(resultFile, best.n1, best.n2, equivType == SHORT_IMG);
   if (!out.ok() || !copyPlateCards(in.get(), out)) return GETDSS_RESULT_NOT_WRITABLE;
 
   PlateModel cutModel = plate.model;
@@ -338,7 +348,7 @@ int extractField(const ImageRequest& r, const char* plateName) {
   }
 
   long dataMin = 0, dataMax = 0;
-  status = cutAndBin(in.get(), naxes, best, out, &dataMin, &dataMax);
+  const int status = cutAndBin(in.get(), naxes, best, out, &dataMin, &dataMax);
   if (status != GETDSS_OK) return status;
   const std::string minCard = integerCard("DATAMIN", dataMin, "Lowest sample value");
   const std::string maxCard = integerCard("DATAMAX", dataMax, "Highest sample value");
@@ -346,6 +356,25 @@ int extractField(const ImageRequest& r, const char* plateName) {
       !out.commit())
     return GETDSS_RESULT_NOT_WRITABLE;
   return GETDSS_OK;
+}
+
+int cutAnswerFile(const ImageRequest& r, const char* path) {
+  PlateEntry plate;
+  if (!readPlateHeader(path, plate)) return GETDSS_NO_PLATE_SOLUTION;
+  plate.name = "answer";
+  const long s = r.subsample;
+  Placement p;
+  p.plate = &plate;
+  p.subsample = r.subsample;
+  p.n1 = std::max<long>(1, plate.naxis1 / s);
+  p.n2 = std::max<long>(1, plate.naxis2 / s);
+  p.x0 = 1 + (plate.naxis1 - p.n1 * s) / 2;
+  p.y0 = 1 + (plate.naxis2 - p.n2 * s) / 2;
+  p.whole = p.n1 * s <= plate.naxis1 && p.n2 * s <= plate.naxis2;
+  p.holdsTarget = p.overlaps = true;
+  bool opened = false;
+  const int status = cutPlateFile(path, p, r.resultFile, &opened);
+  return status == GETDSS_PLATE_UNREADABLE ? static_cast<int>(GETDSS_NO_PLATE_SOLUTION) : status;
 }
 
 }  // namespace getdss

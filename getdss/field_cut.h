@@ -33,6 +33,17 @@ bool placeField(const PlateEntry& plate, const ImageRequest& request, Placement&
 // The cut of ImageExtract (plateName null) and ImageExtractFromPlate.
 int extractField(const ImageRequest& request, const char* plateName);
 
+// Cuts best's field out of the plate file at path (best.plate describes it)
+// and writes resultFile atomically. *opened tells whether the file opened.
+// GETDSS_OK, GETDSS_PLATE_UNREADABLE or GETDSS_RESULT_NOT_WRITABLE.
+int cutPlateFile(const std::string& path, const Placement& best, const char* resultFile,
+                 bool* opened);
+
+// The cut of an online answer: the FITS file at path binned as a whole by
+// request.subsample (whole blocks, centred) into request.resultFile.
+// GETDSS_NO_PLATE_SOLUTION when it has no plate solution or no 8/16-bit image.
+int cutAnswerFile(const ImageRequest& request, const char* path);
+
 struct PlateHit {
   const PlateEntry* plate = nullptr;
   Pixel target;

@@ -11,6 +11,8 @@
 
 #include "cut_process.h"
 #include "field_cut.h"
+#include "survey_extract.h"
+#include "survey_services.h"
 
 namespace {
 
@@ -52,6 +54,13 @@ int32_t guarded(F&& f) {
     return GETDSS_INTERNAL;
   }
 }
+
+// Copies s into a caller's buffer of size bytes (may be null or 0).
+void giveText(char* dst, int32_t size, const std::string& s) {
+  if (dst && size > 0) copyText(dst, static_cast<std::size_t>(size), s);
+}
+
+const GetdssSurveyCall kNoCall{};
 
 }  // namespace
 
@@ -102,6 +111,72 @@ GETDSS_API int32_t GetPlateList(const ImageRequest* request, GetdssPlate* plates
     *count = static_cast<int32_t>(std::min<std::size_t>(hits.size(), INT32_MAX));
     return static_cast<int>(GETDSS_OK);
   });
+}
+
+GETDSS_API int32_t GetSurveyList(GetdssSurvey* surveys, int32_t capacity, int32_t* count,
+                                 char* message, int32_t messageSize) {
+  return guarded([&] {
+    if (!count || capacity < 0 || (capacity > 0 && !surveys))
+      return static_cast<int>(GETDSS_BAD_REQUEST);
+    std::string error;
+    const getdss::SurveyConfig config = getdss::loadSurveyConfig(error);
+    giveText(message, messageSize, error);
+    const std::size_t n = std::min(config.services.size(), static_cast<std::size_t>(capacity));
+    for (std::size_t i = 0; i < n; ++i) {
+      const getdss::SurveyService& s = config.services[i];
+      copyText(surveys[i].name, sizeof surveys[i].name, s.name);
+      copyText(surveys[i].title, sizeof surveys[i].title, s.title);
+      copyText(surveys[i].urlTemplate, sizeof surveys[i].urlTemplate, s.urlTemplate);
+      surveys[i].timeout = s.timeoutSeconds;
+    }
+    *count = static_cast<int32_t>(config.services.size());
+    return static_cast<int>(error.empty() ? GETDSS_OK : GETDSS_SURVEY_CONFIG);
+  });
+}
+
+GETDSS_API int32_t ImageExtractFromSurvey(const ImageRequest* request, const char* survey,
+                                          const GetdssSurveyCall* call) {
+  const GetdssSurveyCall& c = call ? *call : kNoCall;
+  giveText(c.message, c.messageSize, "");
+  giveText(c.url, c.urlSize, "");
+  std::string message, url;
+  const int32_t status = guarded([&] {
+    if (!request || !survey || !survey[0]) return static_cast<int>(GETDSS_BAD_REQUEST);
+    // The local fields are not looked at; the rest is checked as for a local cut.
+    ImageRequest checked = *request;
+    checked.dataDir = checked.supplementDir = "";
+    checked.source = 0;
+    const int s = getdss::validateRequest(&checked, true);
+    if (s != GETDSS_OK) return s;
+    const getdss::AnswerCut cut = [](const ImageRequest& r, const std::string& path) {
+      if (cutHelper().empty()) return static_cast<int>(GETDSS_INTERNAL);
+      return getdss::runCutProcess(cutHelper(), getdss::cutArguments(r, nullptr, path.c_str()),
+                                   r.resultFile, getdss::kCutTimeLimitMs);
+    };
+    return getdss::extractFromSurvey(*request, survey, c, cut, message, url);
+  });
+  if (message.empty() && status == GETDSS_BAD_REQUEST) message = "bad request";
+  if (message.empty() && status == GETDSS_INTERNAL) message = "internal failure";
+  giveText(c.message, c.messageSize, message);
+  giveText(c.url, c.urlSize, url);
+  return status;
+}
+
+GETDSS_API int32_t ResolveObjectName(const char* name, double* raDeg, double* decDeg,
+                                     const GetdssSurveyCall* call) {
+  const GetdssSurveyCall& c = call ? *call : kNoCall;
+  giveText(c.message, c.messageSize, "");
+  giveText(c.url, c.urlSize, "");
+  std::string message, url;
+  const int32_t status = guarded([&] {
+    if (!name || !name[0] || !raDeg || !decDeg) return static_cast<int>(GETDSS_BAD_REQUEST);
+    return getdss::resolveObjectName(name, *raDeg, *decDeg, c, message, url);
+  });
+  if (message.empty() && status == GETDSS_BAD_REQUEST) message = "bad request";
+  if (message.empty() && status == GETDSS_INTERNAL) message = "internal failure";
+  giveText(c.message, c.messageSize, message);
+  giveText(c.url, c.urlSize, url);
+  return status;
 }
 
 }  // extern "C"

@@ -100,7 +100,7 @@
 #include <stdint.h>
 
 #define GETDSS_VERSION_MAJOR 1
-#define GETDSS_VERSION_MINOR 0
+#define GETDSS_VERSION_MINOR 1
 #define GETDSS_VERSION_PATCH 0
 #define GETDSS_VERSION \
   (GETDSS_VERSION_MAJOR * 10000 + GETDSS_VERSION_MINOR * 100 + GETDSS_VERSION_PATCH)
@@ -138,7 +138,42 @@ enum GetdssResult {
   /* The result file (or its temporary beside it) cannot be created or written. */
   GETDSS_RESULT_NOT_WRITABLE = 5,
   /* Out of memory or another failure inside the library. */
-  GETDSS_INTERNAL = 6
+  GETDSS_INTERNAL = 6,
+  /* The online results (ImageExtractFromSurvey, ResolveObjectName). Each
+   * comes with its words in GetdssSurveyCall.message, given here: */
+  /* "no network": the host is not found or the connection is refused. */
+  GETDSS_NO_NETWORK = 7,
+  /* "timed out after N s": N the service's timeout, or the connect limit
+   * min(15, timeout) when no connection was made in that time. */
+  GETDSS_TIMED_OUT = 8,
+  /* "the service answered HTTP N": a final status outside 200..299. */
+  GETDSS_HTTP_STATUS = 9,
+  /* "the service sent no FITS file": an answer that does not begin with a
+   * FITS primary header (an HTML error page with status 200, for instance). */
+  GETDSS_NOT_FITS = 10,
+  /* "the answer was cut short (R of N bytes)": fewer bytes than the
+   * Content-Length announced, or than the FITS header's own size and data. */
+  GETDSS_CUT_ANSWER = 11,
+  /* "cancelled": the progress callback asked to stop. */
+  GETDSS_CANCELLED = 12,
+  /* "no survey named X": neither built in nor in surveys.conf. */
+  GETDSS_UNKNOWN_SURVEY = 13,
+  /* "the secure connection failed (...)" or "the service redirected to an
+   * address not taken (...)": TLS verification failed, or a redirect from
+   * https to http or beyond 5 redirects. */
+  GETDSS_INSECURE = 14,
+  /* "the service's FITS file has no DSS plate solution": a FITS answer
+   * without the plate keywords listed under THE DATA LOCATION, or one whose
+   * image is not 8- or 16-bit integer. */
+  GETDSS_NO_PLATE_SOLUTION = 15,
+  /* "the service sent an empty answer" */
+  GETDSS_EMPTY_ANSWER = 16,
+  /* "the name resolver does not know X" */
+  GETDSS_NAME_NOT_FOUND = 17,
+  /* "surveys.conf line N: ..." (with the file's full path): GetSurveyList's
+   * report of a malformed file; the built-in services are listed all the
+   * same and the file is not used. */
+  GETDSS_SURVEY_CONFIG = 18
 };
 
 /* The largest field side accepted [arcmin]: more than a whole Schmidt plate. */
@@ -202,6 +237,95 @@ GETDSS_API int32_t GetPlateList(const ImageRequest* request, GetdssPlate* plates
 /* As ImageExtract, but cuts from the plate named plateName (a name that
  * GetPlateList gives), whichever source the request names. */
 GETDSS_API int32_t ImageExtractFromPlate(const ImageRequest* request, const char* plateName);
+
+/* ONLINE SURVEYS. A survey service is a name, a title and a URL template.
+ * Built in (https):
+ *   STScI dss_search, https://archive.stsci.edu/cgi-bin/dss_search with
+ *   v=<survey>&r={ra_hms}&d={dec_dms}&e=J2000&h={height_arcmin}&w={width_arcmin}&f=fits
+ *   for poss1_red, poss1_blue, poss2ukstu_red, poss2ukstu_blue, poss2ukstu_ir, quickv;
+ *   ESO's DSS server, https://archive.eso.org/dss/dss with
+ *   ra={ra_hms}&dec={dec_dms}&equinox=J2000&x={width_arcmin}&y={height_arcmin}
+ *   &mime-type=application/x-fits&Sky-Survey=<survey> as eso-dss1 (DSS1),
+ *   eso-dss2-red, eso-dss2-blue, eso-dss2-infrared.
+ * The placeholders: {ra_deg} {dec_deg} J2000 degrees with 7 decimals;
+ * {ra_hms} "hh:mm:ss.ss"; {dec_dms} "+dd:mm:ss.s" (its '+' sent as %2B);
+ * {width_arcmin} {height_arcmin} the request's sizes, at most 4 decimals.
+ *
+ * surveys.conf in $XDG_CONFIG_HOME/veskavue/ (else ~/.config/veskavue/)
+ * adds services or replaces built-in ones, one INI section each:
+ *     [name]            letters, digits, '_', '-', '.'
+ *     title = text
+ *     url = template    https:// or http://
+ *     timeout = 60      whole request [s], 1..3600; connecting takes <= 15
+ * '#' and ';' start comment lines. A section named like a built-in service
+ * replaces it (keys left out keep the built-in values). The section [sesame]
+ * sets the name resolver's url (placeholder {name}; default
+ * https://cds.unistra.fr/cgi-bin/nph-sesame/-oI/SNV?{name}) and timeout. A
+ * malformed file is not used at all: the built-in services stay.
+ *
+ * THE FETCH (libcurl): TLS peer and host verified, no redirect from https to
+ * http, at most 5 redirects; the answer is taken only when it is a FITS file
+ * with the size it announces (Content-Length, and the header's own data
+ * size) whose primary image is 8- or 16-bit with the DSS plate solution.
+ * It is then cut as a local plate is: image pixels = the answer's pixels /
+ * subsample, rounded down (at least 1), the block mean of subsample x
+ * subsample pixels, the cut centred on the answer; written atomically as
+ * under THE RESULT FILE, with DATAMIN/DATAMAX of the written samples,
+ * CNPIX1/2 of the cut's corner, SUBSAMP and the linear WCS.
+ *
+ * THE CACHE: every answer taken is kept in $XDG_CACHE_HOME/veskavue/surveys/
+ * (else ~/.cache/veskavue/surveys/) as <hash>.answer beside <hash>.url, keyed
+ * by the URL; the same URL is then answered from it without the network.
+ * Failed, cut, non-FITS answers and FITS files without a plate solution are
+ * never kept. At most 1 GB; the entries used longest ago go first. Deleting
+ * the folder empties it. Resolved names are kept there too. */
+
+/* Called during a fetch about once a second and whenever data arrive:
+ * received bytes, announced total (-1 when unknown). Nonzero cancels the
+ * request (GETDSS_CANCELLED). Runs on the calling thread. */
+typedef int32_t (*GetdssProgress)(void* context, int64_t received, int64_t total);
+
+/* The caller's side of an online call; every pointer may be null. */
+typedef struct GetdssSurveyCall {
+  GetdssProgress progress;
+  void* context;        /* handed to progress */
+  char* message;        /* receives the result in words ("" on success) */
+  int32_t messageSize;
+  char* url;            /* receives the URL asked for */
+  int32_t urlSize;
+  uint8_t urlOnly;      /* 1: fill url and return GETDSS_OK; nothing fetched */
+  uint8_t reserved[7];  /* zero */
+} GetdssSurveyCall;
+
+enum { GETDSS_SURVEY_NAME_SIZE = 64, GETDSS_SURVEY_TITLE_SIZE = 128,
+       GETDSS_SURVEY_URL_SIZE = 1024 };
+
+typedef struct GetdssSurvey {
+  char name[GETDSS_SURVEY_NAME_SIZE];
+  char title[GETDSS_SURVEY_TITLE_SIZE];
+  char urlTemplate[GETDSS_SURVEY_URL_SIZE];
+  int32_t timeout; /* [s] */
+} GetdssSurvey;
+
+/* The survey services, built-in ones first in the order above, then those
+ * surveys.conf adds. As GetPlateList: *count receives how many there are, the
+ * first min(*count, capacity) are written. Returns GETDSS_OK, or
+ * GETDSS_SURVEY_CONFIG with the built-in list and the bad line in message. */
+GETDSS_API int32_t GetSurveyList(GetdssSurvey* surveys, int32_t capacity, int32_t* count,
+                                 char* message, int32_t messageSize);
+
+/* As ImageExtract, but the field comes from the online survey named survey:
+ * reads resultFile, subsample, ra, dec, width, height (validated as for
+ * ImageExtract); source, dataDir, supplementDir and the prompt fields are not
+ * looked at. call may be null. */
+GETDSS_API int32_t ImageExtractFromSurvey(const ImageRequest* request, const char* survey,
+                                          const GetdssSurveyCall* call);
+
+/* The J2000 position [deg] of an object name from the name resolver (the
+ * [sesame] service; cached as survey answers are). GETDSS_NAME_NOT_FOUND
+ * when it answers without a position. */
+GETDSS_API int32_t ResolveObjectName(const char* name, double* raDeg, double* decDeg,
+                                     const GetdssSurveyCall* call);
 
 #ifdef __cplusplus
 }

@@ -12,9 +12,9 @@
 #include <numbers>
 #include <sstream>
 
-#include "fits/atomic_file.h"
 #include "fits_text.h"
 #include "getdss.h"
+#include "user_files.h"
 
 namespace getdss {
 namespace fs = std::filesystem;
@@ -67,19 +67,6 @@ class FitsFile {
   fitsfile* f_ = nullptr;
 };
 
-// 64-bit FNV-1a.
-std::string hashText(const std::string& s) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : s) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  char buf[17];
-  static const char* digits = "0123456789abcdef";
-  for (int i = 15; i >= 0; --i, h >>= 4) buf[i] = digits[h & 15];
-  buf[16] = 0;
-  return buf;
-}
 
 std::string absoluteLocation(const std::string& dataDir) {
   std::error_code ec;
@@ -161,21 +148,7 @@ std::vector<PlateEntry> readPlates(const fs::path& root, const Scan& scan) {
   return plates;
 }
 
-bool readFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return false;
-  text = s.str();
-  return true;
-}
 
-void writeAtomically(const std::string& path, const std::string& text) {
-  vv::AtomicFile file(path);
-  file.write(text.data(), text.size());
-  file.commit();  // a cache: without it the next call builds the index again
-}
 
 std::vector<std::string_view> splitTabs(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -318,16 +291,9 @@ bool parsePlateIndex(const std::string& text, std::vector<PlateEntry>& plates) {
 }
 
 std::string cachedIndexPath(const std::string& dataDir) {
-  std::string base;
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  if (xdg && xdg[0] == '/')
-    base = xdg;
-  else if (home && home[0] == '/')
-    base = std::string(home) + "/.cache";
-  else
-    return {};
-  return base + "/veskavue/getdss-" + hashText(absoluteLocation(dataDir)) + ".idx";
+  const std::string base = userFolder(UserFolder::Cache);
+  if (base.empty()) return {};
+  return base + "/getdss-" + hashText(absoluteLocation(dataDir)) + ".idx";
 }
 
 int loadPlateIndex(const std::string& dataDir, const std::string& supplementDir,

@@ -18,5 +18,6 @@ int histogram(int argc, char** argv);
 int to8bit(int argc, char** argv);
 int extract(int argc, char** argv);
 int plates(int argc, char** argv);
+int surveys(int argc, char** argv);
 
 }  // namespace vv::cli

@@ -20,8 +20,9 @@ namespace {
 
 struct Options {
   std::string ra, dec, width, height, subsample = "1", data, supplement, source = "0", out;
+  std::string survey;
   bool hasRa = false, hasDec = false, hasWidth = false, hasHeight = false, hasData = false;
-  bool hasSupplement = false;
+  bool hasSupplement = false, hasSurvey = false, printUrl = false;
 };
 
 // Every option takes a value, so the word after it is its value even when it
@@ -42,10 +43,15 @@ bool parseOptions(int argc, char** argv, bool wantsField, Options& o, std::strin
       {"--height", wantsField ? &o.height : nullptr, &o.hasHeight},
       {"--subsample", wantsField ? &o.subsample : nullptr, &ignored},
       {"--source", wantsField ? &o.source : nullptr, &ignored},
+      {"--survey", wantsField ? &o.survey : nullptr, &o.hasSurvey},
   };
   std::vector<std::string> positional;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (wantsField && arg == "--print-url") {
+      o.printUrl = true;
+      continue;
+    }
     const Opt* opt = nullptr;
     for (const Opt& k : known)
       if (k.value && arg == k.name) opt = &k;
@@ -62,6 +68,26 @@ bool parseOptions(int argc, char** argv, bool wantsField, Options& o, std::strin
     } else {
       positional.push_back(arg);
     }
+  }
+  if (o.hasSurvey && o.hasData) {
+    error = "--survey and --data exclude each other";
+    return false;
+  }
+  if (o.printUrl && !o.hasSurvey) {
+    error = "--print-url needs --survey";
+    return false;
+  }
+  if (o.hasSurvey) {
+    if (!o.hasRa || !o.hasDec || !o.hasWidth || !o.hasHeight) {
+      error = "--ra, --dec, --width, --height and --survey are required";
+      return false;
+    }
+    if (positional.size() != (o.printUrl ? 0u : 1u)) {
+      error = o.printUrl ? "--print-url takes no output file" : "one output file is required";
+      return false;
+    }
+    if (!o.printUrl) o.out = positional[0];
+    return true;
   }
   if (!o.hasRa || !o.hasDec || !o.hasData || (wantsField && (!o.hasWidth || !o.hasHeight))) {
     error = wantsField ? "--ra, --dec, --width, --height and --data are required"
@@ -121,6 +147,19 @@ std::string fixed(double value, int decimals) {
   return std::string(buf.data(), r.ptr);
 }
 
+// An online request: the library's result as the exit status, "Error: N: words"
+// on failure; with --print-url the URL on standard output and nothing fetched.
+int runSurvey(const ExtractionLibrary& lib, const Options& o, Request& r) {
+  r.record.resultFile = o.printUrl ? "-" : r.out.c_str();
+  const OnlineResult result = lib.imageExtractFromSurvey(r.record, o.survey, {}, o.printUrl);
+  if (result.status != 0) {
+    std::fprintf(stderr, "Error: %d: %s\n", result.status, result.message.c_str());
+    return result.status;
+  }
+  if (o.printUrl) std::printf("%s\n", result.url.c_str());
+  return 0;
+}
+
 int run(const char* command, int argc, char** argv, bool wantsField) {
   Options o;
   std::string error;
@@ -136,6 +175,7 @@ int run(const char* command, int argc, char** argv, bool wantsField) {
     std::fprintf(stderr, "%s\n", opened.message.c_str());
     return 2;
   }
+  if (o.hasSurvey) return runSurvey(*lib, o, r);
   if (wantsField) {
     const int result = lib->imageExtract(r.record);
     if (result != 0) std::fprintf(stderr, "Error: %d\n", result);
@@ -163,6 +203,27 @@ int run(const char* command, int argc, char** argv, bool wantsField) {
 }
 
 }  // namespace
+
+int surveys(int argc, char**) {
+  if (argc != 0) return usageError("surveys", "no arguments are taken");
+  std::unique_ptr<ExtractionLibrary> lib;
+  if (const Result opened = ExtractionLibrary::open("", lib); !opened) {
+    std::fprintf(stderr, "%s\n", opened.message.c_str());
+    return 2;
+  }
+  std::string error;
+  std::vector<GetdssSurvey> list;
+  const int status = lib->surveyList(list, error);
+  if (status != GETDSS_OK && status != GETDSS_SURVEY_CONFIG) {
+    std::fprintf(stderr, "Error: %d: %s\n", status, error.c_str());
+    return status;
+  }
+  if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+  // name, title, URL template
+  for (const GetdssSurvey& s : list)
+    std::printf("%s\t%s\t%s\n", s.name, s.title, s.urlTemplate);
+  return status == GETDSS_OK ? 0 : 1;
+}
 
 int extract(int argc, char** argv) { return run("extract", argc, argv, true); }
 

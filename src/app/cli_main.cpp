@@ -28,8 +28,10 @@ constexpr Command kCommands[] = {
      "(IN OUT | IN...)"},
     {"extract", vv::cli::extract,
      "extract --ra TEXT --dec TEXT --width ARCMIN --height ARCMIN [--subsample N] --data DIR "
-     "[--supplement DIR] [--source N] OUT"},
+     "[--supplement DIR] [--source N] OUT | extract --survey NAME --ra TEXT --dec TEXT "
+     "--width ARCMIN --height ARCMIN [--subsample N] (OUT | --print-url)"},
     {"plates", vv::cli::plates, "plates --ra TEXT --dec TEXT --data DIR [--supplement DIR]"},
+    {"surveys", vv::cli::surveys, "surveys"},
 };
 
 int usage() {

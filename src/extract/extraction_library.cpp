@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 
 namespace vv {
@@ -75,6 +76,14 @@ Result ExtractionLibrary::open(const std::string& path,
       !resolve("GetPlateList", lib->plateList_) ||
       !resolve("ImageExtractFromPlate", lib->imageExtractFromPlate_))
     return Result::failed(ELIBBAD, kNotLoaded + lastDlError());
+  // The online entry points are optional: a library without them still cuts locally.
+  if (!resolve("GetSurveyList", lib->surveyList_) ||
+      !resolve("ImageExtractFromSurvey", lib->imageExtractFromSurvey_) ||
+      !resolve("ResolveObjectName", lib->resolveObjectName_)) {
+    lib->surveyList_ = nullptr;
+    lib->imageExtractFromSurvey_ = nullptr;
+    lib->resolveObjectName_ = nullptr;
+  }
   library = std::move(lib);
   return Result::done();
 }
@@ -89,6 +98,67 @@ int ExtractionLibrary::plateList(const ImageRequest& request, GetdssPlate* plate
   const int32_t status = plateList_(&request, plates, capacity, &n);
   *count = n;
   return status;
+}
+
+int ExtractionLibrary::surveyList(std::vector<GetdssSurvey>& surveys, std::string& message) const {
+  surveys.clear();
+  message.clear();
+  if (!surveyList_) {
+    message = kNoSurveys;
+    return GETDSS_INTERNAL;
+  }
+  std::array<char, 1024> text{};
+  int32_t count = 0;
+  int32_t status = surveyList_(nullptr, 0, &count, nullptr, 0);
+  if (status != GETDSS_OK && status != GETDSS_SURVEY_CONFIG) return status;
+  surveys.resize(static_cast<std::size_t>(count));
+  status = surveyList_(surveys.data(), count, &count, text.data(), static_cast<int32_t>(text.size()));
+  surveys.resize(std::min(surveys.size(), static_cast<std::size_t>(count)));
+  message = text.data();
+  return status;
+}
+
+namespace {
+
+// The C call record over a std::function progress and two text buffers.
+struct OnlineCall {
+  explicit OnlineCall(const SurveyProgress& progress, bool urlOnly) : progress_(progress) {
+    call.progress = progress_ ? &OnlineCall::forward : nullptr;
+    call.context = this;
+    call.message = message.data();
+    call.messageSize = static_cast<int32_t>(message.size());
+    call.url = url.data();
+    call.urlSize = static_cast<int32_t>(url.size());
+    call.urlOnly = urlOnly ? 1 : 0;
+  }
+  static int32_t forward(void* context, int64_t received, int64_t total) {
+    return static_cast<OnlineCall*>(context)->progress_(received, total) ? 0 : 1;
+  }
+  const SurveyProgress& progress_;
+  std::array<char, 1024> message{};
+  std::array<char, GETDSS_SURVEY_URL_SIZE * 4> url{};
+  GetdssSurveyCall call{};
+};
+
+}  // namespace
+
+OnlineResult ExtractionLibrary::imageExtractFromSurvey(const ImageRequest& request,
+                                                       const std::string& survey,
+                                                       const SurveyProgress& progress,
+                                                       bool urlOnly) const {
+  if (!imageExtractFromSurvey_) return {GETDSS_INTERNAL, kNoSurveys, ""};
+  OnlineCall c(progress, urlOnly);
+  const int status = imageExtractFromSurvey_(&request, survey.c_str(), &c.call);
+  return {status, c.message.data(), c.url.data()};
+}
+
+OnlineResult ExtractionLibrary::resolveObjectName(const std::string& name, double& raDeg,
+                                                  double& decDeg,
+                                                  const SurveyProgress& progress) const {
+  if (!resolveObjectName_) return {GETDSS_INTERNAL, kNoSurveys, ""};
+  OnlineCall c(progress, false);
+  const int status = resolveObjectName_(name.c_str(), &raDeg, &decDeg, &c.call);
+  return {status, c.message.data(), c.url.data()};
 }
 
 }  // namespace vv

@@ -1,8 +1,11 @@
 // Loading libgetdss.so: dlopen, the three entry points, dlclose at the end.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fits/result.h"
 #include "getdss/getdss.h"
@@ -14,6 +17,16 @@ namespace vv {
 inline constexpr const char* kProgramName = "VESKAVUE";
 inline constexpr const char* kCdPromptStart = "Put RealSkyr CD nr.";
 inline constexpr const char* kCdPromptEnd = "in the drive";
+
+// Bytes received and the announced total (-1 when unknown); false cancels.
+using SurveyProgress = std::function<bool(std::int64_t received, std::int64_t total)>;
+
+// What an online call gives back: the GetdssResult, its words, the URL asked for.
+struct OnlineResult {
+  int status = GETDSS_OK;
+  std::string message;
+  std::string url;
+};
 
 class ExtractionLibrary {
  public:
@@ -40,6 +53,19 @@ class ExtractionLibrary {
   int imageExtractFromPlate(const ImageRequest& request, const std::string& plate) const {
     return imageExtractFromPlate_(&request, plate.c_str());
   }
+  // The online entry points (GetSurveyList, ImageExtractFromSurvey,
+  // ResolveObjectName); a library without them answers GETDSS_INTERNAL and
+  // kNoSurveys.
+  static constexpr const char* kNoSurveys = "this libgetdss.so has no online surveys";
+  bool hasSurveys() const { return surveyList_ != nullptr; }
+  // All services; message the library's word on a bad surveys.conf.
+  int surveyList(std::vector<GetdssSurvey>& surveys, std::string& message) const;
+  // progress runs on the calling thread (may be empty).
+  OnlineResult imageExtractFromSurvey(const ImageRequest& request, const std::string& survey,
+                                      const SurveyProgress& progress, bool urlOnly = false) const;
+  OnlineResult resolveObjectName(const std::string& name, double& raDeg, double& decDeg,
+                                 const SurveyProgress& progress) const;
+
   // The file that was loaded, as handed to dlopen.
   const std::string& path() const { return path_; }
 
@@ -50,6 +76,10 @@ class ExtractionLibrary {
   int32_t (*imageExtract_)(const ImageRequest*) = nullptr;
   int32_t (*plateList_)(const ImageRequest*, GetdssPlate*, int32_t, int32_t*) = nullptr;
   int32_t (*imageExtractFromPlate_)(const ImageRequest*, const char*) = nullptr;
+  int32_t (*surveyList_)(GetdssSurvey*, int32_t, int32_t*, char*, int32_t) = nullptr;
+  int32_t (*imageExtractFromSurvey_)(const ImageRequest*, const char*,
+                                     const GetdssSurveyCall*) = nullptr;
+  int32_t (*resolveObjectName_)(const char*, double*, double*, const GetdssSurveyCall*) = nullptr;
 };
 
 // The folder of the running executable (from /proc/self/exe), no '/' at the

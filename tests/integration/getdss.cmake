@@ -37,3 +37,14 @@ if(TARGET veskavue-cli)
     DEMO_SURVEY_DIR="${VESKAVUE_DEMO_SURVEY}")
   add_dependencies(getdss_cli_test veskavue-cli demo_survey)
 endif()
+
+# Online surveys against a stand-in service on a loopback port.
+if(TARGET veskavue-cli)
+  getdss_test(getdss_survey_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/getdss_survey_test.cpp
+    LIBS ${getdss_test_libs} getdss_core)
+  target_compile_definitions(getdss_survey_test PRIVATE VESKAVUE_CLI="$<TARGET_FILE:veskavue-cli>"
+    SURVEY_SERVER="${CMAKE_CURRENT_LIST_DIR}/survey_server.py")
+  add_dependencies(getdss_survey_test veskavue-cli getdss)
+endif()
+getdss_test(getdss_survey_services_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/getdss_survey_services_test.cpp LIBS getdss_core GTest::gtest_main)

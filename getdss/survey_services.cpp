@@ -1,0 +1,270 @@
+#include "survey_services.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+#include "user_files.h"
+
+namespace getdss {
+namespace {
+
+constexpr double kRadToDeg = 180 / std::numbers::pi;
+
+std::string stsci(std::string_view survey) {
+  return "https://archive.stsci.edu/cgi-bin/dss_search?v=" + std::string(survey) +
+         "&r={ra_hms}&d={dec_dms}&e=J2000&h={height_arcmin}&w={width_arcmin}&f=fits";
+}
+
+std::string eso(std::string_view survey) {
+  return "https://archive.eso.org/dss/dss?ra={ra_hms}&dec={dec_dms}&equinox=J2000"
+         "&x={width_arcmin}&y={height_arcmin}&mime-type=application/x-fits&Sky-Survey=" +
+         std::string(survey);
+}
+
+bool isAsciiAlnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+bool validName(std::string_view s) {
+  if (s.empty() || s.size() > 63) return false;
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) {
+    return isAsciiAlnum(c) || c == '_' || c == '-' || c == '.';
+  });
+}
+
+bool validUrl(std::string_view s) {
+  if (!(s.starts_with("https://") || s.starts_with("http://"))) return false;
+  return std::none_of(s.begin(), s.end(), [](unsigned char c) { return c <= ' ' || c == 127; });
+}
+
+std::string fixed(double value, int decimals) {
+  std::array<char, 64> buf{};
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value,
+                               std::chars_format::fixed, decimals);
+  return std::string(buf.data(), r.ptr);
+}
+
+std::string twoDigits(long v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+// value [units] as whole units, minutes and seconds rounded to `decimals`,
+// carried so that no field reaches 60.
+void sexagesimal(double value, int decimals, long& units, long& minutes, double& seconds) {
+  const double scale = std::pow(10.0, decimals);
+  const long long total = std::llround(value * 3600 * scale);  // in 1/scale seconds
+  const long long perMinute = static_cast<long long>(60 * scale);
+  const long long perUnit = 60 * perMinute;
+  units = static_cast<long>(total / perUnit);
+  minutes = static_cast<long>(total % perUnit / perMinute);
+  seconds = static_cast<double>(total % perMinute) / scale;
+}
+
+std::string secondsText(double seconds, int decimals) {
+  std::string s = fixed(seconds, decimals);
+  return seconds < 10 ? "0" + s : s;
+}
+
+std::string shortDecimal(double v) {
+  std::string s = fixed(v, 4);
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string plusEncoded(std::string s) {
+  std::string out;
+  for (char c : s) out += c == '+' ? std::string("%2B") : std::string(1, c);
+  return out;
+}
+
+std::string replaceAll(std::string_view text, std::string_view key, const std::string& value) {
+  std::string out;
+  std::size_t pos = 0;
+  for (std::size_t i; (i = text.find(key, pos)) != std::string_view::npos; pos = i + key.size()) {
+    out.append(text.substr(pos, i - pos));
+    out += value;
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
+}  // namespace
+
+const std::vector<SurveyService>& builtinSurveys() {
+  static const std::vector<SurveyService> services = {
+      {"poss1_red", "STScI DSS1 red (POSS-I E, SERC-J south)", stsci("poss1_red"), 60},
+      {"poss1_blue", "STScI DSS1 blue (POSS-I O)", stsci("poss1_blue"), 60},
+      {"poss2ukstu_red", "STScI DSS2 red (POSS-II F, SERC-ER)", stsci("poss2ukstu_red"), 60},
+      {"poss2ukstu_blue", "STScI DSS2 blue (POSS-II J, SERC-J)", stsci("poss2ukstu_blue"), 60},
+      {"poss2ukstu_ir", "STScI DSS2 infrared (POSS-II N, SERC-I)", stsci("poss2ukstu_ir"), 60},
+      {"quickv", "STScI Quick V (GSC 1 plates)", stsci("quickv"), 60},
+      {"eso-dss1", "ESO DSS1", eso("DSS1"), 60},
+      {"eso-dss2-red", "ESO DSS2 red", eso("DSS2-red"), 60},
+      {"eso-dss2-blue", "ESO DSS2 blue", eso("DSS2-blue"), 60},
+      {"eso-dss2-infrared", "ESO DSS2 infrared", eso("DSS2-infrared"), 60},
+  };
+  return services;
+}
+
+SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
+  SurveyConfig config;
+  config.services = builtinSurveys();
+  config.sesame = {std::string(kSesameSection), "CDS Sesame", kSesameTemplate, 60};
+  const SurveyConfig defaults = config;
+  error.clear();
+
+  SurveyService current;
+  bool inSection = false;
+  int sectionLine = 0;
+  auto fail = [&](int line, const std::string& what) {
+    error = "surveys.conf line " + std::to_string(line) + ": " + what;
+    return defaults;
+  };
+  // Ends the open section; false with error set when it is incomplete.
+  auto close = [&]() {
+    if (!inSection) return true;
+    inSection = false;
+    if (current.name == kSesameSection) {
+      config.sesame.urlTemplate = current.urlTemplate.empty() ? config.sesame.urlTemplate
+                                                              : current.urlTemplate;
+      config.sesame.timeoutSeconds = current.timeoutSeconds;
+      return true;
+    }
+    auto it = std::find_if(config.services.begin(), config.services.end(),
+                           [&](const SurveyService& s) { return s.name == current.name; });
+    if (it != config.services.end()) {
+      if (current.title.empty()) current.title = it->title;
+      if (current.urlTemplate.empty()) current.urlTemplate = it->urlTemplate;
+    }
+    if (current.title.empty() || current.urlTemplate.empty()) {
+      fail(sectionLine, "section [" + current.name + "] needs both title and url");
+      return false;
+    }
+    if (it != config.services.end())
+      *it = current;
+    else
+      config.services.push_back(current);
+    return true;
+  };
+
+  int lineNo = 0;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    ++lineNo;
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+    if (line.front() == '[') {
+      if (!close()) return defaults;
+      if (line.back() != ']') return fail(lineNo, "a section line ends with ']'");
+      const std::string_view name = trim(line.substr(1, line.size() - 2));
+      if (!validName(name))
+        return fail(lineNo, "a survey name is 1 to 63 letters, digits, '_', '-' or '.'");
+      current = SurveyService{std::string(name), "", "", 60};
+      inSection = true;
+      sectionLine = lineNo;
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return fail(lineNo, "expected 'key = value' or '[name]'");
+    if (!inSection) return fail(lineNo, "a setting before the first [name] section");
+    const std::string_view key = trim(line.substr(0, eq));
+    const std::string_view value = trim(line.substr(eq + 1));
+    if (key == "title") {
+      if (value.empty()) return fail(lineNo, "the title is empty");
+      current.title = value;
+    } else if (key == "url") {
+      if (!validUrl(value))
+        return fail(lineNo, "the url starts with https:// or http:// and has no blanks");
+      current.urlTemplate = value;
+    } else if (key == "timeout") {
+      int seconds = 0;
+      const auto r = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (r.ec != std::errc() || r.ptr != value.data() + value.size() || seconds < 1 ||
+          seconds > 3600)
+        return fail(lineNo, "the timeout is a whole number of seconds from 1 to 3600");
+      current.timeoutSeconds = seconds;
+    } else {
+      return fail(lineNo, "unknown key '" + std::string(key) + "' (title, url, timeout)");
+    }
+  }
+  if (!close()) return defaults;
+  return config;
+}
+
+SurveyConfig loadSurveyConfig(std::string& error) {
+  error.clear();
+  const std::string folder = userFolder(UserFolder::Config);
+  std::string text;
+  const std::string path = folder + "/surveys.conf";
+  if (folder.empty() || !readFile(path, text)) return parseSurveyConfig("", error);
+  SurveyConfig config = parseSurveyConfig(text, error);
+  if (!error.empty()) error = path + error.substr(std::string_view("surveys.conf").size());
+  return config;
+}
+
+const SurveyService* findSurvey(const SurveyConfig& config, std::string_view name) {
+  for (const SurveyService& s : config.services)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+std::string surveyUrl(std::string_view urlTemplate, double ra, double dec, double widthArcmin,
+                      double heightArcmin) {
+  double raDeg = std::fmod(ra * kRadToDeg, 360.0);
+  if (raDeg < 0) raDeg += 360;
+  std::string raDegText = fixed(raDeg, 7);
+  if (raDegText == "360.0000000") raDegText = "0.0000000";
+  const double decDeg = dec * kRadToDeg;
+
+  long h = 0, m = 0;
+  double s = 0;
+  sexagesimal(raDeg / 15, 2, h, m, s);
+  h %= 24;
+  const std::string raHms = twoDigits(h) + ":" + twoDigits(m) + ":" + secondsText(s, 2);
+  long d = 0, dm = 0;
+  double ds = 0;
+  sexagesimal(std::fabs(decDeg), 1, d, dm, ds);
+  const std::string decDms = std::string(std::signbit(decDeg) && (d || dm || ds) ? "-" : "+") +
+                             twoDigits(d) + ":" + twoDigits(dm) + ":" + secondsText(ds, 1);
+  std::string decDegText = fixed(decDeg, 7);
+  if (decDegText == "-0.0000000") decDegText = "0.0000000";
+
+  std::string url(urlTemplate);
+  url = replaceAll(url, "{ra_deg}", raDegText);
+  url = replaceAll(url, "{dec_deg}", decDegText);
+  url = replaceAll(url, "{ra_hms}", raHms);
+  url = replaceAll(url, "{dec_dms}", plusEncoded(decDms));
+  url = replaceAll(url, "{width_arcmin}", shortDecimal(widthArcmin));
+  url = replaceAll(url, "{height_arcmin}", shortDecimal(heightArcmin));
+  return url;
+}
+
+std::string sesameUrl(std::string_view urlTemplate, std::string_view name) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char c : name) {
+    if (isAsciiAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += hex[c >> 4];
+      encoded += hex[c & 15];
+    }
+  }
+  return replaceAll(urlTemplate, "{name}", encoded);
+}
+
+}  // namespace getdss

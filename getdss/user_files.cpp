@@ -1,0 +1,51 @@
+#include "user_files.h"
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "fits/atomic_file.h"
+
+namespace getdss {
+
+std::string userFolder(UserFolder which) {
+  const bool cache = which == UserFolder::Cache;
+  const char* xdg = std::getenv(cache ? "XDG_CACHE_HOME" : "XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/veskavue";
+  if (home && home[0] == '/') return std::string(home) + (cache ? "/.cache" : "/.config") + "/veskavue";
+  return {};
+}
+
+std::string hashText(const std::string& s) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  static const char* digits = "0123456789abcdef";
+  for (int i = 15; i >= 0; --i, h >>= 4) buf[i] = digits[h & 15];
+  buf[16] = 0;
+  return buf;
+}
+
+bool readFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return false;
+  text = s.str();
+  return true;
+}
+
+bool writeAtomically(const std::string& path, const std::string& text) {
+  vv::AtomicFile file(path);
+  return file.write(text.data(), text.size()) && file.commit();
+}
+
+}  // namespace getdss

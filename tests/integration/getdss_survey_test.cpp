@@ -1,0 +1,232 @@
+// Online surveys end to end against a stand-in service on a loopback port
+// (survey_server.py, started here): veskavue-cli extract --survey as a user
+// runs it, the cache, and cancelling through the progress callback.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "getdss_fixtures.h"
+#include "survey_fetch.h"
+
+namespace {
+
+using namespace getdss_test;
+
+// The stand-in service: a child process that serves until its standard input closes.
+class SurveyServer {
+ public:
+  explicit SurveyServer(const std::string& answerFile) {
+    int toServer[2], fromServer[2];
+    if (pipe(toServer) != 0 || pipe(fromServer) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(toServer[0], 0);
+      dup2(fromServer[1], 1);
+      for (int fd : {toServer[0], toServer[1], fromServer[0], fromServer[1]}) close(fd);
+      execlp("python3", "python3", SURVEY_SERVER, answerFile.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(toServer[0]);
+    close(fromServer[1]);
+    input_ = toServer[1];
+    FILE* out = fdopen(fromServer[0], "r");
+    if (!out || std::fscanf(out, "%d", &port_) != 1) throw std::runtime_error("no server port");
+    std::fclose(out);
+  }
+  ~SurveyServer() {
+    close(input_);
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  SurveyServer(const SurveyServer&) = delete;
+  SurveyServer& operator=(const SurveyServer&) = delete;
+  int port() const { return port_; }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int hits(const std::string& path) const {
+    const auto a = getdss::fetchUrl(base() + "/hits?" + path, 5, nullptr, nullptr);
+    return a.status == GETDSS_OK ? std::stoi(a.body) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int port_ = 0;
+};
+
+// A loopback port with nothing listening on it.
+int closedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+struct CliRun {
+  int status = -1;
+  std::string output;
+  double seconds = 0;
+};
+
+CliRun runCli(const std::string& args) {
+  CliRun r;
+  const auto start = std::chrono::steady_clock::now();
+  FILE* p = popen((std::string(VESKAVUE_CLI) + " " + args + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) r.output.append(buf.data(), n);
+  const int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return r;
+}
+
+std::vector<std::string> cacheEntries(const fs::path& cache) {
+  return fs::exists(cache / "veskavue/surveys") ? folderEntries(cache / "veskavue/surveys")
+                                                : std::vector<std::string>{};
+}
+
+// The service's answer: a 302 x 203 part of the XE198 plate as a DSS cut-out
+// comes, plain FITS with the plate solution and the corner on the scan.
+class SurveyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writePatternPlate(dir.str("answer.fits"), plate, 302, 203, survey::Compression::None);
+    server = std::make_unique<SurveyServer>(dir.str("answer.fits"));
+    setenv("XDG_CACHE_HOME", dir.str("cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.str("config").c_str(), 1);
+    fs::create_directories(dir.path() / "config/veskavue");
+    fs::create_directories(dir.path() / "out");
+    std::ofstream conf(dir.str("config/veskavue/surveys.conf"));
+    const std::string b = server->base();
+    const std::string query = "?r={ra_hms}&d={dec_dms}&w={width_arcmin}&h={height_arcmin}";
+    for (const char* path : {"good", "status500", "html", "cut", "empty", "hang"})
+      conf << "[local-" << path << "]\ntitle = Local " << path << "\nurl = " << b << "/" << path
+           << query << "\ntimeout = " << (std::string(path) == "hang" ? 2 : 20) << "\n\n";
+    conf << "[local-refused]\ntitle = Nobody\nurl = http://127.0.0.1:" << closedPort()
+         << "/good\n";
+  }
+  std::string result() const { return dir.str("out/cut.fits"); }
+  CliRun extract(const std::string& survey, int subsample = 1) const {
+    return runCli("extract --survey " + survey + " --ra 3:09.5 --dec 42:33 --width 8 --height 5 " +
+                  "--subsample " + std::to_string(subsample) + " " + result());
+  }
+
+  TempDir dir;
+  survey::PlateHeader plate = xe198Part(6100, 5700, "A001");
+  std::unique_ptr<SurveyServer> server;
+};
+
+TEST_F(SurveyTest, GoodAnswerIsBinnedWrittenReadsBackAndIsThenServedFromTheCache) {
+  const int s = 4;
+  const CliRun first = extract("local-good", s);
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_EQ(first.output, "");
+  const Cut cut = readCut(result());
+  const vv::FitsHeaderSummary& h = cut.state.header;
+  // 302 x 203 answer pixels in whole 4 x 4 blocks, centred: 75 x 50 from (2, 2).
+  ASSERT_EQ(cut.n1, 75);
+  ASSERT_EQ(cut.n2, 50);
+  EXPECT_EQ(h.subsample, s);
+  EXPECT_EQ(h.plate.cnpix1, plate.cnpix1 + 1);
+  EXPECT_EQ(h.plate.cnpix2, plate.cnpix2 + 1);
+  const vv::DssPlateModel model = viewerModel(plate);
+  double worst = 0;
+  long wrong = 0, low = 1 << 30, high = -(1 << 30);
+  for (long py = 1; py <= cut.n2; ++py)
+    for (long px = 1; px <= cut.n1; ++px) {
+      const long first = 1 + (px - 1) * s + 1, firstY = 1 + (py - 1) * s + 1;
+      if (cut.at(px, py) != 100 + 2 * first + (s - 1) + 4 * firstY + 2 * (s - 1)) ++wrong;
+      low = std::min(low, cut.at(px, py));
+      high = std::max(high, cut.at(px, py));
+      // The DSS readout of the written header against the answer's own solution.
+      const double x = 1 + s * (px - 0.5) + 0.5, y = 1 + s * (py - 0.5) + 0.5;
+      worst = std::max(worst, separation(vv::skyAtPixel(h.linear, h.plate, s, px, py, true),
+                                         vv::dssPixelToSky(model, x, y)));
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LT(worst / kArcsec, 0.01);
+  EXPECT_EQ(cut.state.displayRange.low, low);
+  EXPECT_EQ(cut.state.displayRange.high, high);
+  EXPECT_EQ(server->hits("/good"), 1);
+  EXPECT_EQ(cacheEntries(dir.path() / "cache").size(), 2u);
+
+  fs::remove(result());
+  const CliRun again = extract("local-good", s);
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(readCut(result()).samples, cut.samples);
+  EXPECT_EQ(server->hits("/good"), 1) << "the repeated request went to the service";
+  EXPECT_EQ(folderEntries(dir.path() / "out"), std::vector<std::string>{"cut.fits"});
+}
+
+TEST_F(SurveyTest, EachFailureHasItsErrorKeepsTheResultFileAndCachesNothing) {
+  const struct {
+    const char* survey;
+    int status;
+    std::string output;
+  } cases[] = {
+      {"local-status500", GETDSS_HTTP_STATUS, "Error: 9: the service answered HTTP 500\n"},
+      {"local-html", GETDSS_NOT_FITS, "Error: 10: the service sent no FITS file\n"},
+      {"local-cut", GETDSS_CUT_ANSWER, "Error: 11: the answer was cut short ("},
+      {"local-empty", GETDSS_EMPTY_ANSWER, "Error: 16: the service sent an empty answer\n"},
+      {"local-hang", GETDSS_TIMED_OUT, "Error: 8: timed out after 2 s\n"},
+      {"local-refused", GETDSS_NO_NETWORK, "Error: 7: no network\n"},
+      {"no-such-survey", GETDSS_UNKNOWN_SURVEY, "Error: 13: no survey named no-such-survey\n"},
+  };
+  for (const auto& c : cases) {
+    {
+      std::ofstream old(result());
+      old << "the earlier result";
+    }
+    const CliRun r = extract(c.survey);
+    EXPECT_EQ(r.status, c.status) << c.survey;
+    EXPECT_TRUE(r.output.starts_with(c.output)) << c.survey << ": " << r.output;
+    EXPECT_EQ(fileText(result()), "the earlier result") << c.survey;
+    EXPECT_EQ(folderEntries(dir.path() / "out"), std::vector<std::string>{"cut.fits"}) << c.survey;
+    EXPECT_EQ(cacheEntries(dir.path() / "cache"), std::vector<std::string>{}) << c.survey;
+    if (c.status == GETDSS_TIMED_OUT) {
+      EXPECT_GE(r.seconds, 1.9) << "the timeout is 2 s";
+      EXPECT_LE(r.seconds, 4.0) << "the timeout is 2 s";
+    }
+  }
+  EXPECT_EQ(server->hits("/cut"), 1);
+}
+
+int32_t cancelAtOnce(void* context, int64_t, int64_t) {
+  ++*static_cast<int*>(context);
+  return 1;
+}
+
+TEST_F(SurveyTest, ProgressCallbackCancelsAWaitingRequest) {
+  Request q("", result(), "");
+  q.at({0.8, 0.74});
+  int calls = 0;
+  std::array<char, 256> message{};
+  GetdssSurveyCall call{};
+  call.progress = cancelAtOnce;
+  call.context = &calls;
+  call.message = message.data();
+  call.messageSize = static_cast<int32_t>(message.size());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ImageExtractFromSurvey(&q.r, "local-hang", &call), GETDSS_CANCELLED);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.9)
+      << "ended by the callback, not by the 2 s timeout";
+  EXPECT_STREQ(message.data(), "cancelled");
+  EXPECT_GE(calls, 1);
+  EXPECT_FALSE(fs::exists(result()));
+  EXPECT_EQ(folderEntries(dir.path() / "out"), std::vector<std::string>{});
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""A stand-in survey service on a free loopback port for the online tests.
+
+Usage: survey_server.py ANSWER_FILE
+Prints the port on the first line of standard output, then serves until
+standard input closes (the test ends) or it is terminated:
+  /good...      200, ANSWER_FILE with its Content-Length
+  /status500    500 with a short HTML page
+  /html         200, an HTML page where a FITS file should be
+  /cut          200, Content-Length of the whole file, half of it, then close
+  /empty        200, no body
+  /hang         accepts, reads the request and never answers
+  /sesame?NAME  a name resolver's text answer; "unknown" has no position
+  /hits?PATH    how many requests PATH (without its query) has had
+"""
+import http.server
+import sys
+import threading
+import urllib.parse
+
+ANSWER = open(sys.argv[1], "rb").read()
+hits = {}
+lock = threading.Lock()
+stop = threading.Event()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send(self, status, body, ctype, length=None):
+        self.send_response(status)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body) if length is None else length))
+        self.end_headers()
+        self.wfile.write(body)
+        self.wfile.flush()
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        if url.path == "/hits":
+            with lock:
+                n = hits.get(urllib.parse.unquote(url.query), 0)
+            self.send(200, str(n).encode(), "text/plain")
+            return
+        with lock:
+            hits[url.path] = hits.get(url.path, 0) + 1
+        if url.path.startswith("/good"):
+            self.send(200, ANSWER, "application/x-fits")
+        elif url.path == "/status500":
+            self.send(500, b"<html><body>Internal error</body></html>", "text/html")
+        elif url.path == "/html":
+            self.send(200, b"<html><body>No plate covers this field.</body></html>", "text/html")
+        elif url.path == "/cut":
+            self.send(200, ANSWER[: len(ANSWER) // 2], "application/x-fits", len(ANSWER))
+            self.close_connection = True
+        elif url.path == "/empty":
+            self.send(200, b"", "application/x-fits")
+        elif url.path == "/hang":
+            stop.wait(600)
+            self.close_connection = True
+        elif url.path == "/sesame":
+            name = urllib.parse.unquote(url.query)
+            if name == "unknown":
+                body = "# unknown\n#! *** Nothing found *** \n"
+            else:
+                body = ("# %s\n#=S=Simbad: 1\n%%J 10.68470833 +41.26875000 = 00:42:44.33 +41:16:07.5\n"
+                        % name)
+            self.send(200, body.encode(), "text/plain")
+        else:
+            self.send(404, b"not here", "text/plain")
+
+
+def main():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    print(server.server_address[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    sys.stdin.read()
+    stop.set()
+
+
+if __name__ == "__main__":
+    main()
