@@ -123,8 +123,7 @@ bool parseSesameAnswer(const std::string& answer, double& raDeg, double& decDeg)
 }
 
 int resolveObjectName(const std::string& name, double& raDeg, double& decDeg,
-                      const GetdssSurveyCall& call, const AnswerCut& cut, std::string& message,
-                      std::string& url) {
+                      const GetdssSurveyCall& call, std::string& message, std::string& url) {
   std::string configError;
   const SurveyConfig config = loadSurveyConfig(configError);
   url = sesameUrl(config.sesame.urlTemplate, name);
