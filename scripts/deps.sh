@@ -1,7 +1,7 @@
 # Debian 12 packages the build, the tests and the viewer need. Sourced by
 # scripts/run.sh and scripts/test.sh.
 VESKAVUE_PACKAGES="cmake g++ make pkg-config qt6-base-dev libgtest-dev libbenchmark-dev \
-libcfitsio-dev libcurl4-openssl-dev dbus-daemon dbus-x11 libglib2.0-bin xvfb xauth fonts-dejavu-core \
+libcfitsio-dev libcurl4-openssl-dev poppler-utils dbus-daemon dbus-x11 libglib2.0-bin xvfb xauth fonts-dejavu-core \
 clang libclang-rt-14-dev imagemagick locales libdbus-1-dev \
 zlib1g-dev libpng-dev libcfitsio-bin fitsverify python3-astropy gzip python3"
 

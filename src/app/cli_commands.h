@@ -19,5 +19,6 @@ int to8bit(int argc, char** argv);
 int extract(int argc, char** argv);
 int plates(int argc, char** argv);
 int surveys(int argc, char** argv);
+int chart(int argc, char** argv);
 
 }  // namespace vv::cli

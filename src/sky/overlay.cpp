@@ -215,26 +215,23 @@ PictureEdge edgeOf(const Rect& r, const PicturePoint& p) {
   return PictureEdge::None;
 }
 
-// The label goes where the line leaves the picture, at the first edge of the
-// preference order that any piece end lies on.
+// The places for the label: the piece ends on the picture's edges, in the
+// preference order of the line's kind, else the leftmost point.
 void placeLabel(const Rect& r, GridLine& line) {
   const std::array<PictureEdge, 4> order =
       line.axis == GridAxis::Declination
           ? std::array{PictureEdge::Left, PictureEdge::Right, PictureEdge::Bottom, PictureEdge::Top}
           : std::array{PictureEdge::Bottom, PictureEdge::Top, PictureEdge::Left, PictureEdge::Right};
-  for (PictureEdge want : order) {
-    for (const Polyline& piece : line.pieces) {
-      for (const PicturePoint* p : {&piece.front(), &piece.back()}) {
-        if (edgeOf(r, *p) == want) {
-          line.labelAt = *p;
-          line.labelEdge = want;
-          return;
-        }
-      }
-    }
-  }
-  line.labelAt = line.pieces.front().front();
-  line.labelEdge = PictureEdge::None;
+  for (PictureEdge want : order)
+    for (const Polyline& piece : line.pieces)
+      for (const PicturePoint* p : {&piece.front(), &piece.back()})
+        if (edgeOf(r, *p) == want) line.labelPlaces.push_back({*p, want});
+  if (!line.labelPlaces.empty()) return;
+  PicturePoint leftmost = line.pieces.front().front();
+  for (const Polyline& piece : line.pieces)
+    for (const PicturePoint& p : piece)
+      if (p.x < leftmost.x) leftmost = p;
+  line.labelPlaces.push_back({leftmost, PictureEdge::None});
 }
 
 std::string declinationLabel(double value, double step) {
@@ -327,6 +324,7 @@ Overlay overlayFor(const ImageSolution& solution, int naxis1, int naxis2,
   const auto d = derivativesAt(solution, cx, cy);
   const auto compass = compassAt(solution, cx, cy);
   if (!d || !compass || naxis1 < 1 || naxis2 < 1) return o;
+  o.solved = true;
   o.compass = *compass;
   o.arcsecondsPerPixelX = std::hypot(d->j00, d->j10) * kArcsecPerRad;
   o.arcsecondsPerPixelY = std::hypot(d->j01, d->j11) * kArcsecPerRad;

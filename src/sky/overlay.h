@@ -31,6 +31,11 @@ enum class GridAxis {
 
 enum class PictureEdge { None, Left, Right, Top, Bottom };
 
+struct LabelPlace {
+  PicturePoint at;
+  PictureEdge edge = PictureEdge::None;
+};
+
 // One grid line, cut to the picture: each piece a polyline whose vertices are
 // exact positions of the line (to the inverse's 0.001 pixel) and whose chords
 // stay within 0.05" of it on the sky and 0.25 picture pixel of the curve.
@@ -42,8 +47,11 @@ struct GridLine {
   // forms ("+41: 20", "0: 42.5") when the grid step is a whole number of them,
   // else the seconds forms ("+41: 20  30.0", "0: 42  35.00"); ':' separators.
   std::string label;
-  PicturePoint labelAt;  // where the line leaves the picture, or its first point
-  PictureEdge labelEdge = PictureEdge::None;
+  // Where the label may go, best first: the points where the line leaves the
+  // picture, ordered by edge (left, right, bottom, top for a parallel;
+  // bottom, top, left, right for a meridian); for a line wholly inside the
+  // picture (a parallel round a pole) its leftmost point, edge None.
+  std::vector<LabelPlace> labelPlaces;
 };
 
 // The grid steps offered: in declination 1", 2", 5", 10", 15", 30", 1', 2', 5',
@@ -73,6 +81,7 @@ struct ScaleBar {
 };
 
 struct Overlay {
+  bool solved = false;  // the solution gave usable derivatives at the centre
   std::vector<GridLine> lines;  // declination lines first, then right ascension
   double declinationStep = 0;     // [rad]
   double rightAscensionStep = 0;  // [rad] (2 pi = 24 h)
@@ -87,7 +96,7 @@ struct Overlay {
 // The overlay of a picture naxis1 x naxis2 with the given solution. target
 // defaults to the sky position at the picture centre. A solution that gives no
 // usable derivatives at the centre (an all-zero matrix, say) gives an overlay
-// with no lines and a zero scale bar.
+// that is not solved: no lines, no compass, a zero scale bar.
 Overlay overlayFor(const ImageSolution& solution, int naxis1, int naxis2,
                    std::optional<SkyPosition> target = std::nullopt);
 

@@ -1,9 +1,9 @@
 # cmake -DSOURCE_DIR=<tree> -P check_layering.cmake
 #
 # Fails when a layer includes one above it:
-#   src/sky     includes nothing of fits/, ui/, dde/, viewer/, links/, extract/ and no Qt;
-#   src/fits    includes nothing of ui/, dde/, viewer/, links/, extract/ and no Qt;
-#   src/viewer  includes nothing of ui/, dde/, links/ and no Qt.
+#   src/sky     includes nothing of fits/, ui/, dde/, viewer/, links/, extract/, chart/ and no Qt;
+#   src/fits    includes nothing of ui/, dde/, viewer/, links/, extract/, chart/ and no Qt;
+#   src/viewer  includes nothing of ui/, dde/, links/, chart/ and no Qt.
 # Every offending line is printed as FILE:LINE: TEXT.
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
@@ -11,9 +11,9 @@ endif()
 
 set(qt_include "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]+|Qt[A-Za-z]*/|qt)")
 set(rules
-  "sky|^[ \t]*#[ \t]*include[ \t]*[<\"](fits|ui|dde|viewer|links|extract)/"
-  "fits|^[ \t]*#[ \t]*include[ \t]*[<\"](ui|dde|viewer|links|extract)/"
-  "viewer|^[ \t]*#[ \t]*include[ \t]*[<\"](ui|dde|links)/")
+  "sky|^[ \t]*#[ \t]*include[ \t]*[<\"](fits|ui|dde|viewer|links|extract|chart)/"
+  "fits|^[ \t]*#[ \t]*include[ \t]*[<\"](ui|dde|viewer|links|extract|chart)/"
+  "viewer|^[ \t]*#[ \t]*include[ \t]*[<\"](ui|dde|links|chart)/")
 
 set(offences 0)
 foreach(rule IN LISTS rules)

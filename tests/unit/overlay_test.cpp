@@ -79,6 +79,7 @@ void expectGridOnSolution(const char* name, const Field& f, const Overlay& o) {
   for (const GridLine& line : o.lines) {
     (line.axis == GridAxis::Declination ? dec : ra)++;
     EXPECT_FALSE(line.label.empty()) << name;
+    EXPECT_FALSE(line.labelPlaces.empty()) << name;
     for (const auto& piece : line.pieces) {
       ASSERT_GE(piece.size(), 2u) << name;
       for (std::size_t i = 0; i < piece.size(); ++i) {
@@ -166,12 +167,16 @@ TEST(Overlay, LabelsOfAKnownField) {
   for (const GridLine& line : o.lines) {
     if (line.axis == GridAxis::Declination) {
       dec.push_back(line.label);
-      EXPECT_EQ(line.labelEdge, PictureEdge::Left) << line.label;
-      EXPECT_NEAR(line.labelAt.x, 0, 1e-9) << line.label;
+      ASSERT_EQ(line.labelPlaces.size(), 2u) << line.label;
+      EXPECT_EQ(line.labelPlaces[0].edge, PictureEdge::Left) << line.label;
+      EXPECT_NEAR(line.labelPlaces[0].at.x, 0, 1e-9) << line.label;
+      EXPECT_EQ(line.labelPlaces[1].edge, PictureEdge::Right) << line.label;
     } else {
       ra.push_back(line.label);
-      EXPECT_EQ(line.labelEdge, PictureEdge::Bottom) << line.label;
-      EXPECT_NEAR(line.labelAt.y, 1200, 1e-9) << line.label;
+      ASSERT_EQ(line.labelPlaces.size(), 2u) << line.label;
+      EXPECT_EQ(line.labelPlaces[0].edge, PictureEdge::Bottom) << line.label;
+      EXPECT_NEAR(line.labelPlaces[0].at.y, 1200, 1e-9) << line.label;
+      EXPECT_EQ(line.labelPlaces[1].edge, PictureEdge::Top) << line.label;
     }
   }
   EXPECT_EQ(dec, (std::vector<std::string>{"+41: 10", "+41: 15", "+41: 20", "+41: 25"}));
@@ -281,6 +286,7 @@ TEST(Compass, FollowsThePlatePolynomial) {
 
 TEST(Overlay, NoUsableSolutionGivesNoLines) {
   const Overlay o = overlayFor(ImageSolution{}, 100, 100);
+  EXPECT_FALSE(o.solved);
   EXPECT_TRUE(o.lines.empty());
   EXPECT_EQ(o.scaleBar.length, 0);
 }

@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
       // M31, 00h 42.7m +41 16'.
       {"north/demo-m31.fits.fz", header("P003", "D1003", 0, 40, 40, 0), 42.7 / 60,
        41 + 16.0 / 60, 2400, Compression::Rice, 13},
+      // The north celestial pole, on a part of a plate whose centre lies 2
+      // degrees beyond it, so the part holds the pole and not the position above.
+      {"north/demo-pole-c.fits.fz", header("P004", "D1004", 14, 0, 88, 0), 0, 90, 1800,
+       Compression::Rice, 14},
   };
   for (const DemoPlate& p : plates)
     if (!makePlate(argv[1], p)) return 1;

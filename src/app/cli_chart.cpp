@@ -1,0 +1,322 @@
+// veskavue-cli chart: finder charts, of one FITS file or of every target of an
+// observing list (one cut through libgetdss.so and one chart each).
+#include <QGuiApplication>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/cli_commands.h"
+#include "app/cli_view_options.h"
+#include "chart/finder_chart.h"
+#include "extract/extraction_library.h"
+#include "fits/chart_title.h"
+#include "fits/file_name.h"
+#include "fits/headless_display.h"
+#include "fits/render.h"
+#include "sky/angle_text.h"
+#include "sky/overlay.h"
+#include "sky/position_text.h"
+
+namespace vv::cli {
+namespace {
+
+constexpr const char* kCommand = "chart";
+
+struct ChartArgs {
+  ChartOptions chart;
+  std::string target, title, list, outDir, data, supplement, survey;
+  std::string format = "pdf", width = "20", height = "20", subsample = "1";
+  bool dss = false, linear = false;
+};
+
+// The chart's own options; the rest (rendering options and files) go on to
+// parseViewOptions. Every option with a value takes the next word as it is,
+// so "--target -05 23 +02 00" needs quotes but "--target '-0:30 +10'" works.
+bool parseChartArgs(int argc, char** argv, ChartArgs& a, std::vector<char*>& rest) {
+  auto value = [&](int& i, std::string& into) {
+    if (i + 1 >= argc) {
+      usageError(kCommand, std::string(argv[i]) + " needs a value");
+      return false;
+    }
+    into = argv[++i];
+    return true;
+  };
+  for (int i = 0; i < argc; ++i) {
+    const std::string o = argv[i];
+    std::string v;
+    if (o == "--size") {
+      if (!value(i, v)) return false;
+      const auto page = parseChartPage(v);
+      if (!page) {
+        usageError(kCommand, "--size takes a4, a5, a3, letter or WIDTHxHEIGHT in mm, not '" + v + "'");
+        return false;
+      }
+      a.chart.page = *page;
+    } else if (o == "--dpi") {
+      if (!value(i, v)) return false;
+      int dpi = 0;
+      try {
+        dpi = parseInteger(v);
+      } catch (const std::exception&) {
+      }
+      if (dpi < 10 || dpi > 2400) {
+        usageError(kCommand, "--dpi takes a whole number from 10 to 2400, not '" + v + "'");
+        return false;
+      }
+      a.chart.dpi = dpi;
+    } else if (o == "--invert") {
+      a.chart.invert = true;
+    } else if (o == "--no-grid") {
+      a.chart.grid = false;
+    } else if (o == "--no-compass") {
+      a.chart.compass = false;
+    } else if (o == "--no-marker") {
+      a.chart.marker = false;
+    } else if (o == "--no-scale-bar") {
+      a.chart.scaleBar = false;
+    } else if (o == "--dss") {
+      a.dss = true;
+    } else if (o == "--linear") {
+      a.linear = true;
+    } else if (o == "--target" || o == "--title" || o == "--list" || o == "--out-dir" ||
+               o == "--data" || o == "--supplement" || o == "--survey" || o == "--format" ||
+               o == "--width" || o == "--height" || o == "--subsample") {
+      std::string& into = o == "--target"       ? a.target
+                          : o == "--title"      ? a.title
+                          : o == "--list"       ? a.list
+                          : o == "--out-dir"    ? a.outDir
+                          : o == "--data"       ? a.data
+                          : o == "--supplement" ? a.supplement
+                          : o == "--survey"     ? a.survey
+                          : o == "--format"     ? a.format
+                          : o == "--width"      ? a.width
+                          : o == "--height"     ? a.height
+                                                : a.subsample;
+      if (!value(i, into)) return false;
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (a.dss && a.linear) {
+    usageError(kCommand, "--dss and --linear exclude each other");
+    return false;
+  }
+  if (a.format != "pdf" && a.format != "png") {
+    usageError(kCommand, "--format takes pdf or png, not '" + a.format + "'");
+    return false;
+  }
+  return true;
+}
+
+std::string millimetres(double v) { return fixedText(v, 0, 1); }
+
+// One chart of the FITS file in. Returns false with the reason in why.
+bool chartOne(const std::string& in, const std::string& out, const std::string& name,
+              const std::optional<SkyPosition>& target, const ChartArgs& a, ViewOptions& view,
+              std::string& why) {
+  FitsState state;
+  HeadlessDisplay display;
+  if (view.autoRange) AutoRangeFitsImage(in, state, display, view.controls);
+  LoadFitsImage(in, state, display, view.controls);
+  if (display.beeps() > 0) {
+    why = display.paintedTexts().empty() ? "not loaded" : display.paintedTexts().back();
+    return false;
+  }
+  const FitsHeaderSummary& h = state.header;
+  const bool hasPolynomial = hasPlatePolynomial(h);
+  if (a.dss && !hasPolynomial) {
+    why = "the header has no DSS plate solution (--dss)";
+    return false;
+  }
+  const bool polynomial = a.dss || (!a.linear && hasPolynomial);
+  const Overlay overlay = overlayFor(imageSolutionOf(h, polynomial), h.naxis1, h.naxis2, target);
+  if (!overlay.solved) {
+    why = "the header has no usable plate solution";
+    return false;
+  }
+  ChartContent content;
+  content.picture = &display.picture();
+  content.overlay = overlay;
+  content.name = name;
+  content.titleLines = chartTitleLines(h, overlay, target.value_or(overlay.centre), polynomial);
+  ChartLayout layout;
+  const std::string error = writeFinderChart(content, a.chart, out, &layout);
+  if (!error.empty()) {
+    why = "cannot write " + out + ": " + error;
+    return false;
+  }
+  std::printf("chart %s: page %s x %s mm, picture at %s, %s mm, %s x %s mm\n", out.c_str(),
+              millimetres(layout.pageWidth).c_str(), millimetres(layout.pageHeight).c_str(),
+              millimetres(layout.pictureX).c_str(), millimetres(layout.pictureY).c_str(),
+              millimetres(layout.pictureWidth).c_str(), millimetres(layout.pictureHeight).c_str());
+  return true;
+}
+
+std::string trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+// A file name made of the target's text: letters, digits, "+", "-", "." kept,
+// every other run of characters one "_".
+std::string slugOf(const std::string& text) {
+  std::string s;
+  for (const char c : text) {
+    const bool keep = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                      c == '+' || c == '-' || c == '.';
+    if (keep) s += c;
+    else if (!s.empty() && s.back() != '_') s += '_';
+  }
+  while (!s.empty() && (s.back() == '_' || s.back() == '.')) s.pop_back();
+  if (s.size() > 40) s.resize(40);
+  return s.empty() ? "target" : s;
+}
+
+std::string withSlash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string currentDirectory() {
+  std::array<char, 4096> buf{};
+  return getcwd(buf.data(), buf.size()) ? std::string(buf.data()) : std::string(".");
+}
+
+struct Failure {
+  int line;
+  std::string target, why;
+};
+
+int chartList(const ChartArgs& a, ViewOptions& view) {
+  if (a.outDir.empty()) return usageError(kCommand, "--list needs --out-dir DIR");
+  if (!view.files.empty()) return usageError(kCommand, "--list takes no IN OUT");
+  if (!a.survey.empty())
+    return usageError(kCommand, "--survey needs the online surveys, which this build lacks; use --data DIR");
+  if (a.data.empty()) return usageError(kCommand, "--list needs --data DIR");
+  double width = 0, height = 0;
+  int subsample = 1;
+  try {
+    width = parseNumber(a.width);
+    height = parseNumber(a.height);
+    subsample = parseInteger(a.subsample);
+  } catch (const std::exception& e) {
+    return usageError(kCommand, e.what());
+  }
+  std::ifstream listFile(a.list);
+  if (!listFile) return usageError(kCommand, "cannot read " + a.list);
+  struct Entry {
+    int line;
+    std::string text;
+  };
+  std::vector<Entry> entries;
+  int lineNumber = 0;
+  for (std::string line; std::getline(listFile, line);) {
+    ++lineNumber;
+    const std::string t = trimmed(line);
+    if (!t.empty() && t[0] != '#') entries.push_back({lineNumber, t});
+  }
+  std::unique_ptr<ExtractionLibrary> lib;
+  if (const Result opened = ExtractionLibrary::open("", lib); !opened) {
+    std::fprintf(stderr, "%s\n", opened.message.c_str());
+    return 2;
+  }
+  const std::string supplement =
+      a.supplement.empty() ? currentDirectory() + "//" : withSlash(a.supplement);
+  const std::string data = withSlash(a.data);
+  // Numbered in the list's order, all with as many digits as the last.
+  const std::size_t digits = std::to_string(entries.size()).size();
+  std::vector<Failure> failures;
+  Progress progress(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    progress.show(i, e.text);
+    std::string number = std::to_string(i + 1);
+    number.insert(0, digits - number.size(), '0');
+    const std::string base = withSlash(a.outDir) + number + "-" + slugOf(e.text);
+    const std::optional<SkyPosition> position = parseSkyPosition(e.text);
+    if (!position) {
+      // Object names need a name resolver, which the online surveys bring.
+      failures.push_back({e.line, e.text, "not a position, and names cannot be looked up here"});
+      continue;
+    }
+    const std::string cut = base + ".fits";
+    ImageRequest q{};
+    q.supplementDir = supplement.c_str();
+    q.dataDir = data.c_str();
+    q.resultFile = cut.c_str();
+    q.source = 0;
+    q.promptForCd = 0;
+    q.subsample = subsample;
+    q.ra = position->ra;
+    q.dec = position->dec;
+    q.width = width;
+    q.height = height;
+    q.ownerWindow = nullptr;
+    q.programName = kProgramName;
+    q.cdPromptStart = kCdPromptStart;
+    q.cdPromptEnd = kCdPromptEnd;
+    const int result = lib->imageExtract(q);
+    if (result != 0) {
+      failures.push_back({e.line, e.text, "the extraction library answered " + std::to_string(result)});
+      continue;
+    }
+    std::string why;
+    if (!chartOne(cut, base + "." + a.format, e.text, position, a, view, why))
+      failures.push_back({e.line, e.text, why});
+  }
+  std::printf("%zu of %zu charts made\n", entries.size() - failures.size(), entries.size());
+  for (const Failure& f : failures)
+    std::fprintf(stderr, "veskavue-cli chart: %s line %d '%s': %s\n", a.list.c_str(), f.line,
+                 f.target.c_str(), f.why.c_str());
+  return failures.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int chart(int argc, char** argv) {
+  ChartArgs a;
+  std::vector<char*> rest;
+  if (!parseChartArgs(argc, argv, a, rest)) return 2;
+  ViewOptions view;
+  view.controls.north_arrow = false;  // the compass takes its place unless asked for
+  AcceptedOptions accepted;
+  accepted.autoRange = accepted.noAuto = accepted.positions = accepted.northArrow = true;
+  // Hook for the display scales: when the viewer options take --scale and
+  // --stretch, they are accepted here as well and reach the render pass.
+  if (!parseViewOptions(kCommand, static_cast<int>(rest.size()), rest.data(), accepted, true, view))
+    return 2;
+
+  // Text on the page needs a QGuiApplication; the chart never shows a window.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int qtArgc = 1;
+  static char qtName[] = "veskavue-cli";
+  static char* qtArgv[] = {qtName, nullptr};
+  QGuiApplication app(qtArgc, qtArgv);
+
+  if (!a.list.empty()) return chartList(a, view);
+  if (view.files.size() != 2) return usageError(kCommand, "give IN OUT, or --list FILE --out-dir DIR");
+  std::optional<SkyPosition> target;
+  if (!a.target.empty()) {
+    target = parseSkyPosition(a.target);
+    if (!target) return usageError(kCommand, "--target: '" + a.target + "' is not a sky position");
+  }
+  std::string why;
+  const std::string& in = view.files[0];
+  if (!chartOne(in, view.files[1], a.title.empty() ? fileNamePart(in) : a.title, target, a, view,
+                why)) {
+    std::fprintf(stderr, "veskavue-cli chart: %s: %s\n", in.c_str(), why.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vv::cli

@@ -1,0 +1,60 @@
+// A finder chart: the picture at full resolution with the coordinate overlay
+// drawn on top and a title block, as a PNG page or a PDF page with vector
+// overlays and real text, through Qt's painter and PDF writer.
+//
+// Text needs a QGuiApplication (any platform; "offscreen" does).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fits/raster.h"
+#include "sky/overlay.h"
+
+namespace vv {
+
+// The page [mm]; 0 x 0 fits the page to the picture at one page pixel a picture pixel.
+struct ChartPage {
+  double widthMm = 0, heightMm = 0;
+};
+
+// "a4", "a5", "a3", "letter" (portrait), or "WIDTHxHEIGHT" in millimetres
+// ("180x240"); nullopt for any other text or a side outside 20..2000 mm.
+std::optional<ChartPage> parseChartPage(std::string_view text);
+
+struct ChartOptions {
+  ChartPage page;
+  int dpi = 150;        // page pixels per inch: the PNG's resolution, the picture's size when fitted
+  bool invert = false;  // black stars on white, dark overlay colours
+  bool grid = true, compass = true, marker = true, scaleBar = true;
+};
+
+struct ChartContent {
+  const Raster* picture = nullptr;  // the rendered picture, naxis1 x naxis2
+  Overlay overlay;                  // of the picture
+  std::string name;                 // the chart's heading
+  std::vector<std::string> titleLines;  // under the heading (fits/chart_title.h)
+};
+
+// Where things lie on the page [mm from the top-left corner].
+struct ChartLayout {
+  double pageWidth = 0, pageHeight = 0;
+  double pictureX = 0, pictureY = 0, pictureWidth = 0, pictureHeight = 0;
+};
+
+// The layout of content on the page options ask for. Fitted, the picture takes
+// one page pixel a picture pixel at options.dpi and the page grows round it
+// (at least 150 mm wide for the title); on a given page the picture is scaled
+// to the room above the title block and centred across.
+ChartLayout chartLayoutFor(int naxis1, int naxis2, const ChartOptions& options);
+
+// Writes the chart to path, PNG or PDF by its extension (".png", ".pdf", any
+// case), through a temporary file renamed at the end: the file at path is
+// complete or as it was. The PDF embeds the picture at its own resolution.
+// Returns an empty string, or the reason it could not.
+std::string writeFinderChart(const ChartContent& content, const ChartOptions& options,
+                             const std::string& path, ChartLayout* layout = nullptr);
+
+}  // namespace vv

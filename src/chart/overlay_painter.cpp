@@ -1,0 +1,208 @@
+#include "chart/overlay_painter.h"
+
+#include <QFont>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vv {
+namespace {
+
+struct Colours {
+  QColor grid, compass, scaleBar, marker;
+};
+
+Colours coloursFor(bool lightSky) {
+  if (lightSky) return {QColor(0, 70, 190), QColor(0, 0, 0), QColor(0, 0, 0), QColor(200, 0, 0)};
+  return {QColor(90, 170, 255), QColor(255, 215, 70), QColor(255, 255, 255), QColor(255, 70, 70)};
+}
+
+class Mapper {
+ public:
+  Mapper(const QRectF& picture, int naxis1) : origin_(picture.topLeft()) {
+    scale_ = naxis1 > 0 ? picture.width() / naxis1 : 1;
+  }
+  QPointF operator()(const PicturePoint& p) const {
+    return {origin_.x() + p.x * scale_, origin_.y() + p.y * scale_};
+  }
+  double scale() const { return scale_; }
+
+ private:
+  QPointF origin_;
+  double scale_ = 1;
+};
+
+QPen penFor(const QColor& colour, double widthMm, const OverlayView& view) {
+  QPen pen(colour);
+  if (view.cosmetic) {
+    pen.setCosmetic(true);
+    pen.setWidthF(1);
+  } else {
+    pen.setWidthF(widthMm * view.unitsPerMm);
+  }
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  return pen;
+}
+
+QFont fontOf(double points, const OverlayView& view, bool bold = false) {
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 25.4 / 72 * view.unitsPerMm))));
+  f.setBold(bold);
+  // No ligatures: the PDF's text reads back as written ("fi", not one glyph).
+  f.setStyleStrategy(QFont::PreferNoShaping);
+  return f;
+}
+
+// The box of a label at place, outside the picture or just inside it.
+QRectF labelBox(const LabelPlace& place, QPointF at, QSizeF size, const OverlayView& view) {
+  const double gap = 1.0 * view.unitsPerMm;
+  const QRectF& r = view.picture;
+  const bool out = view.labelsOutside;
+  QRectF box(QPointF(0, 0), size);
+  box.moveCenter(at);
+  switch (place.edge) {
+    case PictureEdge::Left:
+      if (out) box.moveRight(r.left() - gap);
+      else box.moveLeft(r.left() + gap);
+      break;
+    case PictureEdge::Right:
+      if (out) box.moveLeft(r.right() + gap);
+      else box.moveRight(r.right() - gap);
+      break;
+    case PictureEdge::Top:
+      if (out) box.moveBottom(r.top() - gap);
+      else box.moveTop(r.top() + gap);
+      break;
+    case PictureEdge::Bottom:
+      if (out) box.moveTop(r.bottom() + gap);
+      else box.moveBottom(r.bottom() - gap);
+      break;
+    case PictureEdge::None:
+      box.moveLeft(at.x() + gap);
+      break;
+  }
+  return box;
+}
+
+// Each grid label at the first of its places where it covers no label drawn
+// already; a label with no such place is left out.
+void paintLabels(QPainter& painter, const Overlay& o, const Mapper& map, const OverlayView& view,
+                 const Colours& colours) {
+  painter.setFont(fontOf(7, view));
+  const QFontMetricsF metrics(painter.font(), painter.device());
+  std::vector<QRectF> taken;
+  for (const GridLine& line : o.lines) {
+    const QString text = QString::fromStdString(line.label);
+    const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
+    for (const LabelPlace& place : line.labelPlaces) {
+      const QRectF box = labelBox(place, map(place.at), size, view);
+      const bool covers = std::any_of(taken.begin(), taken.end(),
+                                      [&](const QRectF& t) { return t.intersects(box); });
+      if (covers) continue;
+      const bool onPage = view.labelsOutside && place.edge != PictureEdge::None;
+      painter.setPen(onPage ? QColor(0, 0, 0) : colours.grid);
+      painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
+      taken.push_back(box);
+      break;
+    }
+  }
+}
+
+void paintArrow(QPainter& painter, QPointF from, QPointF to, double head) {
+  painter.drawLine(from, to);
+  const QPointF d = to - from;
+  const double len = std::hypot(d.x(), d.y());
+  if (len == 0) return;
+  const QPointF u = d / len, n(-u.y(), u.x());
+  QPolygonF tip;
+  tip << to << to - u * head + n * head * 0.45 << to - u * head - n * head * 0.45;
+  painter.drawPolygon(tip);
+}
+
+void paintCompass(QPainter& painter, const Compass& c, const OverlayView& view,
+                  const Colours& colours) {
+  const QRectF& r = view.picture;
+  const double arm = std::min(10 * view.unitsPerMm, 0.18 * std::min(r.width(), r.height()));
+  if (arm <= 0) return;
+  const QPointF centre(r.right() - 1.7 * arm, r.top() + 1.7 * arm);
+  const QPointF north(c.north.x, c.north.y), east(c.east.x, c.east.y);
+  painter.setPen(penFor(colours.compass, 0.35, view));
+  painter.setBrush(colours.compass);
+  paintArrow(painter, centre, centre + north * arm, 0.3 * arm);
+  paintArrow(painter, centre, centre + east * (0.7 * arm), 0.25 * arm);
+  painter.setBrush(Qt::NoBrush);
+  painter.setFont(fontOf(8, view, true));
+  const double box = 0.5 * arm;
+  auto letter = [&](QPointF at, const QString& s) {
+    painter.drawText(QRectF(at.x() - box / 2, at.y() - box / 2, box, box),
+                     Qt::AlignCenter | Qt::TextDontClip, s);
+  };
+  letter(centre + north * (1.3 * arm), QStringLiteral("N"));
+  letter(centre + east * (1.0 * arm), QStringLiteral("E"));
+}
+
+void paintScaleBar(QPainter& painter, const ScaleBar& bar, const Mapper& map,
+                   const OverlayView& view, const Colours& colours) {
+  const QRectF& r = view.picture;
+  const double length = bar.length * map.scale();
+  if (!(length > 0)) return;
+  const double tick = 1.2 * view.unitsPerMm;
+  const QPointF start(r.left() + 0.05 * r.width(), r.bottom() - 0.05 * r.height());
+  const QPointF end = start + QPointF(length, 0);
+  painter.setPen(penFor(colours.scaleBar, 0.35, view));
+  painter.drawLine(start, end);
+  painter.drawLine(start - QPointF(0, tick), start + QPointF(0, tick));
+  painter.drawLine(end - QPointF(0, tick), end + QPointF(0, tick));
+  painter.setFont(fontOf(7, view));
+  const double h = 4 * view.unitsPerMm;
+  painter.drawText(QRectF(start.x(), start.y() - tick - h, length, h),
+                   Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip,
+                   QString::fromStdString(bar.text));
+}
+
+void paintMarker(QPainter& painter, QPointF at, const OverlayView& view, const Colours& colours) {
+  const double inner = 1.8 * view.unitsPerMm, outer = 4.5 * view.unitsPerMm;
+  painter.setPen(penFor(colours.marker, 0.35, view));
+  for (const QPointF d : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)})
+    painter.drawLine(at + d * inner, at + d * outer);
+}
+
+}  // namespace
+
+void paintOverlay(QPainter& painter, const Overlay& o, int naxis1, int naxis2,
+                  const OverlayView& view) {
+  (void)naxis2;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, !view.cosmetic);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  const Colours colours = coloursFor(view.lightSky);
+  const Mapper map(view.picture, naxis1);
+  if (view.grid && !o.lines.empty()) {
+    painter.save();
+    painter.setClipRect(view.picture, Qt::IntersectClip);
+    painter.setPen(penFor(colours.grid, 0.2, view));
+    QPainterPath path;
+    for (const GridLine& line : o.lines) {
+      for (const auto& piece : line.pieces) {
+        path.moveTo(map(piece.front()));
+        for (std::size_t i = 1; i < piece.size(); ++i) path.lineTo(map(piece[i]));
+      }
+    }
+    painter.drawPath(path);
+    painter.restore();
+    paintLabels(painter, o, map, view, colours);
+  }
+  painter.setClipRect(view.picture, Qt::IntersectClip);
+  if (view.marker && o.target) paintMarker(painter, map(*o.target), view, colours);
+  if (view.scaleBar) paintScaleBar(painter, o.scaleBar, map, view, colours);
+  if (view.compass && o.solved) paintCompass(painter, o.compass, view, colours);
+  painter.restore();
+}
+
+}  // namespace vv

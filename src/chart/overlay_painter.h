@@ -1,0 +1,30 @@
+// Draws the coordinate overlay (sky/overlay.h) with a QPainter over a picture
+// already drawn: on a chart page, and over the picture of the image window.
+// The overlay is drawn on top; the picture's pixels are never changed.
+#pragma once
+
+#include <QPainter>
+#include <QRectF>
+
+#include "sky/overlay.h"
+
+namespace vv {
+
+struct OverlayView {
+  QRectF picture;        // where the picture lies, in the painter's units
+  double unitsPerMm = 1; // painter units in a millimetre of the page or screen
+  bool grid = true, compass = true, marker = true, scaleBar = true;
+  bool labelsOutside = false;  // grid labels in the margin round the picture
+  bool lightSky = false;       // an inverted picture: dark overlay colours
+  // Lines one device pixel wide whatever the painter's scale (the screen);
+  // otherwise lines have a width on the page.
+  bool cosmetic = false;
+};
+
+// Draws what view asks for. A picture point p lies at
+// picture.topLeft() + p * (picture.width() / naxis1). The painter's state is
+// restored afterwards.
+void paintOverlay(QPainter& painter, const Overlay& overlay, int naxis1, int naxis2,
+                  const OverlayView& view);
+
+}  // namespace vv

@@ -1,0 +1,348 @@
+// veskavue-cli chart run as a separate program: the PDF read back by poppler's
+// pdftotext, pdftoppm and pdfimages, the PNG read back by Qt, and a list of
+// targets cut from the demo survey.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../unit/fits_test_file.h"
+#include "fits/chart_title.h"
+#include "fits/fits_reader.h"
+#include "fits/header_scan.h"
+#include "fits/image_display.h"
+#include "sky/overlay.h"
+
+namespace {
+
+using vv::test::card;
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+Ran run(const std::string& command, const vv::test::TempDir& dir) {
+  const std::string errPath = (dir.path() / "stderr").string();
+  Ran r;
+  FILE* p = popen((command + " 2>'" + errPath + "'").c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) r.out.append(buffer, n);
+  const int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errPath);
+  r.err.assign(std::istreambuf_iterator<char>(err), {});
+  return r;
+}
+
+Ran cli(const std::string& args, const vv::test::TempDir& dir) {
+  return run("XDG_CACHE_HOME='" + (dir.path() / "cache").string() + "' " VESKAVUE_CLI " " + args,
+             dir);
+}
+
+// Every run of blanks as one space: pdftotext keeps words, not their spacing.
+std::string squeezed(const std::string& s) {
+  std::string out;
+  for (const char c : s) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\f' || c == '\r';
+    if (!blank) out += c;
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  }
+  return out;
+}
+
+class Controls : public vv::ViewerControls {
+ public:
+  bool useDatamin() const override { return true; }
+  bool northArrow() const override { return false; }
+  int background() const override { return 0; }
+  int brightness() const override { return 0; }
+  void setEightBitCommandsEnabled(bool) override {}
+  void setScrollPositions(int, int) override {}
+};
+
+// 400 x 300 pixels of 2"/pixel at (10.6847, +41.2687) deg, north up, black
+// but for a white block of 40 x 40 pixels in the top-left corner (FITS x 1..40,
+// y 261..300): a picture drawn flipped, turned, shifted or scaled shows it.
+constexpr int kWidth = 400, kHeight = 300, kBlock = 40;
+
+std::string chartFixture(const vv::test::TempDir& dir, bool solved = true) {
+  std::vector<std::string> cards = {
+      card("SIMPLE", "                   T"), card("BITPIX", "                  16"),
+      card("NAXIS", "                   2"),  card("NAXIS1", "                 400"),
+      card("NAXIS2", "                 300"), card("DATAMIN", "                   0"),
+      card("DATAMAX", "                1000"), card("ORIGIN", "'TEST SURVEY'"),
+      card("PLATEID", "'X123'"),             card("DATE-OBS", "'1990-01-02'"),
+  };
+  if (solved) {
+    const std::vector<std::string> wcs = {
+        card("CTYPE1", "'RA---TAN'"),           card("CTYPE2", "'DEC--TAN'"),
+        card("CRPIX1", "               200.5"), card("CRPIX2", "               150.5"),
+        card("CRVAL1", "             10.6847"), card("CRVAL2", "             41.2687"),
+        card("CDELT1", "     -5.55555556E-04"), card("CDELT2", "      5.55555556E-04"),
+    };
+    cards.insert(cards.end(), wcs.begin(), wcs.end());
+  }
+  std::string bytes = vv::test::header(cards);
+  std::string data;
+  for (int y = 1; y <= kHeight; ++y)
+    for (int x = 1; x <= kWidth; ++x) {
+      const int v = x <= kBlock && y > kHeight - kBlock ? 1000 : 0;
+      data += static_cast<char>(v >> 8);
+      data += static_cast<char>(v & 0xff);
+    }
+  return dir.write(solved ? "field.fits" : "unsolved.fits", bytes + vv::test::padToBlock(data, '\0'));
+}
+
+vv::FitsHeaderSummary scanned(const std::string& path) {
+  auto reader = vv::FitsReader::open(path);
+  vv::FitsState state;
+  if (!reader || !vv::ScanFitsHeader(*reader, state, Controls())) throw std::runtime_error("no scan");
+  return state.header;
+}
+
+// "picture at X, Y mm, W x H mm" of the command's report [mm].
+struct Placed {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+Placed placedPicture(const std::string& out) {
+  Placed p;
+  const auto at = out.find("picture at ");
+  if (at == std::string::npos) return p;
+  std::sscanf(out.c_str() + at, "picture at %lf, %lf mm, %lf x %lf mm", &p.x, &p.y, &p.w, &p.h);
+  return p;
+}
+
+struct Grey {
+  int width = 0, height = 0;
+  std::vector<unsigned char> pixels;
+  int at(double xMm, double yMm, double dpi) const {
+    const int x = static_cast<int>(xMm * dpi / 25.4), y = static_cast<int>(yMm * dpi / 25.4);
+    if (x < 0 || y < 0 || x >= width || y >= height) return -1;
+    return pixels[static_cast<std::size_t>(y) * width + x];
+  }
+};
+
+Grey readPgm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  Grey g;
+  in >> magic >> g.width >> g.height >> maxval;
+  in.get();
+  if (magic != "P5" || maxval != 255) return {};
+  g.pixels.resize(static_cast<std::size_t>(g.width) * g.height);
+  in.read(reinterpret_cast<char*>(g.pixels.data()), static_cast<std::streamsize>(g.pixels.size()));
+  return g;
+}
+
+TEST(CliChart, PdfTextHoldsTheLabelsAndTheTitleBlock) {
+  vv::test::TempDir dir;
+  const std::string in = chartFixture(dir);
+  const std::string pdf = (dir.path() / "field.pdf").string();
+  const Ran r = cli("chart --title 'Test field' --no-auto " + in + " " + pdf, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Ran text = run("pdftotext -enc UTF-8 '" + pdf + "' -", dir);
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::string got = squeezed(text.out);
+
+  const vv::FitsHeaderSummary h = scanned(in);
+  const vv::Overlay o = vv::overlayFor(vv::imageSolutionOf(h, false), h.naxis1, h.naxis2);
+  ASSERT_GE(o.lines.size(), 4u);
+  for (const vv::GridLine& line : o.lines)
+    EXPECT_NE(got.find(squeezed(line.label)), std::string::npos) << line.label << " in " << got;
+  for (const std::string& line : vv::chartTitleLines(h, o, o.centre, false))
+    EXPECT_NE(got.find(squeezed(line)), std::string::npos) << line << " in " << got;
+  for (const char* word :
+       {"Test field", "Position 0: 42.7 +41: 16", "Survey TEST SURVEY", "Plate X123",
+        "Date 1990-01-02", "Field 13.3\u2032 \u00D7 10.0\u2032", "Scale 2.00\u2033/pixel",
+        "Solution linear WCS"})
+    EXPECT_NE(got.find(word), std::string::npos) << word << " in " << got;
+  const std::string words = " " + got + " ";
+  EXPECT_NE(words.find(" N "), std::string::npos) << got;  // the compass
+  EXPECT_NE(words.find(" E "), std::string::npos) << got;
+
+  // Without the grid there are no grid labels.
+  const Ran bare = cli("chart --no-grid --no-auto " + in + " " + pdf, dir);
+  ASSERT_EQ(bare.status, 0) << bare.err;
+  const std::string bareText = squeezed(run("pdftotext -enc UTF-8 '" + pdf + "' -", dir).out);
+  EXPECT_EQ(bareText.find(o.lines.front().label), std::string::npos) << bareText;
+  EXPECT_NE(bareText.find("Survey TEST SURVEY"), std::string::npos) << bareText;
+}
+
+// The page rasterised by pdftoppm has the picture where the command says,
+// the right way up and at its scale; the PDF holds the picture at its own
+// resolution.
+TEST(CliChart, PdfPageHasThePictureWhereItShouldBe) {
+  vv::test::TempDir dir;
+  const std::string in = chartFixture(dir);
+  for (const char* size : {"", "--size a4"}) {
+    const std::string pdf = (dir.path() / "field.pdf").string();
+    const Ran r = cli(std::string("chart --no-auto --no-grid --no-compass --no-marker --no-scale-bar ") +
+                          size + " " + in + " " + pdf,
+                      dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Placed p = placedPicture(r.out);
+    ASSERT_GT(p.w, 0) << r.out;
+    EXPECT_NEAR(p.h / p.w, double(kHeight) / kWidth, 1e-3) << size;
+    const double dpi = 100;
+    const Ran raster =
+        run("pdftoppm -r 100 -gray -singlefile '" + pdf + "' '" + (dir.path() / "page").string() + "'", dir);
+    ASSERT_EQ(raster.status, 0) << raster.err;
+    const Grey g = readPgm((dir.path() / "page.pgm").string());
+    ASSERT_GT(g.width, 0);
+    const double s = p.w / kWidth;  // [mm per picture pixel]
+    auto pic = [&](double x, double y) { return g.at(p.x + x * s, p.y + y * s, dpi); };
+    EXPECT_GT(pic(kBlock / 2.0, kBlock / 2.0), 200) << size << " block, top left";
+    EXPECT_LT(pic(kWidth - 20, 20), 40) << size << " top right";
+    EXPECT_LT(pic(20, kHeight - 20), 40) << size << " bottom left";
+    EXPECT_LT(pic(kWidth - 20, kHeight - 20), 40) << size << " bottom right";
+    EXPECT_LT(pic(kWidth / 2.0, kHeight / 2.0), 40) << size << " centre";
+    EXPECT_GT(g.at(p.x - 8, p.y + p.h / 2, dpi), 200) << size << " page left of the picture";
+    EXPECT_GT(g.at(p.x + p.w / 2, p.y - 8, dpi), 200) << size << " page above the picture";
+    // The block's right and lower edges, found along a row and a column.
+    const double mmPerDot = 25.4 / dpi;
+    double right = 0, lower = 0;
+    for (double x = p.x + 10 * s; x < p.x + p.w; x += mmPerDot)
+      if (g.at(x, p.y + 20 * s, dpi) < 128) { right = x; break; }
+    for (double y = p.y + 10 * s; y < p.y + p.h; y += mmPerDot)
+      if (g.at(p.x + 20 * s, y, dpi) < 128) { lower = y; break; }
+    EXPECT_NEAR(right, p.x + kBlock * s, 0.5) << size;
+    EXPECT_NEAR(lower, p.y + kBlock * s, 0.5) << size;
+
+    const Ran images = run("pdfimages -list '" + pdf + "'", dir);
+    ASSERT_EQ(images.status, 0) << images.err;
+    std::istringstream lines(images.out);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    std::getline(lines, line);
+    int page = 0, num = 0, width = 0, height = 0;
+    char type[16] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %15s %d %d", &page, &num, type, &width, &height), 5)
+        << images.out;
+    EXPECT_EQ(width, kWidth) << size;
+    EXPECT_EQ(height, kHeight) << size;
+  }
+}
+
+// Fitted to the picture, the PNG shows every picture pixel as one page pixel.
+TEST(CliChart, PngHoldsThePictureAtFullResolution) {
+  vv::test::TempDir dir;
+  const std::string in = chartFixture(dir);
+  const std::string png = (dir.path() / "field.png").string();
+  const Ran r =
+      cli("chart --no-auto --no-grid --no-compass --no-marker --no-scale-bar " + in + " " + png, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Placed p = placedPicture(r.out);
+  QImage page(QString::fromStdString(png));
+  ASSERT_FALSE(page.isNull());
+  page = page.convertToFormat(QImage::Format_Grayscale8);
+  EXPECT_EQ(page.dotsPerMeterX(), 5906);  // 150 dpi
+  // The picture's top-left pixel: white, with the frame to its left and above.
+  const int gx = static_cast<int>(std::lround(p.x * 150 / 25.4));
+  const int gy = static_cast<int>(std::lround(p.y * 150 / 25.4));
+  int x0 = -1, y0 = -1;
+  for (int y = gy - 2; y <= gy + 2; ++y)
+    for (int x = gx - 2; x <= gx + 2; ++x)
+      if (qGray(page.pixel(x, y)) == 255 && qGray(page.pixel(x - 1, y)) < 128 &&
+          qGray(page.pixel(x, y - 1)) < 128)
+        x0 = x, y0 = y;
+  ASSERT_GE(x0, 0) << "no picture corner near " << gx << "," << gy;
+  for (int y = 0; y < kBlock; ++y)
+    for (int x = 0; x < kBlock; ++x)
+      ASSERT_EQ(qGray(page.pixel(x0 + x, y0 + y)), 255) << x << "," << y;
+  EXPECT_EQ(qGray(page.pixel(x0 + kBlock, y0)), 0);
+  EXPECT_EQ(qGray(page.pixel(x0, y0 + kBlock)), 0);
+  EXPECT_EQ(qGray(page.pixel(x0 + kWidth - 1, y0 + kHeight - 1)), 0);
+  EXPECT_LT(qGray(page.pixel(x0 + kWidth, y0 + kHeight - 1)), 128);  // the frame
+}
+
+TEST(CliChart, RefusalsLeaveTheOutputAlone) {
+  vv::test::TempDir dir;
+  const std::string in = chartFixture(dir);
+  const std::string out = (dir.path() / "kept.pdf").string();
+  std::ofstream(out) << "kept";
+  auto kept = [&] {
+    std::ifstream f(out);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  struct Case {
+    const char* name;
+    std::string args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing file", "chart " + (dir.path() / "none.fits").string() + " " + out, 1,
+       "Error loading FITS file !"},
+      {"no plate solution", "chart " + chartFixture(dir, false) + " " + out, 1,
+       "no usable plate solution"},
+      {"--dss without a polynomial", "chart --dss " + in + " " + out, 1, "no DSS plate solution"},
+      {"unknown kind", "chart " + in + " " + (dir.path() / "kept.txt").string(), 1,
+       "must end in .png or .pdf"},
+      {"bad page", "chart --size b7 " + in + " " + out, 2, "--size takes"},
+      {"bad target", "chart --target M31 " + in + " " + out, 2, "is not a sky position"},
+      {"no output", "chart " + in, 2, "give IN OUT"},
+  };
+  for (const Case& c : cases) {
+    const Ran r = cli(c.args, dir);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(kept(), "kept") << c.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "kept.txt"));
+}
+
+// A list: one cut and one chart a position, a summary of what failed and why,
+// a non-zero status when anything did.
+TEST(CliChart, ChartsForAList) {
+  vv::test::TempDir dir;
+  const std::string list = dir.write("targets.txt",
+                                     "# tonight\n"
+                                     "00 42 44.3 +41 16 09\n"
+                                     "\n"
+                                     "10.6847 +41.2687\n"
+                                     "M31\n"
+                                     "12 00 00 -60 00 00\n");
+  const std::filesystem::path out = dir.path() / "charts";
+  std::filesystem::create_directory(out);
+  const Ran r = cli("chart --list " + list + " --out-dir " + out.string() +
+                        " --width 10 --height 8 --data " DEMO_SURVEY_DIR,
+                    dir);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("2 of 4 charts made"), std::string::npos) << r.out;
+  EXPECT_TRUE(std::filesystem::exists(out / "1-00_42_44.3_+41_16_09.fits"));
+  EXPECT_TRUE(std::filesystem::exists(out / "1-00_42_44.3_+41_16_09.pdf"));
+  EXPECT_TRUE(std::filesystem::exists(out / "2-10.6847_+41.2687.pdf"));
+  EXPECT_NE(r.err.find("line 5 'M31': not a position"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 6 '12 00 00 -60 00 00': the extraction library answered"),
+            std::string::npos)
+      << r.err;
+  const std::string text =
+      squeezed(run("pdftotext -enc UTF-8 '" + (out / "2-10.6847_+41.2687.pdf").string() + "' -", dir).out);
+  EXPECT_NE(text.find("10.6847 +41.2687"), std::string::npos) << text;
+  EXPECT_NE(text.find("Position 0: 42.7 +41: 16 (0: 42 44.33 +41d 16 07.3)"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Field 10.0\u2032 \u00D7 8.0\u2032"), std::string::npos) << text;
+  EXPECT_NE(text.find("Solution DSS plate polynomial"), std::string::npos) << text;
+
+  const std::string all = dir.write("good.txt", "0:42.7 +41:16\n");
+  const Ran good = cli("chart --list " + all + " --out-dir " + out.string() +
+                           " --format png --data " DEMO_SURVEY_DIR,
+                       dir);
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_TRUE(std::filesystem::exists(out / "1-0_42.7_+41_16.png"));
+}
+
+}  // namespace
