@@ -15,6 +15,8 @@ getdss_test(getdss_extract_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/getdss_extract
   LIBS ${getdss_test_libs})
 getdss_test(getdss_index_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/getdss_index_test.cpp
   LIBS ${getdss_test_libs})
+getdss_test(getdss_cut_process_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/getdss_cut_process_test.cpp
+  LIBS ${getdss_test_libs})
 getdss_test(getdss_demo_survey_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/getdss_demo_survey_test.cpp
   LIBS ${getdss_test_libs})
 target_compile_definitions(getdss_demo_survey_test PRIVATE DEMO_SURVEY_DIR="${VESKAVUE_DEMO_SURVEY}")

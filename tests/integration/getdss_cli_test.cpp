@@ -64,6 +64,20 @@ TEST_F(CliTest, ExtractWritesTheCutAndExitsWithTheLibrarysResult) {
   }
 }
 
+// The demo survey with its pole plate damaged: its compressed tiles declare
+// more pixels than they hold, which crashes the decoder. The cut fails with
+// error 4; the command reports it and leaves nothing behind.
+TEST_F(CliTest, ADamagedPlateIsError4AndLeavesNoFile) {
+  fs::copy(survey, dir.path() / "survey", fs::copy_options::recursive);
+  ASSERT_GT(damageHcompressTiles(dir.str("survey/north/demo-pole-b.fits.fz"), 4096), 0);
+  fs::create_directories(dir.path() / "out");
+  const CliRun r = runCli("extract --ra '02: 32' --dec '+89: 16' --width 20 --height 20 --data " +
+                          dir.str("survey") + " --supplement " + dir.str() + " " + dir.str("out/cut.fits"));
+  EXPECT_EQ(r.status, GETDSS_PLATE_UNREADABLE);
+  EXPECT_EQ(r.output, "Error: 4\n");
+  EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
+}
+
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
   const struct {
     const char* name;

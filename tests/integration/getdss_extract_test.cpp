@@ -2,8 +2,11 @@
 // pixels hold, how its header reads back in the viewer, and how it fails.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "getdss_fixtures.h"
 
@@ -275,6 +278,66 @@ TEST_F(ExtractTest, UnwritableResultFailsWithNothingLeftBehind) {
     EXPECT_FALSE(fs::exists(c.path)) << c.name;
     EXPECT_TRUE(folderEntries(dir.path() / "out").empty()) << c.name;
   }
+}
+
+// An existing result keeps its permission bits and is written through a
+// symbolic link; a read-only one or a FIFO is refused and stays.
+TEST_F(ExtractTest, ReplacingAResultKeepsWhatItReplaces) {
+  auto request = [&](const std::string& path) {
+    auto q = std::make_unique<Request>(dir.str("data"), path, dir.str("work"));
+    q->at(vv::dssPixelToSky(viewerModel(corner), 400.5, 400.5));
+    return q;
+  };
+  auto modeOf = [](const std::string& p) { return fs::status(p).permissions(); };
+  const std::string old = "the previous result\n";
+  using fs::perms;
+  std::ofstream(result()) << old;
+  fs::permissions(result(), perms::owner_read | perms::owner_write);
+  EXPECT_EQ(ImageExtract(&request(result())->r), GETDSS_OK);
+  EXPECT_NE(fileText(result()), old);
+  EXPECT_EQ(modeOf(result()), perms::owner_read | perms::owner_write) << "0600 stays 0600";
+
+  fs::create_symlink("cut.fits", dir.path() / "out" / "link.fits");
+  std::ofstream(result()) << old;
+  EXPECT_EQ(ImageExtract(&request(dir.str("out/link.fits"))->r), GETDSS_OK);
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "out" / "link.fits"));
+  EXPECT_NE(fileText(result()), old) << "written through the link";
+  fs::remove(dir.path() / "out" / "link.fits");
+
+  std::ofstream(result()) << old;
+  fs::permissions(result(), perms::owner_read | perms::group_read | perms::others_read);
+  EXPECT_EQ(ImageExtract(&request(result())->r), GETDSS_RESULT_NOT_WRITABLE);
+  EXPECT_EQ(fileText(result()), old);
+  fs::remove(result());
+  ASSERT_EQ(mkfifo(result().c_str(), 0644), 0);
+  EXPECT_EQ(ImageExtract(&request(result())->r), GETDSS_RESULT_NOT_WRITABLE);
+  EXPECT_TRUE(fs::is_fifo(result()));
+  EXPECT_EQ(folderEntries(dir.path() / "out"), std::vector<std::string>{"cut.fits"});
+}
+
+// Plate data that crashes the decoder costs the call error 4, not the
+// process: the cut runs in the library's helper program.
+TEST_F(ExtractTest, ADamagedCompressedPlateIsUnreadableAndTheCallerLives) {
+  writePatternPlate(dir.str("damaged/p.fits.fz"), centre, 1024, 1024, survey::Compression::Hcompress);
+  ASSERT_GT(damageHcompressTiles(dir.str("damaged/p.fits.fz"), 4096), 0);
+  const std::string before = "the previous result\n";
+  std::ofstream(result()) << before;
+  for (const bool named : {false, true}) {
+    Request q(dir.str("damaged"), result(), dir.str("work"));
+    q.at(vv::dssPixelToSky(viewerModel(centre), 512.5, 512.5));
+    q.r.width = q.r.height = 20;
+    EXPECT_EQ(named ? ImageExtractFromPlate(&q.r, "p.fits.fz") : ImageExtract(&q.r),
+              GETDSS_PLATE_UNREADABLE)
+        << named;
+    EXPECT_EQ(fileText(result()), before) << named;
+    EXPECT_EQ(folderEntries(dir.path() / "out"), std::vector<std::string>{"cut.fits"})
+        << named << ": no temporary file left";
+  }
+  // The same plate undamaged cuts well.
+  writePatternPlate(dir.str("damaged/p.fits.fz"), centre, 1024, 1024, survey::Compression::Hcompress);
+  Request q(dir.str("damaged"), result(), dir.str("work"));
+  q.at(vv::dssPixelToSky(viewerModel(centre), 512.5, 512.5));
+  EXPECT_EQ(ImageExtract(&q.r), GETDSS_OK);
 }
 
 TEST_F(ExtractTest, MissingPlateFileIsTheMissingCdAndIsReportedWithThePromptTexts) {

@@ -158,6 +158,24 @@ inline std::vector<std::string> folderEntries(const fs::path& dir) {
   return names;
 }
 
+// Damages an HCOMPRESS plate as a bad sector or a bad copy may: every tile's
+// stream (magic 0xDD 0x99, then its width and height, 32-bit big-endian)
+// declares side x side pixels instead of the 256 x 256 it holds. The decoder
+// then writes past its tile buffer. Returns the number of tiles changed.
+inline int damageHcompressTiles(const std::string& path, std::int32_t side) {
+  std::string bytes = fileText(path);
+  const std::string tile("\xdd\x99\0\0\x01\0\0\0\x01\0", 10);
+  int changed = 0;
+  for (std::size_t at = bytes.find(tile); at != std::string::npos; at = bytes.find(tile, at + 1)) {
+    for (int k = 0; k < 2; ++k)
+      for (int b = 0; b < 4; ++b)
+        bytes[at + 2 + 4 * k + b] = static_cast<char>((side >> (24 - 8 * b)) & 0xff);
+    ++changed;
+  }
+  std::ofstream(path, std::ios::binary) << bytes;
+  return changed;
+}
+
 // Points the library's index cache at a folder of the test's own.
 inline void useCache(const std::string& dir) { setenv("XDG_CACHE_HOME", dir.c_str(), 1); }
 

@@ -2,6 +2,8 @@
 // list and the cut from a named plate.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "getdss_fixtures.h"
 
 namespace {
@@ -121,6 +123,45 @@ TEST_F(IndexTest, IndexIsCachedOutsideTheWorkingFolderAndRebuiltWhenPlatesChange
   fs::remove(dir.str("data/north/third.fits"));
   list(0, 4, &count);
   EXPECT_EQ(count, 2);
+}
+
+// A plate that could not be read when the index was built (unreadable, or
+// not complete yet) is read again once its inode changes, although its
+// contents' time stays: permissions given later change only the ctime.
+TEST_F(IndexTest, APlateIsLookedAtAgainWhenItsPermissionsOrInodeChange) {
+  const std::string third = dir.str("data/north/third.fits");
+  writePatternPlate(dir.str("staging/third.fits"), xe198Part(6500, 6500, "THIRD"), 600, 600,
+                    survey::Compression::None);
+  std::ofstream(third, std::ios::binary) << "SIMPLE  = not yet a plate";
+  const auto contentsTime = fs::last_write_time(third) - std::chrono::seconds(60);
+  fs::last_write_time(third, contentsTime);
+  int32_t count = 0;
+  list(0, 4, &count);
+  EXPECT_EQ(count, 2) << "the third file is no plate yet";
+  const fs::path cache = dir.path() / "cache/veskavue" / cacheFiles().at(0);
+
+  // The plate's bytes arrive in place, with the time of the old contents.
+  std::ofstream(third, std::ios::binary | std::ios::trunc) << fileText(dir.str("staging/third.fits"));
+  fs::last_write_time(third, contentsTime);
+  list(0, 4, &count);
+  EXPECT_EQ(count, 3);
+
+  // A chmod alone makes the index be built again. (A change in the same
+  // clock tick as the index's writing also does: first wait for the index to
+  // be kept.)
+  auto stableIndexTime = [&] {
+    for (auto t = fs::last_write_time(cache);; ) {
+      list(0, 4, &count);
+      const auto now = fs::last_write_time(cache);
+      if (now == t) return now;
+      t = now;
+    }
+  };
+  const auto kept = stableIndexTime();
+  fs::permissions(third, fs::perms::owner_read | fs::perms::owner_write);
+  list(0, 4, &count);
+  EXPECT_GT(fs::last_write_time(cache), kept);
+  EXPECT_EQ(count, 3);
 }
 
 TEST_F(IndexTest, WithoutAWritableCacheTheIndexIsBuiltForTheCall) {
