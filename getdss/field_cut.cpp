@@ -38,7 +38,7 @@ bool isOwnOrStructural(std::string_view key) {
       "CNPIX1", "CNPIX2", "DATAMIN", "DATAMAX", "EQUINOX", "RADESYS", "RADECSYS", "LONPOLE",
       "LATPOLE", "COMMENT", "", "ZIMAGE", "ZBITPIX", "ZCMPTYPE", "ZQUANTIZ", "ZDITHER0",
       "ZSIMPLE", "ZEXTEND", "ZBLOCKED", "ZTENSION", "ZPCOUNT", "ZGCOUNT", "ZHECKSUM",
-      "ZDATASUM", "ZBLANK", "ZSCALE", "ZZERO"};
+      "ZDATASUM", "ZBLANK", "ZSCALE", "ZZERO", "XPIXELSZ", "YPIXELSZ", "PPO3", "PPO6"};
   for (std::string_view e : exact)
     if (key == e) return true;
   static constexpr std::string_view prefixes[] = {
@@ -87,6 +87,25 @@ bool moveToImage(fitsfile* f, long naxes[2], int* equivType) {
 struct LinearWcs {
   double crpix1, crpix2, crval1, crval2, cdelt1, cdelt2, crota2;  // [pixel], [deg]
 };
+
+// The plate solution of a cut-out binned by s, in the cut-out's own pixels,
+// as readers that know no SUBSAMP (WCSLIB, WCSTools) take it: image pixel px
+// (1-based) stands at plate position cnpix1 + s (px - 0.5) [plate pixels].
+// With pixel sizes s times the plate's and the corner cnpix1 / s (rounded
+// down, as the header holds an integer), the offsets PPO3/PPO6 take up the
+// rest, so that u = (PPO3 - X XPIXELSZ) / 1000 and v = (Y YPIXELSZ - PPO6) /
+// 1000 [mm] are those of the plate for every pixel, and SUBSAMP becomes 1.
+PlateModel solutionInImagePixels(const PlateModel& cut, int s) {
+  PlateModel m = cut;
+  const auto down = [s](int v) { return v >= 0 ? v / s : -((-v + s - 1) / s); };
+  m.cnpix1 = down(cut.cnpix1);
+  m.cnpix2 = down(cut.cnpix2);
+  m.xPixelSize = cut.xPixelSize * s;
+  m.yPixelSize = cut.yPixelSize * s;
+  m.ppo3 = cut.ppo3 + (static_cast<double>(m.cnpix1) * s - cut.cnpix1) * cut.xPixelSize;
+  m.ppo6 = cut.ppo6 + (static_cast<double>(m.cnpix2) * s - cut.cnpix2) * cut.yPixelSize;
+  return m;
+}
 
 LinearWcs linearWcs(const PlateModel& cutModel, const Placement& p) {
   LinearWcs w{};
@@ -322,10 +341,15 @@ int cutPlateFile(const std::string& path, const Placement& best, const char* res
   cutModel.cnpix1 = plate.model.cnpix1 + static_cast<int>(best.x0) - 1;
   cutModel.cnpix2 = plate.model.cnpix2 + static_cast<int>(best.y0) - 1;
   const LinearWcs w = linearWcs(cutModel, best);
+  const PlateModel written = solutionInImagePixels(cutModel, best.subsample);
   const std::string cards[] = {
-      integerCard("CNPIX1", cutModel.cnpix1, "X corner (pixels)"),
-      integerCard("CNPIX2", cutModel.cnpix2, "Y corner"),
-      integerCard("SUBSAMP", best.subsample, "Plate pixels per image pixel"),
+      integerCard("CNPIX1", written.cnpix1, "X corner (pixels)"),
+      integerCard("CNPIX2", written.cnpix2, "Y corner"),
+      integerCard("SUBSAMP", 1, "Plate solution in image pixels"),
+      numberCard("XPIXELSZ", written.xPixelSize, "X pixel size (microns)"),
+      numberCard("YPIXELSZ", written.yPixelSize, "Y pixel size (microns)"),
+      numberCard("PPO3", written.ppo3, "Orientation coefficient"),
+      numberCard("PPO6", written.ppo6, "Orientation coefficient"),
       integerCard("DATAMIN", 0, "Lowest sample value"),
       integerCard("DATAMAX", 0, "Highest sample value"),
       textCard("CTYPE1", "RA---TAN", "Gnomonic projection"),
@@ -341,6 +365,13 @@ int cutPlateFile(const std::string& path, const Placement& best, const char* res
   };
   for (const std::string& c : cards)
     if (!writeCard(out, c)) return GETDSS_RESULT_NOT_WRITABLE;
+  if (best.subsample > 1) {
+    std::string c = "COMMENT   Binned " + std::to_string(best.subsample) + " x " +
+                    std::to_string(best.subsample) +
+                    " plate pixels; CNPIX, XPIXELSZ, YPIXELSZ, PPO3, PPO6 in image pixels.";
+    c.resize(80, ' ');
+    if (!writeCard(out, c)) return GETDSS_RESULT_NOT_WRITABLE;
+  }
   if (!best.whole) {
     std::string c = "COMMENT   Part of the field lies beyond the plate's edge; it is filled with 0.";
     c.resize(80, ' ');

@@ -59,7 +59,10 @@ TEST_F(CliTest, ExtractWritesTheCutAndExitsWithTheLibrarysResult) {
     EXPECT_EQ(r.output, c.output) << c.name;
     EXPECT_EQ(fs::exists(out), c.status == 0) << c.name;
     if (c.status == 0) {
-      EXPECT_EQ(readCut(out).state.header.subsample, 2) << c.name;
+      // The binning reaches the library; the solution is in image pixels.
+      const Cut cut = readCut(out);
+      EXPECT_NE(cut.headerText.find("Binned 2 x 2 plate pixels"), std::string::npos) << c.name;
+      EXPECT_EQ(cut.state.header.subsample, 1) << c.name;
     }
   }
 }

@@ -32,6 +32,14 @@ class ExtractTest : public ::testing::Test {
   survey::PlateHeader corner = xe198Part(900, 12100, "K001");
 };
 
+// The cut's corner on the plate scan [plate pixels]: the header's corner in
+// image pixels times s, less what its PPO3/PPO6 took up of it.
+std::pair<double, double> cutCorner(const vv::FitsHeaderSummary& h, const vv::DssPlateModel& plate,
+                                    int s) {
+  return {double(h.plate.cnpix1) * s - (h.plate.ppo3 - plate.ppo3) / plate.xPixelSize,
+          double(h.plate.cnpix2) * s - (h.plate.ppo6 - plate.ppo6) / plate.yPixelSize};
+}
+
 struct Case {
   const char* name;
   bool atCorner;
@@ -61,10 +69,18 @@ TEST_F(ExtractTest, CutIsCentredAndEveryPixelReadsBackThroughTheViewer) {
     const Cut cut = readCut(result());
     const vv::FitsHeaderSummary& h = cut.state.header;
     const int s = c.subsample;
-    EXPECT_EQ(h.subsample, s) << c.name;
+    // The solution is written in image pixels, as readers that know no
+    // SUBSAMP take it.
+    EXPECT_EQ(h.subsample, 1) << c.name;
+    EXPECT_NEAR(h.plate.xPixelSize, model.xPixelSize * s, 1e-9) << c.name;
+    EXPECT_NEAR(h.plate.yPixelSize, model.yPixelSize * s, 1e-9) << c.name;
     EXPECT_EQ(h.plateId, c.atCorner ? "K001    " : "C001    ") << c.name;
-    // The cut's corner on the file, and the file pixel at the cut's centre.
-    const long cx = h.plate.cnpix1 - plate.cnpix1, cy = h.plate.cnpix2 - plate.cnpix2;
+    // The cut's corner on the file (the header's corner in image pixels and
+    // what PPO3/PPO6 took up of it), and the file pixel at the cut's centre.
+    const auto [cornerX, cornerY] = cutCorner(h, model, s);
+    EXPECT_NEAR(cornerX, std::round(cornerX), 1e-6) << c.name;
+    EXPECT_NEAR(cornerY, std::round(cornerY), 1e-6) << c.name;
+    const long cx = std::lround(cornerX) - plate.cnpix1, cy = std::lround(cornerY) - plate.cnpix2;
     const double centreX = cx + s * cut.n1 / 2.0 + 0.5, centreY = cy + s * cut.n2 / 2.0 + 0.5;
     EXPECT_LE(std::fabs(centreX - c.fx), 0.5 + 1e-6) << c.name;
     EXPECT_LE(std::fabs(centreY - c.fy), 0.5 + 1e-6) << c.name;
@@ -109,11 +125,11 @@ TEST_F(ExtractTest, LinearWcsAgreesWithThePolynomialWithinAPixelOver60Arcmin) {
     double worst = 0;
     for (long py = 1; py <= cut.n2; py += 7)
       for (long px = 1; px <= cut.n1; px += 7)
-        worst = std::max(worst, separation(vv::skyAtPixel(h.linear, h.plate, s, px, py, false),
-                                           vv::skyAtPixel(h.linear, h.plate, s, px, py, true)));
+        worst = std::max(worst, separation(vv::skyAtPixel(h.linear, h.plate, h.subsample, px, py, false),
+                                           vv::skyAtPixel(h.linear, h.plate, h.subsample, px, py, true)));
     EXPECT_LT(worst / kArcsec, pixel) << "S=" << s;
     // And the reference pixel itself is the polynomial's position.
-    const vv::SkyPosition ref = vv::skyAtPixel(h.linear, h.plate, s, h.linear.crpix1,
+    const vv::SkyPosition ref = vv::skyAtPixel(h.linear, h.plate, h.subsample, h.linear.crpix1,
                                                h.linear.crpix2, true);
     EXPECT_LT(separation(ref, {h.linear.crval1, h.linear.crval2}) / kArcsec, 1e-6) << "S=" << s;
   }
@@ -184,8 +200,8 @@ TEST_F(ExtractTest, SignedPlateGivesASignedCut) {
     ASSERT_EQ(ImageExtract(&q.r), GETDSS_OK) << "S=" << s;
     const Cut cut = readCut(result());
     EXPECT_EQ(cut.headerText.find("BZERO"), std::string::npos) << "S=" << s;
-    const long cx = cut.state.header.plate.cnpix1 - corner.cnpix1;
-    const long cy = cut.state.header.plate.cnpix2 - corner.cnpix2;
+    const auto [cornerX, cornerY] = cutCorner(cut.state.header, viewerModel(corner), s);
+    const long cx = std::lround(cornerX) - corner.cnpix1, cy = std::lround(cornerY) - corner.cnpix2;
     long wrong = 0;
     for (long py = 1; py <= cut.n2; ++py)
       for (long px = 1; px <= cut.n1; ++px) {
