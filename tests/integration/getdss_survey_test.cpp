@@ -139,10 +139,14 @@ TEST_F(SurveyTest, GoodAnswerIsBinnedWrittenReadsBackAndIsThenServedFromTheCache
   // 302 x 203 answer pixels in whole 4 x 4 blocks, centred: 75 x 50 from (2, 2).
   ASSERT_EQ(cut.n1, 75);
   ASSERT_EQ(cut.n2, 50);
-  EXPECT_EQ(h.subsample, s);
-  EXPECT_EQ(h.plate.cnpix1, plate.cnpix1 + 1);
-  EXPECT_EQ(h.plate.cnpix2, plate.cnpix2 + 1);
+  // The solution in image pixels: the corner on the plate is the header's
+  // corner times s, less what PPO3/PPO6 took up of it.
   const vv::DssPlateModel model = viewerModel(plate);
+  EXPECT_EQ(h.subsample, 1);
+  EXPECT_NEAR(double(h.plate.cnpix1) * s - (h.plate.ppo3 - model.ppo3) / model.xPixelSize,
+              plate.cnpix1 + 1, 1e-6);
+  EXPECT_NEAR(double(h.plate.cnpix2) * s - (h.plate.ppo6 - model.ppo6) / model.yPixelSize,
+              plate.cnpix2 + 1, 1e-6);
   double worst = 0;
   long wrong = 0, low = 1 << 30, high = -(1 << 30);
   for (long py = 1; py <= cut.n2; ++py)
@@ -153,7 +157,7 @@ TEST_F(SurveyTest, GoodAnswerIsBinnedWrittenReadsBackAndIsThenServedFromTheCache
       high = std::max(high, cut.at(px, py));
       // The DSS readout of the written header against the answer's own solution.
       const double x = 1 + s * (px - 0.5) + 0.5, y = 1 + s * (py - 0.5) + 0.5;
-      worst = std::max(worst, separation(vv::skyAtPixel(h.linear, h.plate, s, px, py, true),
+      worst = std::max(worst, separation(vv::skyAtPixel(h.linear, h.plate, h.subsample, px, py, true),
                                          vv::dssPixelToSky(model, x, y)));
     }
   EXPECT_EQ(wrong, 0);
