@@ -20,5 +20,6 @@ int extract(int argc, char** argv);
 int plates(int argc, char** argv);
 int surveys(int argc, char** argv);
 int chart(int argc, char** argv);
+int resolve(int argc, char** argv);
 
 }  // namespace vv::cli

@@ -37,6 +37,7 @@ constexpr Command kCommands[] = {
      "[--height ARCMIN] [--subsample N] --data DIR [--supplement DIR])"},
     {"plates", vv::cli::plates, "plates --ra TEXT --dec TEXT --data DIR [--supplement DIR]"},
     {"surveys", vv::cli::surveys, "surveys"},
+    {"resolve", vv::cli::resolve, "resolve TEXT"},
 };
 
 int usage() {

@@ -117,6 +117,7 @@ class SurveyTest : public ::testing::Test {
            << query << "\ntimeout = " << (std::string(path) == "hang" ? 2 : 20) << "\n\n";
     conf << "[local-refused]\ntitle = Nobody\nurl = http://127.0.0.1:" << closedPort()
          << "/good\n";
+    conf << "[sesame]\nurl = " << b << "/sesame?{name}\ntimeout = 5\n";
   }
   std::string result() const { return dir.str("out/cut.fits"); }
   CliRun extract(const std::string& survey, int subsample = 1) const {
@@ -206,6 +207,28 @@ TEST_F(SurveyTest, EachFailureHasItsErrorKeepsTheResultFileAndCachesNothing) {
     }
   }
   EXPECT_EQ(server->hits("/cut"), 1);
+}
+
+TEST_F(SurveyTest, ResolveTakesPositionsAndBuiltinNamesOfflineAndAsksTheResolverOnce) {
+  const struct {
+    const char* text;
+    int status;
+    std::string output;
+  } cases[] = {
+      {"'00h42m44.3s +41\xC2\xB0" "16\xE2\x80\xB2" "09\xE2\x80\xB3'", 0,
+       "10.6845833\t41.2691667\t 0: 42.7\t+41: 16\tposition\n"},
+      {"'Messier 31'", 0, "10.6845833\t41.2691667\t 0: 42.7\t+41: 16\tbuilt-in\n"},
+      {"'NGC 7000'", 0, "314.7000000\t44.3333333\t20: 58.8\t+44: 20\tbuilt-in\n"},
+      {"'NGC 1 a'", 0, "10.6847083\t41.2687500\t 0: 42.7\t+41: 16\tresolver\n"},
+      {"'NGC 1 a'", 0, "10.6847083\t41.2687500\t 0: 42.7\t+41: 16\tresolver\n"},
+      {"unknown", GETDSS_NAME_NOT_FOUND, "Error: 17: the name resolver does not know unknown\n"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = runCli(std::string("resolve ") + c.text);
+    EXPECT_EQ(r.status, c.status) << c.text;
+    EXPECT_EQ(r.output, c.output) << c.text;
+  }
+  EXPECT_EQ(server->hits("/sesame"), 2) << "one for NGC 1 a (then cached), one for unknown";
 }
 
 int32_t cancelAtOnce(void* context, int64_t, int64_t) {

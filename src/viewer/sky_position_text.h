@@ -1,0 +1,34 @@
+// Sky positions as people type them into a search box, J2000.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vv {
+
+struct SkyPositionDegrees {
+  double ra = 0;   // [deg] 0 <= ra < 360
+  double dec = 0;  // [deg] -90..90
+};
+
+// Reads right ascension and declination from one text:
+//   "00 42 44.3 +41 16 09"       hours, minutes, seconds; degrees, minutes, seconds
+//   "00h42m44.3s +41°16′09″"      the same with unit marks (h m s, ° ' ″ ' " d)
+//   "0:42.7 +41:16"              hours and minutes, degrees and minutes, ':' between
+//   "10.6847 +41.2687"           two plain numbers: both in degrees
+// The declination starts at its sign, or after half the numbers when it has
+// none ("12 30 49 12 23 28"). Only the last number of each part may have a
+// fraction; minutes and seconds are below 60, hours below 24, |dec| <= 90.
+// A ',' between the two parts is taken as a blank, and U+2212 as '-'.
+// nullopt for anything else (a name, for instance). Locale-free.
+std::optional<SkyPositionDegrees> parseSkyPositionText(std::string_view text);
+
+// The texts of Edit1 and Edit2 for a position: raToMinutesText and
+// decToMinutesText with ':' (0.1 minute of time, 1 arc minute).
+struct TargetTexts {
+  std::string ra, dec;
+};
+TargetTexts targetTextsFor(const SkyPositionDegrees& position);
+
+}  // namespace vv
