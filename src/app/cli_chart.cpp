@@ -9,6 +9,7 @@
 #include <exception>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -199,9 +200,8 @@ struct Failure {
 int chartList(const ChartArgs& a, ViewOptions& view) {
   if (a.outDir.empty()) return usageError(kCommand, "--list needs --out-dir DIR");
   if (!view.files.empty()) return usageError(kCommand, "--list takes no IN OUT");
-  if (!a.survey.empty())
-    return usageError(kCommand, "--survey needs the online surveys, which this build lacks; use --data DIR");
-  if (a.data.empty()) return usageError(kCommand, "--list needs --data DIR");
+  if (a.data.empty() == a.survey.empty())
+    return usageError(kCommand, "--list needs one of --data DIR and --survey NAME");
   double width = 0, height = 0;
   int subsample = 1;
   try {
@@ -229,6 +229,7 @@ int chartList(const ChartArgs& a, ViewOptions& view) {
     std::fprintf(stderr, "%s\n", opened.message.c_str());
     return 2;
   }
+  if (!a.survey.empty() && !lib->hasSurveys()) return usageError(kCommand, ExtractionLibrary::kNoSurveys);
   const std::string supplement =
       a.supplement.empty() ? currentDirectory() + "//" : withSlash(a.supplement);
   const std::string data = withSlash(a.data);
@@ -242,11 +243,20 @@ int chartList(const ChartArgs& a, ViewOptions& view) {
     std::string number = std::to_string(i + 1);
     number.insert(0, digits - number.size(), '0');
     const std::string base = withSlash(a.outDir) + number + "-" + slugOf(e.text);
-    const std::optional<SkyPosition> position = parseSkyPosition(e.text);
+    std::optional<SkyPosition> position = parseSkyPosition(e.text);
     if (!position) {
-      // Object names need a name resolver, which the online surveys bring.
-      failures.push_back({e.line, e.text, "not a position, and names cannot be looked up here"});
-      continue;
+      // Not a position: an object name, for the library's name resolver.
+      if (!lib->hasSurveys()) {
+        failures.push_back({e.line, e.text, "not a position, and this libgetdss.so resolves no names"});
+        continue;
+      }
+      double raDeg = 0, decDeg = 0;
+      const OnlineResult named = lib->resolveObjectName(e.text, raDeg, decDeg, {});
+      if (named.status != 0) {
+        failures.push_back({e.line, e.text, "the name resolver: " + named.message});
+        continue;
+      }
+      position = SkyPosition{raDeg * std::numbers::pi / 180, decDeg * std::numbers::pi / 180};
     }
     const std::string cut = base + ".fits";
     ImageRequest q{};
@@ -264,10 +274,18 @@ int chartList(const ChartArgs& a, ViewOptions& view) {
     q.programName = kProgramName;
     q.cdPromptStart = kCdPromptStart;
     q.cdPromptEnd = kCdPromptEnd;
-    const int result = lib->imageExtract(q);
-    if (result != 0) {
-      failures.push_back({e.line, e.text, "the extraction library answered " + std::to_string(result)});
-      continue;
+    if (a.survey.empty()) {
+      const int result = lib->imageExtract(q);
+      if (result != 0) {
+        failures.push_back({e.line, e.text, "the extraction library answered " + std::to_string(result)});
+        continue;
+      }
+    } else {
+      const OnlineResult cutOnline = lib->imageExtractFromSurvey(q, a.survey, {});
+      if (cutOnline.status != 0) {
+        failures.push_back({e.line, e.text, a.survey + ": " + cutOnline.message});
+        continue;
+      }
     }
     std::string why;
     if (!chartOne(cut, base + "." + a.format, e.text, position, a, view, why))

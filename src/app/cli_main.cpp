@@ -34,7 +34,7 @@ constexpr Command kCommands[] = {
      "chart [--size PAGE] [--dpi N] [--invert] [--no-grid] [--no-compass] [--no-marker] "
      "[--no-scale-bar] [--dss|--linear] [--target POSITION] [--title TEXT] [render options] "
      "(IN OUT.pdf|OUT.png | --list FILE --out-dir DIR [--format pdf|png] [--width ARCMIN] "
-     "[--height ARCMIN] [--subsample N] --data DIR [--supplement DIR])"},
+     "[--height ARCMIN] [--subsample N] (--data DIR [--supplement DIR] | --survey NAME))"},
     {"plates", vv::cli::plates, "plates --ra TEXT --dec TEXT --data DIR [--supplement DIR]"},
     {"surveys", vv::cli::surveys, "surveys"},
     {"resolve", vv::cli::resolve, "resolve TEXT"},

@@ -1,10 +1,12 @@
 # veskavue-cli chart end to end, read back by poppler-utils (pdftotext,
-# pdftoppm, pdfimages) and Qt, with the demo survey for the list of targets.
+# pdftoppm, pdfimages) and Qt, with the demo survey and the stand-in survey
+# service (survey_server.py) for the lists of targets.
 if(TARGET veskavue-cli AND TARGET demo_survey)
   add_executable(cli_chart_test ${CMAKE_CURRENT_LIST_DIR}/cli_chart_test.cpp)
-  target_link_libraries(cli_chart_test PRIVATE veskavue_fits veskavue_sky Qt6::Gui GTest::gtest_main)
+  target_link_libraries(cli_chart_test PRIVATE survey_plates veskavue_fits veskavue_sky Qt6::Gui
+    GTest::gtest_main)
   target_compile_definitions(cli_chart_test PRIVATE VESKAVUE_CLI="$<TARGET_FILE:veskavue-cli>"
-    DEMO_SURVEY_DIR="${VESKAVUE_DEMO_SURVEY}")
+    DEMO_SURVEY_DIR="${VESKAVUE_DEMO_SURVEY}" SURVEY_SERVER="${CMAKE_CURRENT_LIST_DIR}/survey_server.py")
   add_dependencies(cli_chart_test veskavue-cli getdss demo_survey)
   add_test(NAME cli_chart_test COMMAND cli_chart_test)
   set_tests_properties(cli_chart_test PROPERTIES LABELS integration)

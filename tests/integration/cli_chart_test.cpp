@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "../unit/fits_test_file.h"
+#include "getdss_fixtures.h"
+#include "survey_server.h"
 #include "fits/chart_title.h"
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
@@ -45,9 +47,18 @@ Ran run(const std::string& command, const vv::test::TempDir& dir) {
   return r;
 }
 
+// The command with a cache and settings of the test's own (no surveys.conf
+// unless the test writes one).
 Ran cli(const std::string& args, const vv::test::TempDir& dir) {
-  return run("XDG_CACHE_HOME='" + (dir.path() / "cache").string() + "' " VESKAVUE_CLI " " + args,
+  return run("XDG_CACHE_HOME='" + (dir.path() / "cache").string() + "' XDG_CONFIG_HOME='" +
+                 (dir.path() / "config").string() + "' " VESKAVUE_CLI " " + args,
              dir);
+}
+
+// surveys.conf with the given text.
+void writeSurveysConf(const vv::test::TempDir& dir, const std::string& text) {
+  std::filesystem::create_directories(dir.path() / "config/veskavue");
+  std::ofstream(dir.path() / "config/veskavue/surveys.conf") << text;
 }
 
 // Every run of blanks as one space: pdftotext keeps words, not their spacing.
@@ -304,16 +315,25 @@ TEST(CliChart, RefusalsLeaveTheOutputAlone) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "kept.txt"));
 }
 
-// A list: one cut and one chart a position, a summary of what failed and why,
-// a non-zero status when anything did.
+// A list: one cut and one chart a target, a summary of what failed and why,
+// a non-zero status when anything did. Names go to the library's resolver,
+// here the stand-in service on a loopback port.
 TEST(CliChart, ChartsForAList) {
   vv::test::TempDir dir;
+  const std::string answer = (dir.path() / "answer.fits").string();
+  getdss_test::writePatternPlate(answer, getdss_test::xe198Part(6100, 5700, "A001"), 302, 203,
+                                 survey::Compression::None);
+  getdss_test::SurveyServer server(answer);
+  writeSurveysConf(dir, "[sesame]\nurl = " + server.base() + "/sesame?{name}\n\n[local-good]\n" +
+                            "title = Local\nurl = " + server.base() +
+                            "/good?r={ra_hms}&d={dec_dms}&w={width_arcmin}&h={height_arcmin}\n");
   const std::string list = dir.write("targets.txt",
                                      "# tonight\n"
                                      "00 42 44.3 +41 16 09\n"
                                      "\n"
                                      "10.6847 +41.2687\n"
                                      "M31\n"
+                                     "unknown\n"
                                      "12 00 00 -60 00 00\n");
   const std::filesystem::path out = dir.path() / "charts";
   std::filesystem::create_directory(out);
@@ -321,28 +341,42 @@ TEST(CliChart, ChartsForAList) {
                         " --width 10 --height 8 --data " DEMO_SURVEY_DIR,
                     dir);
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.out.find("2 of 4 charts made"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("3 of 5 charts made"), std::string::npos) << r.out;
   EXPECT_TRUE(std::filesystem::exists(out / "1-00_42_44.3_+41_16_09.fits"));
   EXPECT_TRUE(std::filesystem::exists(out / "1-00_42_44.3_+41_16_09.pdf"));
   EXPECT_TRUE(std::filesystem::exists(out / "2-10.6847_+41.2687.pdf"));
-  EXPECT_NE(r.err.find("line 5 'M31': not a position"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("line 6 '12 00 00 -60 00 00': the extraction library answered"),
+  EXPECT_TRUE(std::filesystem::exists(out / "3-M31.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(out / "4-unknown.fits"));
+  EXPECT_NE(r.err.find("line 6 'unknown': the name resolver: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 7 '12 00 00 -60 00 00': the extraction library answered"),
             std::string::npos)
       << r.err;
-  const std::string text =
-      squeezed(run("pdftotext -enc UTF-8 '" + (out / "2-10.6847_+41.2687.pdf").string() + "' -", dir).out);
-  EXPECT_NE(text.find("10.6847 +41.2687"), std::string::npos) << text;
-  EXPECT_NE(text.find("Position 0: 42.7 +41: 16 (0: 42 44.33 +41d 16 07.3)"), std::string::npos)
-      << text;
-  EXPECT_NE(text.find("Field 10.0\u2032 \u00D7 8.0\u2032"), std::string::npos) << text;
-  EXPECT_NE(text.find("Solution DSS plate polynomial"), std::string::npos) << text;
+  auto textOf = [&](const std::filesystem::path& pdf) {
+    return squeezed(run("pdftotext -enc UTF-8 '" + pdf.string() + "' -", dir).out);
+  };
+  const std::string decimal = textOf(out / "2-10.6847_+41.2687.pdf");
+  EXPECT_NE(decimal.find("10.6847 +41.2687"), std::string::npos) << decimal;
+  EXPECT_NE(decimal.find("Position 0: 42.7 +41: 16 (0: 42 44.33 +41d 16 07.3)"), std::string::npos)
+      << decimal;
+  EXPECT_NE(decimal.find("Field 10.0\u2032 \u00D7 8.0\u2032"), std::string::npos) << decimal;
+  EXPECT_NE(decimal.find("Solution DSS plate polynomial"), std::string::npos) << decimal;
+  // The resolver's answer: 00:42:44.33 +41:16:07.5.
+  const std::string named = textOf(out / "3-M31.pdf");
+  EXPECT_NE(named.find("M31 Position 0: 42.7 +41: 16 (0: 42 44.33 +41d 16 07.5)"), std::string::npos)
+      << named;
 
-  const std::string all = dir.write("good.txt", "0:42.7 +41:16\n");
-  const Ran good = cli("chart --list " + all + " --out-dir " + out.string() +
-                           " --format png --data " DEMO_SURVEY_DIR,
+  // From an online survey, as PNG: the stand-in's plate around 3h 09.5m +42 33'.
+  const std::string online = dir.write("online.txt", "3:09.5 +42:33\n");
+  const Ran good = cli("chart --list " + online + " --out-dir " + out.string() +
+                           " --format png --width 8 --height 5 --survey local-good",
                        dir);
   EXPECT_EQ(good.status, 0) << good.err;
-  EXPECT_TRUE(std::filesystem::exists(out / "1-0_42.7_+41_16.png"));
+  EXPECT_TRUE(std::filesystem::exists(out / "1-3_09.5_+42_33.png")) << good.out;
+  EXPECT_EQ(server.hits("/good"), 1);
+
+  const Ran usage = cli("chart --list " + online + " --out-dir " + out.string(), dir);
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_NE(usage.err.find("one of --data DIR and --survey NAME"), std::string::npos) << usage.err;
 }
 
 }  // namespace
