@@ -24,7 +24,7 @@
 #include "fits/render.h"
 #include "sky/angle_text.h"
 #include "sky/overlay.h"
-#include "sky/position_text.h"
+#include "viewer/object_catalogue.h"
 
 namespace vv::cli {
 namespace {
@@ -115,6 +115,10 @@ bool parseChartArgs(int argc, char** argv, ChartArgs& a, std::vector<char*>& res
     return false;
   }
   return true;
+}
+
+SkyPosition toRadians(const SkyPositionDegrees& p) {
+  return {p.ra * std::numbers::pi / 180, p.dec * std::numbers::pi / 180};
 }
 
 std::string millimetres(double v) { return fixedText(v, 0, 1); }
@@ -230,6 +234,17 @@ int chartList(const ChartArgs& a, ViewOptions& view) {
     return 2;
   }
   if (!a.survey.empty() && !lib->hasSurveys()) return usageError(kCommand, ExtractionLibrary::kNoSurveys);
+  // A text that is neither a position nor a built-in name goes to the
+  // library's name resolver, when the library has one.
+  OnlineResolver online;
+  if (lib->hasSurveys())
+    online = [&](const std::string& name, std::string& message) -> std::optional<SkyPositionDegrees> {
+      SkyPositionDegrees p;
+      const OnlineResult r = lib->resolveObjectName(name, p.ra, p.dec, {});
+      if (r.status == GETDSS_OK) return p;
+      message = "the name resolver: " + r.message;
+      return std::nullopt;
+    };
   const std::string supplement =
       a.supplement.empty() ? currentDirectory() + "//" : withSlash(a.supplement);
   const std::string data = withSlash(a.data);
@@ -243,21 +258,13 @@ int chartList(const ChartArgs& a, ViewOptions& view) {
     std::string number = std::to_string(i + 1);
     number.insert(0, digits - number.size(), '0');
     const std::string base = withSlash(a.outDir) + number + "-" + slugOf(e.text);
-    std::optional<SkyPosition> position = parseSkyPosition(e.text);
-    if (!position) {
-      // Not a position: an object name, for the library's name resolver.
-      if (!lib->hasSurveys()) {
-        failures.push_back({e.line, e.text, "not a position, and this libgetdss.so resolves no names"});
-        continue;
-      }
-      double raDeg = 0, decDeg = 0;
-      const OnlineResult named = lib->resolveObjectName(e.text, raDeg, decDeg, {});
-      if (named.status != 0) {
-        failures.push_back({e.line, e.text, "the name resolver: " + named.message});
-        continue;
-      }
-      position = SkyPosition{raDeg * std::numbers::pi / 180, decDeg * std::numbers::pi / 180};
+    std::string message;
+    const auto found = findObject(e.text, online, message);
+    if (!found) {
+      failures.push_back({e.line, e.text, message});
+      continue;
     }
+    const std::optional<SkyPosition> position = toRadians(found->position);
     const std::string cut = base + ".fits";
     ImageRequest q{};
     q.supplementDir = supplement.c_str();
@@ -324,8 +331,10 @@ int chart(int argc, char** argv) {
   if (view.files.size() != 2) return usageError(kCommand, "give IN OUT, or --list FILE --out-dir DIR");
   std::optional<SkyPosition> target;
   if (!a.target.empty()) {
-    target = parseSkyPosition(a.target);
-    if (!target) return usageError(kCommand, "--target: '" + a.target + "' is not a sky position");
+    std::string message;
+    const auto found = findObject(a.target, {}, message);
+    if (!found) return usageError(kCommand, "--target: " + message);
+    target = toRadians(found->position);
   }
   std::string why;
   const std::string& in = view.files[0];

@@ -303,7 +303,8 @@ TEST(CliChart, RefusalsLeaveTheOutputAlone) {
       {"unknown kind", "chart " + in + " " + (dir.path() / "kept.txt").string(), 1,
        "must end in .png or .pdf"},
       {"bad page", "chart --size b7 " + in + " " + out, 2, "--size takes"},
-      {"bad target", "chart --target M31 " + in + " " + out, 2, "is not a sky position"},
+      {"bad target", "chart --target 'Nowhere at all' " + in + " " + out, 2,
+       "Nowhere at all is neither a position nor a known object name"},
       {"no output", "chart " + in, 2, "give IN OUT"},
   };
   for (const Case& c : cases) {
@@ -333,6 +334,7 @@ TEST(CliChart, ChartsForAList) {
                                      "\n"
                                      "10.6847 +41.2687\n"
                                      "M31\n"
+                                     "Test object\n"
                                      "unknown\n"
                                      "12 00 00 -60 00 00\n");
   const std::filesystem::path out = dir.path() / "charts";
@@ -341,14 +343,15 @@ TEST(CliChart, ChartsForAList) {
                         " --width 10 --height 8 --data " DEMO_SURVEY_DIR,
                     dir);
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.out.find("3 of 5 charts made"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("4 of 6 charts made"), std::string::npos) << r.out;
   EXPECT_TRUE(std::filesystem::exists(out / "1-00_42_44.3_+41_16_09.fits"));
   EXPECT_TRUE(std::filesystem::exists(out / "1-00_42_44.3_+41_16_09.pdf"));
   EXPECT_TRUE(std::filesystem::exists(out / "2-10.6847_+41.2687.pdf"));
   EXPECT_TRUE(std::filesystem::exists(out / "3-M31.pdf"));
-  EXPECT_FALSE(std::filesystem::exists(out / "4-unknown.fits"));
-  EXPECT_NE(r.err.find("line 6 'unknown': the name resolver: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("line 7 '12 00 00 -60 00 00': the extraction library answered"),
+  EXPECT_TRUE(std::filesystem::exists(out / "4-Test_object.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(out / "5-unknown.fits"));
+  EXPECT_NE(r.err.find("line 7 'unknown': the name resolver: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 8 '12 00 00 -60 00 00': the extraction library answered"),
             std::string::npos)
       << r.err;
   auto textOf = [&](const std::filesystem::path& pdf) {
@@ -360,9 +363,13 @@ TEST(CliChart, ChartsForAList) {
       << decimal;
   EXPECT_NE(decimal.find("Field 10.0\u2032 \u00D7 8.0\u2032"), std::string::npos) << decimal;
   EXPECT_NE(decimal.find("Solution DSS plate polynomial"), std::string::npos) << decimal;
-  // The resolver's answer: 00:42:44.33 +41:16:07.5.
-  const std::string named = textOf(out / "3-M31.pdf");
-  EXPECT_NE(named.find("M31 Position 0: 42.7 +41: 16 (0: 42 44.33 +41d 16 07.5)"), std::string::npos)
+  // M31 from the built-in list; the other name from the resolver, which
+  // answers 00:42:44.33 +41:16:07.5 for it.
+  const std::string builtin = textOf(out / "3-M31.pdf");
+  EXPECT_NE(builtin.find("M31 Position 0: 42.7 +41: 16"), std::string::npos) << builtin;
+  const std::string named = textOf(out / "4-Test_object.pdf");
+  EXPECT_NE(named.find("Test object Position 0: 42.7 +41: 16 (0: 42 44.33 +41d 16 07.5)"),
+            std::string::npos)
       << named;
 
   // From an online survey, as PNG: the stand-in's plate around 3h 09.5m +42 33'.
