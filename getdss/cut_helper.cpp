@@ -4,6 +4,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -20,11 +22,20 @@ int main(int argc, char** argv) {
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (::getppid() != cut.parent) return 2;  // the caller is gone already
   int status = GETDSS_INTERNAL;
+  std::string report;
   try {
+    std::string messages;
     status = cut.answerFile ? getdss::cutAnswerFile(cut.request, cut.answerFile)
-                            : getdss::extractField(cut.request, cut.plateName);
+                            : getdss::extractField(cut.request, cut.plateName, messages);
+    report = std::string(1, static_cast<char>(status)) + messages;
   } catch (...) {
+    report = std::string(1, static_cast<char>(GETDSS_INTERNAL));
   }
-  const unsigned char byte = static_cast<unsigned char>(status);
-  return ::write(getdss::kReportDescriptor, &byte, 1) == 1 ? 0 : 2;
+  for (std::size_t done = 0; done < report.size();) {
+    const ssize_t n = ::write(getdss::kReportDescriptor, report.data() + done, report.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return 2;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
 }

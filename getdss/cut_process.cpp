@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "fits/atomic_file.h"
@@ -66,6 +67,8 @@ bool parseInteger(const std::string& a, long& out) {
 }
 
 // Milliseconds left until deadline, at least 0.
+constexpr std::size_t kMaxReport = 1 << 16;
+
 int millisecondsLeft(std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());
@@ -146,6 +149,9 @@ int runCutProcess(const std::string& program, const std::vector<std::string>& ar
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // What a crashing decoder (or the C library about it) prints is no message
+  // for the caller's user; the helper's own come through the report.
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, writeEnd, kReportDescriptor);
   posix_spawnattr_init(&attr);
   // The helper starts with no signal blocked and the usual dispositions,
@@ -168,21 +174,26 @@ int runCutProcess(const std::string& program, const std::vector<std::string>& ar
     return GETDSS_INTERNAL;
   }
 
-  // The result byte, or the end of the pipe when the helper ends without one.
+  // The result byte and the helper's messages, up to the end of the pipe (or
+  // the helper's end without them).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
-  int result = -1;
+  std::string received;
   bool ended = false;
   while (!ended) {
     pollfd p{report[0], POLLIN, 0};
     const int n = ::poll(&p, 1, millisecondsLeft(deadline));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // the time is up
-    unsigned char byte = 0;
-    const ssize_t got = ::read(report[0], &byte, 1);
+    char buf[4096];
+    const ssize_t got = ::read(report[0], buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
-    if (got == 1 && result < 0 && byte <= GETDSS_SURVEY_CONFIG) result = byte;
+    if (got > 0 && received.size() < kMaxReport) received.append(buf, static_cast<std::size_t>(got));
     ended = got <= 0;
   }
+  const int result = !received.empty() && static_cast<unsigned char>(received[0]) <= GETDSS_SURVEY_CONFIG
+                         ? static_cast<unsigned char>(received[0])
+                         : -1;
+  if (result >= 0 && received.size() > 1) std::fputs(received.c_str() + 1, stderr);
   ::close(report[0]);
   if (!ended) ::kill(pid, SIGKILL);
   reap(pid);

@@ -2,7 +2,8 @@
 // that plate data the decoder cannot survive (a crash, a hang) costs the
 // caller GETDSS_PLATE_UNREADABLE and never its process. The request goes to
 // the helper on its command line; its result number comes back as one byte on
-// descriptor 3.
+// descriptor 3, followed by what the cut has to say on standard error (the
+// helper's own standard error is /dev/null).
 #pragma once
 
 #include <string>
@@ -36,12 +37,13 @@ struct CutArguments {
 };
 bool parseCutArguments(const std::vector<std::string>& args, CutArguments& out);
 
-// Starts program with args (args[0] being its name), waits for its result
-// byte at most timeLimitMs and reaps it. A result number of getdss.h is
-// returned as it came; a helper that ends without one (killed by a signal, crashed) or runs
-// too long (then killed) gives GETDSS_PLATE_UNREADABLE, and the temporary
-// files it left beside resultFile are removed. A helper that cannot be
-// started gives GETDSS_INTERNAL.
+// Starts program with args (args[0] being its name), waits for its report at
+// most timeLimitMs and reaps it. A result number of getdss.h is returned as
+// it came, and the messages after it are printed on standard error; a helper
+// that ends without one (killed by a signal, crashed) or runs too long (then
+// killed) gives GETDSS_PLATE_UNREADABLE, and the temporary files it left
+// beside resultFile are removed. A helper that cannot be started gives
+// GETDSS_INTERNAL.
 int runCutProcess(const std::string& program, const std::vector<std::string>& args,
                   const std::string& resultFile, int timeLimitMs);
 

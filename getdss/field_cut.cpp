@@ -50,12 +50,10 @@ bool isOwnOrStructural(std::string_view key) {
   return false;
 }
 
-void reportMissingPlate(const ImageRequest& r, const std::string& name) {
+void reportMissingPlate(const ImageRequest& r, const std::string& name, std::string& messages) {
   if (!r.promptForCd || !r.cdPromptStart || !r.cdPromptEnd) return;
-  std::string line;
-  if (r.programName) line = std::string(r.programName) + ": ";
-  line += std::string(r.cdPromptStart) + " " + name + " " + r.cdPromptEnd + "\n";
-  std::fputs(line.c_str(), stderr);
+  if (r.programName) messages += std::string(r.programName) + ": ";
+  messages += std::string(r.cdPromptStart) + " " + name + " " + r.cdPromptEnd + "\n";
 }
 
 class Fits {
@@ -287,7 +285,7 @@ int listPlates(const ImageRequest& r, std::vector<PlateEntry>& index,
   return GETDSS_OK;
 }
 
-int extractField(const ImageRequest& r, const char* plateName) {
+int extractField(const ImageRequest& r, const char* plateName, std::string& messages) {
   std::vector<PlateEntry> index;
   int status = loadPlateIndex(r.dataDir, r.supplementDir, index);
   if (status != GETDSS_OK) return status;
@@ -312,7 +310,7 @@ int extractField(const ImageRequest& r, const char* plateName) {
   const std::string path = (std::filesystem::path(r.dataDir) / plate.name).string();
   bool opened = false;
   status = cutPlateFile(path, best, r.resultFile, &opened);
-  if (!opened) reportMissingPlate(r, plate.name);
+  if (!opened) reportMissingPlate(r, plate.name, messages);
   return status;
 }
 

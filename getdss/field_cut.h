@@ -31,7 +31,9 @@ int validateRequest(const ImageRequest* request, bool needsResult);
 bool placeField(const PlateEntry& plate, const ImageRequest& request, Placement& placement);
 
 // The cut of ImageExtract (plateName null) and ImageExtractFromPlate.
-int extractField(const ImageRequest& request, const char* plateName);
+// What it has to say on standard error (the line of a missing plate) is
+// appended to messages.
+int extractField(const ImageRequest& request, const char* plateName, std::string& messages);
 
 // Cuts best's field out of the plate file at path (best.plate describes it)
 // and writes resultFile atomically. *opened tells whether the file opened.

@@ -64,6 +64,7 @@ TEST(CutProcessTest, AHelperThatCrashesEndsEarlyOrHangsCostsErrorFour) {
     int expected;
   } cases[] = {
       {"reports 3", sh("printf '\\003' >&3"), GETDSS_NO_PLATE},
+      {"reports 4 and a line", sh("printf '\\004a line\\n' >&3; echo noise >&2"), GETDSS_PLATE_UNREADABLE},
       {"reports 0", sh("printf '\\000' >&3"), GETDSS_OK},
       {"crashes", sh("kill -SEGV $$"), GETDSS_PLATE_UNREADABLE},
       {"aborts", sh("kill -ABRT $$"), GETDSS_PLATE_UNREADABLE},
@@ -73,7 +74,12 @@ TEST(CutProcessTest, AHelperThatCrashesEndsEarlyOrHangsCostsErrorFour) {
   };
   for (const auto& c : cases) {
     const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(getdss::runCutProcess("/bin/sh", c.args, result, 300), c.expected) << c.name;
+    // The report's line, never what the helper prints itself.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(c.name) == "reports 4 and a line" ? "a line\n" : "")
+        << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
   }
   EXPECT_EQ(getdss::runCutProcess(dir.str("no-such-helper"), sh("exit 0"), result, 300),
