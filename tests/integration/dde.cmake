@@ -11,6 +11,7 @@ if(TARGET veskavue_ui)
   veskavue_dbus_test(dde_main_window_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/dde_main_window_test.cpp
     LIBS veskavue_ui)
   target_include_directories(dde_main_window_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/gui)
-  target_compile_definitions(dde_main_window_test PRIVATE VESKA_BIN_DIR="$<TARGET_FILE_DIR:veska>")
-  add_dependencies(dde_main_window_test veska)
+  target_compile_definitions(dde_main_window_test PRIVATE VESKA_BIN_DIR="$<TARGET_FILE_DIR:veska>"
+    GETDSS_LIBRARY_PATH="$<TARGET_FILE:getdss>" DEMO_SURVEY_DIR="${VESKAVUE_DEMO_SURVEY}")
+  add_dependencies(dde_main_window_test veska getdss demo_survey)
 endif()

@@ -21,6 +21,7 @@
 #include "dde/dde_protocol.h"
 #include "gui_test_support.h"
 #include "ui/app_state.h"
+#include "ui/extraction_link.h"
 #include "ui/image_window.h"
 #include "ui/main_window.h"
 #include "ui/main_window_test_access.h"
@@ -389,6 +390,46 @@ class DdeMainWindowTest : public QObject {
     QDBusMessage reply = callViewer(QStringLiteral("Poke"), {QStringLiteral("telescope"), QStringLiteral("1,2")});
     QCOMPARE(reply.errorName(), QLatin1String(vv::kDdeErrorUnknownItem));
     QCOMPARE(int(link_->requests.size()), 0);
+  }
+
+  // The real library on the demo survey whose pole plate is damaged (its
+  // compressed tiles declare 4096 x 4096 pixels, which crashes the decoder):
+  // a poke there shows error 4 and the viewer lives on, with no file left.
+  void pokeOnADamagedPlateShowsErrorFour() {
+    QTemporaryDir work;
+    const QString survey = work.filePath(QStringLiteral("survey"));
+    QVERIFY(QDir().mkpath(survey + QStringLiteral("/north")));
+    for (const QString& name : QDir(QStringLiteral(DEMO_SURVEY_DIR "/north")).entryList(QDir::Files))
+      QVERIFY(QFile::copy(QStringLiteral(DEMO_SURVEY_DIR "/north/") + name, survey + QStringLiteral("/north/") + name));
+    QFile plate(survey + QStringLiteral("/north/demo-pole-b.fits.fz"));
+    QVERIFY(plate.open(QIODevice::ReadWrite));
+    QByteArray bytes = plate.readAll();
+    const QByteArray tile("\xdd\x99\0\0\x01\0\0\0\x01\0", 10), damaged("\xdd\x99\0\0\x10\0\0\0\x10\0", 10);
+    QVERIFY(bytes.count(tile) > 0);
+    bytes.replace(tile, damaged);
+    QVERIFY(plate.seek(0) && plate.write(bytes) == bytes.size());
+    plate.close();
+    QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("out"))));
+    qputenv("XDG_CACHE_HOME", work.filePath(QStringLiteral("cache")).toLocal8Bit());
+
+    makeWindow(true);
+    std::unique_ptr<vv::ExtractionLink> library;
+    QVERIFY(vv::openExtractionLink(GETDSS_LIBRARY_PATH, library).ok());
+    window_->setExtractionLink(std::move(library));
+    auto& ui = widgetsOf(*window_);
+    ui.Edit6->setText(work.path());
+    ui.Edit7->setText(survey);
+    ui.Edit8->setText(work.filePath(QStringLiteral("out/cut.fits")));
+    QCOMPARE(callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("2.533333,89.266667")}).type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(ui.error_get_it->text(), QStringLiteral("Error: 4"));
+    QVERIFY(QDir(work.filePath(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    // Still answering, and the same poke on the undamaged survey cuts.
+    ui.Edit7->setText(QStringLiteral(DEMO_SURVEY_DIR));
+    QCOMPARE(callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("2.533333,89.266667")}).type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(ui.error_get_it->text(), QString());
+    QVERIFY(QFile::exists(work.filePath(QStringLiteral("out/cut.fits"))));
   }
 };
 
