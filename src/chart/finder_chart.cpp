@@ -20,10 +20,11 @@ namespace {
 
 constexpr double kMarginMm = 20;        // round the picture: room for the grid labels
 constexpr double kTitleGapMm = 9;       // picture to the title's first line
-constexpr double kTitleHeightMm = 26;   // heading and four lines
 constexpr double kBottomMarginMm = 8;
 constexpr double kMinFittedWidthMm = 150;
 constexpr double kHeadingPoints = 12, kLinePoints = 8;
+constexpr double kHeadingGapMm = 1.5, kLineGapMm = 1.0;
+constexpr double kMinTitleScale = 0.5;
 
 bool endsWithNoCase(const std::string& s, std::string_view tail) {
   if (s.size() < tail.size()) return false;
@@ -34,21 +35,56 @@ bool endsWithNoCase(const std::string& s, std::string_view tail) {
   return true;
 }
 
+QFont titleFont(double points, int dpi, bool bold) {
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * dpi / 72.0))));
+  f.setBold(bold);
+  // No ligatures: the PDF's text reads back as written ("fi", not one glyph).
+  f.setStyleStrategy(QFont::PreferNoShaping);
+  return f;
+}
+
+// The title block's size in page pixels with its type scaled by `scale`.
+struct TitleSize {
+  double width = 0, height = 0;
+};
+
+TitleSize titleSizeFor(const ChartContent& c, int dpi, double scale) {
+  QImage probe(1, 1, QImage::Format_RGB32);
+  const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
+  probe.setDotsPerMeterX(dotsPerMeter);
+  probe.setDotsPerMeterY(dotsPerMeter);
+  const QFontMetricsF heading(titleFont(kHeadingPoints * scale, dpi, true), &probe);
+  const QFontMetricsF body(titleFont(kLinePoints * scale, dpi, false), &probe);
+  const double perMm = dpi / 25.4;
+  TitleSize t;
+  t.width = heading.horizontalAdvance(QString::fromStdString(c.name));
+  t.height = heading.ascent() + heading.descent() + kHeadingGapMm * perMm;
+  for (const std::string& line : c.titleLines) {
+    t.width = std::max(t.width, body.horizontalAdvance(QString::fromStdString(line)));
+    t.height += body.ascent() + body.descent() + kLineGapMm * perMm;
+  }
+  return t;
+}
+
 // Layout in page pixels (1/dpi inch): both writers paint in these units.
 struct PixelLayout {
   int pageWidth = 0, pageHeight = 0;
   QRectF picture;
+  double titleScale = 1;
 };
 
-PixelLayout pixelLayoutFor(int naxis1, int naxis2, const ChartOptions& o) {
+PixelLayout pixelLayoutFor(const ChartContent& c, const ChartOptions& o) {
+  const int naxis1 = c.picture->width(), naxis2 = c.picture->height();
   const double perMm = o.dpi / 25.4;
   PixelLayout l;
-  const double reserved = (kTitleGapMm + kTitleHeightMm + kBottomMarginMm) * perMm;
   if (o.page.widthMm <= 0 || o.page.heightMm <= 0) {
+    const TitleSize title = titleSizeFor(c, o.dpi, 1);
     const double margin = std::round(kMarginMm * perMm);
-    l.pageWidth = static_cast<int>(
-        std::ceil(std::max(naxis1 + 2 * margin, kMinFittedWidthMm * perMm)));
-    l.pageHeight = static_cast<int>(std::ceil(margin + naxis2 + reserved));
+    l.pageWidth = static_cast<int>(std::ceil(std::max(
+        {naxis1 + 2 * margin, kMinFittedWidthMm * perMm, title.width + 2 * margin})));
+    l.pageHeight = static_cast<int>(std::ceil(
+        margin + naxis2 + (kTitleGapMm + kBottomMarginMm) * perMm + title.height));
     // Whole page pixels, so the PNG shows every picture pixel as one.
     const double x = std::floor((l.pageWidth - naxis1) / 2.0);
     l.picture = QRectF(x, margin, naxis1, naxis2);
@@ -58,20 +94,16 @@ PixelLayout pixelLayoutFor(int naxis1, int naxis2, const ChartOptions& o) {
   l.pageHeight = static_cast<int>(std::lround(o.page.heightMm * perMm));
   const double margin = kMarginMm * perMm;
   const double roomW = std::max(1.0, l.pageWidth - 2 * margin);
-  const double roomH = std::max(1.0, l.pageHeight - margin - reserved);
+  // Type made smaller (to a half) where the lines would run off the page.
+  const TitleSize full = titleSizeFor(c, o.dpi, 1);
+  l.titleScale = full.width > roomW ? std::max(kMinTitleScale, roomW / full.width) : 1;
+  const TitleSize title = l.titleScale == 1 ? full : titleSizeFor(c, o.dpi, l.titleScale);
+  const double roomH = std::max(
+      1.0, l.pageHeight - margin - (kTitleGapMm + kBottomMarginMm) * perMm - title.height);
   const double scale = std::min(roomW / naxis1, roomH / naxis2);
   const double w = naxis1 * scale, h = naxis2 * scale;
   l.picture = QRectF((l.pageWidth - w) / 2, margin, w, h);
   return l;
-}
-
-QFont titleFont(double points, int dpi, bool bold) {
-  QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * dpi / 72.0))));
-  f.setBold(bold);
-  // No ligatures: the PDF's text reads back as written ("fi", not one glyph).
-  f.setStyleStrategy(QFont::PreferNoShaping);
-  return f;
 }
 
 // The grey picture as an image of its own (the raster's bytes are B, G, R).
@@ -115,18 +147,18 @@ void paintChart(QPainter& painter, const ChartContent& c, const ChartOptions& o,
   painter.setPen(Qt::black);
   const double x = kMarginMm * perMm;
   double y = l.picture.bottom() + kTitleGapMm * perMm;
-  const QFont heading = titleFont(kHeadingPoints, o.dpi, true);
+  const QFont heading = titleFont(kHeadingPoints * l.titleScale, o.dpi, true);
   painter.setFont(heading);
   y += QFontMetricsF(heading, painter.device()).ascent();
   painter.drawText(QPointF(x, y), QString::fromStdString(c.name));
-  const QFont body = titleFont(kLinePoints, o.dpi, false);
+  const QFont body = titleFont(kLinePoints * l.titleScale, o.dpi, false);
   painter.setFont(body);
   const QFontMetricsF bodyMetrics(body, painter.device());
-  y += QFontMetricsF(heading, painter.device()).descent() + 1.5 * perMm;
+  y += QFontMetricsF(heading, painter.device()).descent() + kHeadingGapMm * perMm;
   for (const std::string& line : c.titleLines) {
     y += bodyMetrics.ascent();
     painter.drawText(QPointF(x, y), QString::fromStdString(line));
-    y += bodyMetrics.descent() + 1.0 * perMm;
+    y += bodyMetrics.descent() + kLineGapMm * perMm;
   }
 }
 
@@ -152,8 +184,8 @@ std::optional<ChartPage> parseChartPage(std::string_view text) {
   return ChartPage{w, h};
 }
 
-ChartLayout chartLayoutFor(int naxis1, int naxis2, const ChartOptions& options) {
-  const PixelLayout l = pixelLayoutFor(naxis1, naxis2, options);
+ChartLayout chartLayoutFor(const ChartContent& content, const ChartOptions& options) {
+  const PixelLayout l = pixelLayoutFor(content, options);
   const double mm = 25.4 / options.dpi;
   return {l.pageWidth * mm,        l.pageHeight * mm,        l.picture.x() * mm,
           l.picture.y() * mm,      l.picture.width() * mm,   l.picture.height() * mm};
@@ -166,8 +198,8 @@ std::string writeFinderChart(const ChartContent& content, const ChartOptions& op
   const bool pdf = endsWithNoCase(path, ".pdf");
   if (!pdf && !endsWithNoCase(path, ".png")) return "the chart's name must end in .png or .pdf";
   const Raster& raster = *content.picture;
-  const PixelLayout l = pixelLayoutFor(raster.width(), raster.height(), options);
-  if (layout) *layout = chartLayoutFor(raster.width(), raster.height(), options);
+  const PixelLayout l = pixelLayoutFor(content, options);
+  if (layout) *layout = chartLayoutFor(content, options);
 
   QSaveFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();

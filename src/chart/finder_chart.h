@@ -44,11 +44,13 @@ struct ChartLayout {
   double pictureX = 0, pictureY = 0, pictureWidth = 0, pictureHeight = 0;
 };
 
-// The layout of content on the page options ask for. Fitted, the picture takes
-// one page pixel a picture pixel at options.dpi and the page grows round it
-// (at least 150 mm wide for the title); on a given page the picture is scaled
-// to the room above the title block and centred across.
-ChartLayout chartLayoutFor(int naxis1, int naxis2, const ChartOptions& options);
+// The layout of content (its picture set) on the page options ask for.
+// Fitted, the picture takes one page pixel a picture pixel at options.dpi and
+// the page grows round it and the title block (at least 150 mm wide); on a
+// given page the picture is scaled to the room above the title block and
+// centred across, and a title too wide for the page is set smaller (to half
+// its size at most).
+ChartLayout chartLayoutFor(const ChartContent& content, const ChartOptions& options);
 
 // Writes the chart to path, PNG or PDF by its extension (".png", ".pdf", any
 // case), through a temporary file renamed at the end: the file at path is

@@ -69,8 +69,8 @@ std::vector<std::string> chartTitleLines(const FitsHeaderSummary& h, const Overl
   north += o.compass.mirrored ? ", east 90\u00B0 clockwise from it (mirrored)"
                               : ", east 90\u00B0 anticlockwise from it";
   lines.push_back("Field " + fixedText(width, 0, 1) + "\u2032 \u00D7 " + fixedText(height, 0, 1) +
-                  "\u2032   Scale " + fixedText(o.arcsecondsPerPixelX, 0, 2) + "\u2033/pixel   " +
-                  north);
+                  "\u2032   Scale " + fixedText(o.arcsecondsPerPixelX, 0, 2) + "\u2033/pixel");
+  lines.push_back(north);
 
   std::string grid = o.lines.empty() ? "Grid none"
                                      : "Grid " + declinationStepText(o.declinationStep) +

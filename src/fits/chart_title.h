@@ -10,11 +10,12 @@
 
 namespace vv {
 
-// The lines under the chart's name, UTF-8:
+// The five lines under the chart's name, UTF-8:
 //   "Position 0: 42.7  +41: 16   (0: 42  44.30  +41d 16  09.0)"  both angle text forms
 //   "Survey VESKAVUE demo survey   Plate P003 (D1003)   Date 1955-10-12"
-//   "Field 20.0′ × 20.0′   Scale 1.70″/pixel   North 2.0° clockwise from up, east 90°
-//    anticlockwise from it"  (a mirrored sky: "east 90° clockwise from it (mirrored)")
+//   "Field 20.0′ × 20.0′   Scale 1.70″/pixel"
+//   "North 2.0° clockwise from up, east 90° anticlockwise from it"
+//        (a mirrored sky: "east 90° clockwise from it (mirrored)")
 //   "Grid 5′ in declination, 30 s in right ascension   Solution DSS plate polynomial"
 // position is the marked target. The survey is ORIGIN (else TELESCOP), the
 // date DATE-OBS with UT when the header has one; what the header lacks reads

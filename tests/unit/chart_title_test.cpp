@@ -39,8 +39,8 @@ TEST(ChartTitle, LinesOfAKnownField) {
   const std::vector<std::string> want = {
       "Position 0: 42.7  +41: 16   (0: 42  44.33  +41d 16  07.3)",
       "Survey TEST SURVEY   Plate X123 (L77)   Date 1990-01-02 03:04:05",
-      "Field 20.0\u2032 \u00D7 20.0\u2032   Scale 1.00\u2033/pixel   North up, east 90\u00B0 "
-      "anticlockwise from it",
+      "Field 20.0\u2032 \u00D7 20.0\u2032   Scale 1.00\u2033/pixel",
+      "North up, east 90\u00B0 anticlockwise from it",
       "Grid 5\u2032 in declination, 30 s in right ascension   Solution linear WCS",
   };
   EXPECT_EQ(linesOf(h), want);
@@ -51,26 +51,24 @@ TEST(ChartTitle, NorthAndMirrorAndWhatTheHeaderLacks) {
   struct Case {
     const char* name;
     CdMatrix cd;
-    const char* fieldLine;
+    const char* northLine;
   };
   const Case cases[] = {
       {"mirrored", {1, 0, 0, 1},
-       "Field 20.0\u2032 \u00D7 20.0\u2032   Scale 1.00\u2033/pixel   North up, east 90\u00B0 "
-       "clockwise from it (mirrored)"},
+       "North up, east 90\u00B0 clockwise from it (mirrored)"},
       {"turned 30 degrees", {-c, s, s, c},
-       "Field 20.0\u2032 \u00D7 20.0\u2032   Scale 1.00\u2033/pixel   North 30.0\u00B0 clockwise "
-       "from up, east 90\u00B0 anticlockwise from it"},
+       "North 30.0\u00B0 clockwise from up, east 90\u00B0 anticlockwise from it"},
       {"turned -30 degrees", {-c, -s, -s, c},
-       "Field 20.0\u2032 \u00D7 20.0\u2032   Scale 1.00\u2033/pixel   North 30.0\u00B0 "
-       "anticlockwise from up, east 90\u00B0 anticlockwise from it"},
+       "North 30.0\u00B0 anticlockwise from up, east 90\u00B0 anticlockwise from it"},
   };
   for (const Case& k : cases) {
     FitsHeaderSummary h = header(k.cd);
     h.telescope = "Palomar 48-inch Schmidt";
     const auto lines = linesOf(h);
-    ASSERT_EQ(lines.size(), 4u) << k.name;
+    ASSERT_EQ(lines.size(), 5u) << k.name;
     EXPECT_EQ(lines[1], "Survey Palomar 48-inch Schmidt   Plate unknown   Date unknown") << k.name;
-    EXPECT_EQ(lines[2], k.fieldLine) << k.name;
+    EXPECT_EQ(lines[2], "Field 20.0\u2032 \u00D7 20.0\u2032   Scale 1.00\u2033/pixel") << k.name;
+    EXPECT_EQ(lines[3], k.northLine) << k.name;
   }
 }
 
