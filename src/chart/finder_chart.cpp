@@ -197,7 +197,6 @@ std::string writeFinderChart(const ChartContent& content, const ChartOptions& op
   if (options.dpi < 10 || options.dpi > 2400) return "the resolution must lie in 10..2400 dpi";
   const bool pdf = endsWithNoCase(path, ".pdf");
   if (!pdf && !endsWithNoCase(path, ".png")) return "the chart's name must end in .png or .pdf";
-  const Raster& raster = *content.picture;
   const PixelLayout l = pixelLayoutFor(content, options);
   if (layout) *layout = chartLayoutFor(content, options);
 
