@@ -115,14 +115,20 @@ int firstImageOf(std::vector<unsigned char>& bytes, std::string* failure) {
     return -1;
   }
   bool found = false;
+  LONGLONG lastEnd = 0;  // where the HDUs read so far end
   for (int hdu = 1; !found; ++hdu) {
     int type = 0;
     if (fits_movabs_hdu(in, hdu, &type, &status)) break;
+    LONGLONG headStart = 0, dataStart = 0;
+    fits_get_hduaddrll(in, &headStart, &dataStart, &lastEnd, &status);
     int naxis = 0;
     found = type == IMAGE_HDU && fits_get_img_dim(in, &naxis, &status) == 0 && naxis >= 1;
   }
   if (!found) {
-    if (status == END_OF_FILE) *failure = kNoImageInFile;
+    // Only a file that ends where its last whole HDU ends has no image; one
+    // that ends inside an HDU is damaged.
+    if (status == END_OF_FILE && static_cast<std::size_t>(lastEnd) >= bytes.size())
+      *failure = kNoImageInFile;
     status = 0;
     fits_close_file(in, &status);
     return -1;

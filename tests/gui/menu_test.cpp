@@ -1,6 +1,8 @@
 // The main menu: its tree, the single-file commands with their dialogs, the
 // information boxes, the header box and "&Exit". The batch conversions and
 // dropping files have tests of their own.
+#include <cstdlib>
+#include <cstring>
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -50,6 +52,7 @@ class MenuTest : public QObject {
   void loadFitsFile_data();
   void loadFitsFile();
   void loadFitsFileCancelled();
+  void loadCompressedAndExtensionFiles();
   void dialogsKeepTheirFolder();
   void realOpenDialogMatchesBothCases_data();
   void realOpenDialogMatchesBothCases();
@@ -150,6 +153,72 @@ void MenuTest::loadFitsFile() {
   // The first rows of the file (the dark half) are the bottom of the picture.
   QCOMPARE(int(picture.row(9)[9 * 3]), dark);
   QCOMPARE(int(picture.row(0)[0]), light);
+}
+
+// Files in fpack's tile compression, gzip and an image extension open through "Load FITS file"
+// and show pixel for pixel what the plain file shows, under the user's name.
+void MenuTest::loadCompressedAndExtensionFiles() {
+  Harness h;
+  menutest::FitsFixture image;
+  image.width = 37;
+  image.height = 23;
+  for (int i = 0; i < image.width * image.height; ++i) image.samples.push_back((i * 7919) % 40000 - 5000);
+  const QString plain = h.path("plain.fits");
+  writeFits(plain, image);
+  const std::string folder = h.path("").toStdString();
+  const struct {
+    const char* name;
+    std::string command;
+  } files[] = {
+      {"rice.fits.fz", "fpack -r -O rice.fits.fz plain.fits"},
+      {"hcompress.fits.fz", "fpack -h -O hcompress.fits.fz plain.fits"},
+      {"plain.fits.gz", "gzip -k plain.fits"},
+      {"extension.fits", "true"},
+  };
+  for (const auto& f : files)
+    QVERIFY2(std::system(("cd '" + folder + "' && " + f.command).c_str()) == 0, f.name);
+  // The same image in an extension behind an empty primary HDU.
+  const QByteArray bytes = menutest::readAll(plain);
+  std::string primary, extension;
+  for (const char* c : {"SIMPLE  =                    T", "BITPIX  =                    8",
+                        "NAXIS   =                    0", "EXTEND  =                    T", "END"})
+    primary += QByteArray(c).leftJustified(80, ' ').toStdString();
+  for (const char* c : {"XTENSION= 'IMAGE   '", "BITPIX  =                   16",
+                        "NAXIS   =                    2", "NAXIS1  =                   37",
+                        "NAXIS2  =                   23", "PCOUNT  =                    0",
+                        "GCOUNT  =                    1", "END"})
+    extension += QByteArray(c).leftJustified(80, ' ').toStdString();
+  primary.resize(2880, ' ');
+  extension.resize(2880, ' ');
+  QFile ext(h.path("extension.fits"));
+  QVERIFY(ext.open(QIODevice::WriteOnly));
+  ext.write(QByteArray::fromStdString(primary + extension) + bytes.mid(2880));
+  ext.close();
+
+  h.dialogs().openAnswers.push_back({plain});
+  widgetsOf(h.w()).LoadFITSfile1->trigger();
+  const vv::Raster& first = h.w().imageWindow()->picture();
+  QCOMPARE(first.width(), 37);
+  QCOMPARE(first.height(), 23);
+  std::vector<std::uint8_t> shown;
+  for (int y = 0; y < first.height(); ++y)
+    shown.insert(shown.end(), first.row(y), first.row(y) + 3 * first.width());
+  for (const auto& f : files) {
+    const QString file = h.path(f.name);
+    h.dialogs().openAnswers.push_back({file});
+    widgetsOf(h.w()).LoadFITSfile1->trigger();
+    QVERIFY2(h.dialogs().messages.empty(), f.name);
+    QCOMPARE(QString::fromStdString(h.state().currentFitsFile), file);
+    QVERIFY2(h.w().imageWindow()->windowTitle().startsWith(f.name),
+             qPrintable(h.w().imageWindow()->windowTitle()));
+    const vv::Raster& picture = h.w().imageWindow()->picture();
+    QCOMPARE(picture.width(), 37);
+    QCOMPARE(picture.height(), 23);
+    int wrong = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      wrong += std::memcmp(picture.row(y), shown.data() + 3 * 37 * y, 3 * 37) != 0;
+    QVERIFY2(wrong == 0, f.name);
+  }
 }
 
 void MenuTest::loadFitsFileCancelled() {

@@ -1,11 +1,13 @@
 #include "fits/fits_reader.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
 
 #include "fits/image_display.h"
+#include "fits/plain_image.h"
 #include "fits_test_file.h"
 
 namespace vv {
@@ -100,6 +102,108 @@ TEST(OpenFitsFile, SuccessReportsNothing) {
   auto reader = OpenFitsFile(dir.write("a.fits", test::header({})), display);
   EXPECT_NE(reader, nullptr);
   EXPECT_TRUE(display.events.empty());
+}
+
+}  // namespace
+}  // namespace vv
+
+namespace vv {
+namespace {
+
+std::string readWhole(FitsReader& reader) {
+  std::string bytes;
+  char buffer[4096];
+  for (std::size_t got; (got = reader.read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+  return bytes;
+}
+
+std::string gzipped(const std::string& bytes) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Files the own reader does not read as they stand come out as one plain
+// image; what cannot be decoded fails with the load's message, never worse.
+TEST(FitsReaderOpen, DecodesGzipAndImageExtensions) {
+  using test::card;
+  test::TempDir dir;
+  const std::string data = test::padToBlock(pattern(2 * 3 * 2), '\0');
+  const std::string plain =
+      test::header({card("SIMPLE  =                    T"), card("BITPIX  =                   16"),
+                    card("NAXIS   =                    2"), card("NAXIS1  =                    3"),
+                    card("NAXIS2  =                    2")}) +
+      data;
+  const std::string empty = test::header(
+      {card("SIMPLE  =                    T"), card("BITPIX  =                    8"),
+       card("NAXIS   =                    0"), card("EXTEND  =                    T")});
+  const std::string image = test::header(
+      {card("XTENSION= 'IMAGE   '"), card("BITPIX  =                   16"),
+       card("NAXIS   =                    2"), card("NAXIS1  =                    3"),
+       card("NAXIS2  =                    2"), card("PCOUNT  =                    0"),
+       card("GCOUNT  =                    1"), card("OBJECT  = 'M31     '")});
+  const std::string table = test::header(
+      {card("XTENSION= 'BINTABLE'"), card("BITPIX  =                    8"),
+       card("NAXIS   =                    2"), card("NAXIS1  =                    4"),
+       card("NAXIS2  =                    1"), card("PCOUNT  =                    0"),
+       card("GCOUNT  =                    1"), card("TFIELDS =                    1"),
+       card("TFORM1  = 'J       '")}) +
+      test::padToBlock(std::string(4, '\1'), '\0');
+  const std::string gz = gzipped(plain);
+
+  const std::string same = dir.write("gz.fits.gz", gz);
+  std::string failure = "unset";
+  auto reader = FitsReader::open(same, &failure);
+  ASSERT_TRUE(reader) << failure;
+  EXPECT_TRUE(reader->decoded());
+  EXPECT_EQ(readWhole(*reader), plain) << "the inflated bytes as they are";
+  EXPECT_EQ(failure, "");
+
+  reader = FitsReader::open(dir.write("two members.fits.gz", gzipped(plain.substr(0, 100)) +
+                                                               gzipped(plain.substr(100))));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(readWhole(*reader), plain) << "gzip members one after the other";
+
+  reader = FitsReader::open(dir.write("ext.fits", empty + image + data), &failure);
+  ASSERT_TRUE(reader) << failure;
+  const std::string decoded = readWhole(*reader);
+  ASSERT_GE(decoded.size(), 2 * 2880u);
+  ASSERT_EQ(decoded.size() % 2880, 0u);
+  EXPECT_EQ(decoded.substr(0, 30), card("SIMPLE  =                    T").substr(0, 30));
+  EXPECT_NE(decoded.find("OBJECT  = 'M31     '"), std::string::npos) << "the extension's cards";
+  EXPECT_EQ(decoded.find("XTENSION"), std::string::npos);
+  EXPECT_EQ(decoded.substr(decoded.size() - 2880), data) << "the samples as stored";
+
+  struct Refused {
+    const char* name;
+    std::string bytes;
+    const char* failure;
+  };
+  const Refused refused[] = {
+      {"table only", empty + table, kNoImageInFile},
+      {"primary without image alone", empty, kNoImageInFile},
+      {"damaged gzip", gz.substr(0, gz.size() / 2) + std::string(50, '\x55'), kErrorLoadingFitsFile},
+      {"gzip signature alone", "\x1f\x8b", kErrorLoadingFitsFile},
+      {"extension cut short", empty + image.substr(0, 500), kErrorLoadingFitsFile},
+  };
+  for (const Refused& r : refused) {
+    failure.clear();
+    EXPECT_FALSE(FitsReader::open(dir.write("refused.fits", r.bytes), &failure)) << r.name;
+    EXPECT_EQ(failure, r.failure) << r.name;
+  }
+
+  // A plain primary image keeps the own path: the file itself.
+  reader = FitsReader::open(dir.write("plain.fits", plain));
+  ASSERT_TRUE(reader);
+  EXPECT_FALSE(reader->decoded());
 }
 
 }  // namespace
