@@ -1,5 +1,6 @@
 #include "fits/plain_image.h"
 
+#include <fcntl.h>
 #include <fitsio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,15 @@ std::size_t readAt(int fd, unsigned char* dst, std::size_t n, off_t offset) {
     else if (r == 0 || errno != EINTR) break;
   }
   return got;
+}
+
+// The most a decoded image may take in memory: half the machine's memory, so
+// that a small file that inflates without end (a gzip or tile "bomb") is
+// refused instead of exhausting it.
+std::size_t decodedLimit() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return std::size_t{1} << 32;
+  return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
 }
 
 bool isGzip(const unsigned char* p, std::size_t n) { return n >= 2 && p[0] == 0x1f && p[1] == 0x8b; }
@@ -63,8 +74,15 @@ bool gunzip(const std::vector<unsigned char>& in, std::vector<unsigned char>& ou
   out.resize(std::max<std::size_t>(in.size() * 4, 1 << 16));
   std::size_t used = 0;
   bool good = in.size() <= UINT32_MAX;
+  const std::size_t limit = decodedLimit();
   while (good) {
-    if (used == out.size()) out.resize(out.size() * 2);
+    if (used == out.size()) {
+      if (out.size() >= limit) {
+        good = false;
+        break;
+      }
+      out.resize(std::min(out.size() * 2, limit));
+    }
     const std::size_t room = std::min<std::size_t>(out.size() - used, UINT32_MAX);
     z.next_out = out.data() + used;
     z.avail_out = static_cast<uInt>(room);
@@ -134,6 +152,20 @@ int firstImageOf(std::vector<unsigned char>& bytes, std::string* failure) {
     return -1;
   }
   status = 0;
+  // The decoded samples must fit in memory: the declared size is checked
+  // before anything is decoded.
+  int bitpix = 0, naxis = 0;
+  LONGLONG axes[9] = {};
+  fits_get_img_equivtype(in, &bitpix, &status);
+  fits_get_img_dim(in, &naxis, &status);
+  fits_get_img_sizell(in, std::min(naxis, 9), axes, &status);
+  double declared = std::abs(bitpix) / 8.0;
+  for (int k = 0; k < std::min(naxis, 9); ++k) declared *= static_cast<double>(axes[k]);
+  if (status != 0 || naxis > 9 || declared > static_cast<double>(decodedLimit())) {
+    status = 0;
+    fits_close_file(in, &status);
+    return -1;
+  }
   std::size_t outSize = kBlock;
   void* out = std::malloc(outSize);
   fitsfile* plain = nullptr;
@@ -159,6 +191,34 @@ int firstImageOf(std::vector<unsigned char>& bytes, std::string* failure) {
 
 std::mutex decoding;  // CFITSIO's memory drivers are process-wide
 
+// The file decoded last, kept so that a load that follows (the histogram
+// pass, every scroll event) does not decode it again. Guarded by decoding.
+struct DecodedFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified{}, changed{};
+  int fd = -1;  // the memory file; readers get duplicates (they read with pread)
+  bool sameAs(const struct stat& st) const {
+    return fd >= 0 && st.st_dev == device && st.st_ino == inode && st.st_size == size &&
+           st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec &&
+           st.st_ctim.tv_sec == changed.tv_sec && st.st_ctim.tv_nsec == changed.tv_nsec;
+  }
+};
+DecodedFile lastDecoded;
+
+int decodeFile(int fd, std::string* failure) {
+  std::vector<unsigned char> bytes;
+  if (!readWhole(fd, bytes)) return -1;
+  if (isGzip(bytes.data(), bytes.size())) {
+    std::vector<unsigned char> inflated;
+    if (!gunzip(bytes, inflated)) return -1;
+    bytes.swap(inflated);
+  }
+  if (!primaryHoldsNoImage(bytes.data(), bytes.size())) return memoryFileOf(bytes.data(), bytes.size());
+  return firstImageOf(bytes, failure);
+}
+
 }  // namespace
 
 bool needsPlainImage(int fd) {
@@ -171,18 +231,18 @@ int decodeToPlainImage(int fd, std::string* failure) {
   *failure = kErrorLoadingFitsFile;
   try {
     std::lock_guard<std::mutex> lock(decoding);
-    std::vector<unsigned char> bytes;
-    if (!readWhole(fd, bytes)) return -1;
-    if (isGzip(bytes.data(), bytes.size())) {
-      std::vector<unsigned char> inflated;
-      if (!gunzip(bytes, inflated)) return -1;
-      bytes.swap(inflated);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -1;
+    if (!lastDecoded.sameAs(st)) {
+      if (lastDecoded.fd >= 0) ::close(lastDecoded.fd);
+      lastDecoded = DecodedFile{};
+      const int decoded = decodeFile(fd, failure);
+      if (decoded < 0) return -1;
+      lastDecoded = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, decoded};
     }
-    if (!primaryHoldsNoImage(bytes.data(), bytes.size())) {
-      const int memory = memoryFileOf(bytes.data(), bytes.size());
-      return memory;
-    }
-    return firstImageOf(bytes, failure);
+    const int copy = ::fcntl(lastDecoded.fd, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0) failure->clear();
+    return copy;
   } catch (const std::bad_alloc&) {
     return -1;
   }

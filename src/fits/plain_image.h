@@ -21,8 +21,11 @@ bool needsPlainImage(int fd);
 // Returns the memory file's descriptor (read from offset 0, the caller closes
 // it), or -1 with *failure set: kNoImageInFile when no HDU holds an image,
 // kErrorLoadingFitsFile when the file cannot be read or decoded (a CFITSIO
-// error or a lack of memory). Calls from several threads are taken one at a
-// time.
+// error, a lack of memory, or a decoded image larger than half the machine's
+// memory). Calls from several threads are taken one at a time. The file
+// decoded last stays decoded (one memory file, until another file is
+// decoded): opening it again while it is unchanged (device, inode, size,
+// modification and change times) hands out the same bytes without decoding.
 int decodeToPlainImage(int fd, std::string* failure);
 
 inline constexpr const char* kNoImageInFile = "No image in the FITS file !";
