@@ -1,0 +1,94 @@
+#include "links/samp_lockfile.h"
+
+namespace vv {
+
+namespace {
+
+std::string trim(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// "%2F" style escapes of a file URL's path.
+std::string percentDecoded(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto hex = [](char c) {
+      return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string sampLockfilePath(const char* sampHub, const char* home, std::string* error) {
+  if (sampHub && *sampHub) {
+    const std::string value = trim(sampHub);
+    const char* prefix = "std-lockurl:";
+    if (startsWith(value, prefix)) {
+      const std::string url = value.substr(std::string(prefix).size());
+      if (startsWith(url, "file:///")) return percentDecoded(url.substr(7));
+      if (startsWith(url, "file://localhost/")) return percentDecoded(url.substr(16));
+    }
+    if (error) *error = "SAMP_HUB: only std-lockurl:file:// lockfiles are read";
+    return {};
+  }
+  if (!home || !*home) {
+    if (error) *error = "neither SAMP_HUB nor HOME is set";
+    return {};
+  }
+  return std::string(home) + "/.samp";
+}
+
+std::map<std::string, std::string> sampLockfileEntries(const std::string& text) {
+  std::map<std::string, std::string> entries;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t lf = text.find('\n', start);
+    if (lf == std::string::npos) lf = text.size();
+    const std::string line = trim(text.substr(start, lf - start));
+    start = lf + 1;
+    if (line.empty() || line[0] == '#') continue;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    entries[trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
+  }
+  return entries;
+}
+
+bool sampHubFromLockfile(const std::string& text, SampHubLocation* hub, std::string* error) {
+  const auto entries = sampLockfileEntries(text);
+  auto get = [&](const char* key) {
+    const auto it = entries.find(key);
+    return it == entries.end() ? std::string() : it->second;
+  };
+  SampHubLocation h{get("samp.secret"), get("samp.hub.xmlrpc.url"), get("samp.profile.version")};
+  if (h.secret.empty() || h.xmlrpcUrl.empty()) {
+    if (error) *error = "lockfile without samp.secret or samp.hub.xmlrpc.url";
+    return false;
+  }
+  // The hub and this program share the user's machine: the profile's hub is
+  // reached over loopback HTTP, never sent the secret elsewhere.
+  bool local = false;
+  for (const char* prefix : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:", "http://localhost/",
+                             "http://[::1]:", "http://[::1]/"})
+    local = local || startsWith(h.xmlrpcUrl, prefix);
+  if (!local) {
+    if (error) *error = "hub URL " + h.xmlrpcUrl + " is not on this machine";
+    return false;
+  }
+  *hub = h;
+  return true;
+}
+
+}  // namespace vv
