@@ -344,6 +344,7 @@ void Tmainwindow::Button1Click() {
   if (result == 0 && state_.arguments.size() <= 2 && ui_.showpicture->isChecked())
     showRequestedPicture(texts.resultFile);
   setApplicationTitle(QStringLiteral("VESKAVUE"));
+  linksRequestFinished(request.ra, request.dec, result == 0);
 }
 
 void Tmainwindow::showRequestedPicture(const std::string& file) {

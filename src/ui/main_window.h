@@ -6,6 +6,7 @@
 //   main_window_startup.cpp  creation, show, destruction, "Save settings"
 //   main_window_menu.cpp     the main menu and its commands
 //   main_window_dde.cpp      the DDE client and server conversations
+//   main_window_links.cpp    Stellarium, SAMP and KStars
 #pragma once
 
 #include <memory>
@@ -25,6 +26,11 @@ class DdeLink;
 class ExtractionLink;
 class StartupState;
 class TRealsky;
+
+struct LinkParts;
+struct LinkPartsDeleter {
+  void operator()(LinkParts* parts) const;
+};
 
 // The scroll bars keep their layout names `background` and `brightness`, so
 // the viewer options reach the FITS routines through controls(), not through
@@ -124,6 +130,24 @@ class Tmainwindow : public QMainWindow {
   void outputOpen();
   void outputClose();
 
+  // --- Links beyond DDE (main_window_links.cpp): Stellarium, SAMP, KStars,
+  // set in the INI file at settingsPath (see links/link_settings.h).
+  void setUpLinks(const std::string& settingsPath);
+  void closeLinks();
+  void applyLinkSettings();
+  void saveLinkSettings();
+  void editStellariumAddress();
+  void showLinkStates();
+  // A partner's position [rad]: requested once the running request, if any,
+  // has finished; of several that come meanwhile only the last.
+  void linkPositionArrived(double ra, double dec);
+  void runLinkRequest();
+  // An image request at ra, dec [rad] ended; extracted when its file was made.
+  void linksRequestFinished(double ra, double dec, bool extracted);
+  void linksSendClicked(double ra, double dec);
+  // Opens a FITS file as "&Load FITS file" does.
+  void openFitsForDisplay(const QString& path);
+
   // What the two file dialogs keep between uses.
   DialogMemory OpenDialog1, SaveDialog1;
 
@@ -150,6 +174,7 @@ class Tmainwindow : public QMainWindow {
   std::unique_ptr<ExtractionLink> extraction_;
   std::unique_ptr<DdeLink> dde_;
   std::unique_ptr<StartupState> startup_;
+  std::unique_ptr<LinkParts, LinkPartsDeleter> links_;
   MainWindowWidgets ui_;
 };
 

@@ -78,6 +78,7 @@ void Tmainwindow::targetPokeData(const QString& text) {
 
 void Tmainwindow::sendClickedPosition() {
   imageWindow()->setCaption("Sending this position by DDE");
+  linksSendClicked(state().lastMousePosition.ra, state().lastMousePosition.dec);
   if (dde_) dde_->sendClickedPosition(clickedPositionTexts(state().lastMousePosition));
 }
 

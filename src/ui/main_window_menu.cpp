@@ -209,6 +209,8 @@ void Tmainwindow::LoadFITSfile1Click() {
   openForDisplay(*this, pathBytes(path));
 }
 
+void Tmainwindow::openFitsForDisplay(const QString& path) { openForDisplay(*this, pathBytes(path)); }
+
 void Tmainwindow::SaveasBMP1Click() {
   const std::optional<QString> chosen = dialogs_.saveFile(
       this, pathText(bmpNameOf(state_.currentFitsFile)), ascii(kBmpFilter), SaveDialog1);

@@ -219,6 +219,7 @@ void Tmainwindow::FormShow() {
 void Tmainwindow::FormDestroy() {
   unloadExtractionLibrary();
   closeDdeClient();
+  closeLinks();
   if (startup_) startup_->settingsLines().clear();
 }
 

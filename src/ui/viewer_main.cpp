@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "links/link_settings.h"
 #include "ui/app_state.h"
 #include "ui/dialog_provider.h"
 #include "ui/main_window.h"
@@ -25,6 +26,7 @@ int runViewer(int argc, char** argv) {
   const StartupOutcome outcome = startupOutcome(mainwindow);
   if (outcome.exitStatus) return *outcome.exitStatus;
   if (outcome.batchStopped && headless) return kBatchStoppedStatus;
+  mainwindow.setUpLinks(linkSettingsPath());
   mainwindow.show();
   return application.exec();
 }
