@@ -58,10 +58,13 @@ SampClient::SampClient(const QString& downloadDir, QObject* parent)
 
 SampClient::~SampClient() { unregister(); }
 
+QString SampClient::callbackUrl() const { return callbackServer_->url(); }
+
 void SampClient::setPollInterval(int ms) { pollTimer_.setInterval(ms); }
 
 void SampClient::setIcon(const QByteArray& png) {
   callbackServer_->setResource(QStringLiteral("/icon.png"), QByteArrayLiteral("image/png"), png);
+  hasIcon_ = true;
 }
 
 void SampClient::setEnabled(bool enabled) {
@@ -90,7 +93,7 @@ void SampClient::look() {
   if (!enabled_ || registering_) return;
   if (isRegistered()) {
     // A hub that died without its shutdown message is noticed here.
-    hubCall(QStringLiteral("samp.hub.ping"), {privateKey_}, [this](bool ok, const QVariant&, const QString& error) {
+    hubCall(QStringLiteral("samp.hub.ping"), {}, [this](bool ok, const QVariant&, const QString& error) {
       if (!ok) forgetHub(QStringLiteral("hub stopped answering: %1").arg(error));
     });
     return;
@@ -141,13 +144,13 @@ void SampClient::registerWith(const QString& url, const QString& secret) {
     privateKey_ = key;
     selfId_ = info.value(QStringLiteral("samp.self-id")).toString();
     hubId_ = info.value(QStringLiteral("samp.hub-id")).toString();
-    const QVariantMap metadata{
+    QVariantMap metadata{
         {QStringLiteral("samp.name"), QStringLiteral("VESKAVUE")},
         {QStringLiteral("samp.description.text"),
          QStringLiteral("Digitized Sky Survey viewer: cuts fields out of survey plates and shows them")},
-        {QStringLiteral("samp.icon.url"), callbackServer_->url() + QStringLiteral("icon.png")},
         {QStringLiteral("author.name"), QStringLiteral("VESKAVUE")},
     };
+    if (hasIcon_) metadata.insert(QStringLiteral("samp.icon.url"), callbackServer_->url() + QStringLiteral("icon.png"));
     hubCall(QStringLiteral("samp.hub.declareMetadata"), {privateKey_, metadata}, [=, this](bool ok, const QVariant&, const QString& error) {
       if (!ok) return failed(QStringLiteral("samp.hub.declareMetadata"), error);
       hubCall(QStringLiteral("samp.hub.setXmlrpcCallback"), {privateKey_, callbackServer_->url()},
@@ -180,7 +183,7 @@ void SampClient::forgetHub(const QString& why) {
 }
 
 void SampClient::unregister(int timeoutMs) {
-  if (!isRegistered()) return;
+  if (privateKey_.isEmpty()) return;
   QEventLoop wait;
   QPointer<QEventLoop> waiting(&wait);
   hubCall(QStringLiteral("samp.hub.unregister"), {privateKey_}, [waiting](bool, const QVariant&, const QString&) {
@@ -215,7 +218,7 @@ QByteArray SampClient::callback(const QByteArray& body) {
   QString error;
   if (!xmlRpcCallFromBytes(body, &call, &error)) return xmlRpcFaultToBytes(1, QStringLiteral("not an XML-RPC call: ") + error);
   const QVariantList& p = call.params;
-  if (!isRegistered() || p.isEmpty() || !isString(p[0]) || p[0].toString() != privateKey_)
+  if (privateKey_.isEmpty() || p.isEmpty() || !isString(p[0]) || p[0].toString() != privateKey_)
     return xmlRpcFaultToBytes(2, QStringLiteral("wrong private key"));
   if (call.method == QLatin1String("samp.client.receiveNotification")) {
     if (p.size() != 3 || !isString(p[1]) || !isMap(p[2]))

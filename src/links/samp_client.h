@@ -41,14 +41,16 @@ class SampClient : public QObject {
   // Starts (or stops) looking for a hub; stopping unregisters.
   void setEnabled(bool enabled);
   bool isEnabled() const { return enabled_; }
-  bool isRegistered() const { return !privateKey_.isEmpty(); }
+  bool isRegistered() const { return !privateKey_.isEmpty() && !registering_; }
   // The pace of the search for a hub and of the pings [ms].
   void setPollInterval(int ms);
-  // The PNG served at the samp.icon.url given to the hub.
+  // The PNG served at the samp.icon.url given to the hub (none without).
   void setIcon(const QByteArray& png);
   // One line: "registered with hub ... as c3", "no hub: ..." .
   QString statusText() const;
   QString selfId() const { return selfId_; }
+  // Where the hub calls this client ("http://127.0.0.1:PORT/").
+  QString callbackUrl() const;
 
   // coord.pointAt.sky to every subscribed client: ra, dec [rad].
   void sendPointAt(double ra, double dec);
@@ -87,7 +89,7 @@ class SampClient : public QObject {
   QUrl hubUrl_;
   QString privateKey_, selfId_, hubId_;
   QString lastProblem_;
-  int downloads_ = 0;
+  bool hasIcon_ = false;
 };
 
 }  // namespace vv

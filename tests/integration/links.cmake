@@ -7,3 +7,6 @@ foreach(name stellarium_message_test link_settings_test samp_lockfile_test)
 endforeach()
 
 veskavue_gui_test(xmlrpc_test SOURCES ${links_tests}/xmlrpc_test.cpp LIBS veskavue_links)
+
+veskavue_gui_test(samp_client_test SOURCES ${links_tests}/samp_client_test.cpp LIBS veskavue_links)
+target_compile_definitions(samp_client_test PRIVATE SAMP_PEER="${links_tests}/samp_peer.py")

@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+# The other side of the SAMP tests: astropy's hub and an astropy client,
+# driven by lines on standard input, reporting on standard output (one JSON
+# object per line). The hub's lockfile is the one SAMP_HUB names.
+import http.server
+import json
+import os
+import sys
+import threading
+import urllib.parse
+
+from astropy.samp import SAMPHubServer, SAMPIntegratedClient
+
+lock = threading.Lock()
+
+
+def say(**event):
+    with lock:
+        sys.stdout.write(json.dumps(event) + "\n")
+        sys.stdout.flush()
+
+
+hub = None
+client = None
+received = []
+
+
+def on_message(private_key, sender_id, msg_id, mtype, params, extra):
+    say(event="received", mtype=mtype, params=params, sender=sender_id)
+    if msg_id is not None:
+        client.reply(msg_id, {"samp.status": "samp.ok", "samp.result": {}})
+
+
+def viewer_id():
+    for cid in client.get_registered_clients():
+        if client.get_metadata(cid).get("samp.name") == "VESKAVUE":
+            return cid
+    return None
+
+
+class Files(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve_files(folder):
+    handler = lambda *a, **k: Files(*a, directory=folder, **k)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server.server_address[1]
+
+
+lockfile = urllib.parse.urlparse(os.environ["SAMP_HUB"][len("std-lockurl:"):]).path
+for line in sys.stdin:
+    words = line.split(None, 1)
+    if not words:
+        continue
+    command, rest = words[0], (words[1].strip() if len(words) > 1 else "")
+    try:
+        if command == "hub-start":
+            hub = SAMPHubServer(lockfile=lockfile, web_profile=False, pool_size=4)
+            hub.start()
+            say(event="hub-started")
+        elif command == "hub-stop":
+            if client is not None and client.is_connected:
+                client.disconnect()
+            hub.stop()
+            say(event="hub-stopped")
+        elif command == "client":
+            client = SAMPIntegratedClient(name="peer", callable=True)
+            client.connect()
+            for mtype in ("coord.pointAt.sky", "image.load.fits"):
+                client.bind_receive_notification(mtype, on_message)
+                client.bind_receive_call(mtype, on_message)
+            say(event="client")
+        elif command == "viewer":
+            cid = viewer_id()
+            say(event="viewer", id=cid, metadata=client.get_metadata(cid) if cid else None,
+                subscriptions=client.get_subscriptions(cid) if cid else None)
+        elif command == "call":
+            # call MTYPE JSON-PARAMS: a synchronous call to the viewer
+            mtype, params = rest.split(None, 1)
+            response = client.call_and_wait(viewer_id(), {"samp.mtype": mtype, "samp.params": json.loads(params)}, "10")
+            say(event="response", response=response)
+        elif command == "notify":
+            mtype, params = rest.split(None, 1)
+            client.notify(viewer_id(), {"samp.mtype": mtype, "samp.params": json.loads(params)})
+            say(event="notified")
+        elif command == "serve":
+            say(event="serving", port=serve_files(rest))
+        else:
+            say(event="error", error="unknown command " + command)
+    except Exception as e:  # reported, so the test sees what went wrong
+        say(event="error", error=repr(e))
