@@ -10,3 +10,5 @@ veskavue_gui_test(xmlrpc_test SOURCES ${links_tests}/xmlrpc_test.cpp LIBS veskav
 
 veskavue_gui_test(samp_client_test SOURCES ${links_tests}/samp_client_test.cpp LIBS veskavue_links)
 target_compile_definitions(samp_client_test PRIVATE SAMP_PEER="${links_tests}/samp_peer.py")
+
+veskavue_gui_test(stellarium_server_test SOURCES ${links_tests}/stellarium_server_test.cpp LIBS veskavue_links)
