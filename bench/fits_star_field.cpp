@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "fits_sample.h"
+#include "support/fits_bytes.h"
 
 namespace {
 
-using vv::bench::card;
+using vv::test::fixedCard;
 
 std::uint64_t next(std::uint64_t& s) {  // splitmix64
   std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
@@ -65,13 +65,13 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  std::string header = card("SIMPLE", "T") + card("BITPIX", std::to_string(bitpix)) +
-                       card("NAXIS", "2") + card("NAXIS1", std::to_string(width)) +
-                       card("NAXIS2", std::to_string(height)) +
-                       card("DATAMIN", std::to_string(static_cast<int>(sky - 2 * noise))) +
-                       card("DATAMAX", std::to_string(static_cast<int>(top))) +
-                       card("CDELT1", "-0.000472") + card("CDELT2", "0.000472") +
-                       card("CROTA2", "25.0");
+  std::string header = fixedCard("SIMPLE", "T") + fixedCard("BITPIX", std::to_string(bitpix)) +
+                       fixedCard("NAXIS", "2") + fixedCard("NAXIS1", std::to_string(width)) +
+                       fixedCard("NAXIS2", std::to_string(height)) +
+                       fixedCard("DATAMIN", std::to_string(static_cast<int>(sky - 2 * noise))) +
+                       fixedCard("DATAMAX", std::to_string(static_cast<int>(top))) +
+                       fixedCard("CDELT1", "-0.000472") + fixedCard("CDELT2", "0.000472") +
+                       fixedCard("CROTA2", "25.0");
   header += "END";
   header.resize((header.size() + 2879) / 2880 * 2880, ' ');
   std::fwrite(header.data(), 1, header.size(), f);
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     for (int x = 0; x < width; ++x) {
       const double v = image[static_cast<std::size_t>(y) * width + x];
       // Integer samples are rounded to the nearest level.
-      vv::bench::putFitsSample(bitpix > 0 ? std::round(v) : v, bitpix,
+      vv::test::putSample(bitpix, bitpix > 0 ? std::round(v) : v,
                                &row[static_cast<std::size_t>(x) * bytes]);
     }
     std::fwrite(row.data(), 1, row.size(), f);

@@ -14,14 +14,11 @@
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
 #include "fits/headless_display.h"
+#include "support/fits_bytes.h"
 
 namespace {
 
-std::string card(const std::string& text) {
-  std::string c = text.substr(0, 80);
-  c.resize(80, ' ');
-  return c;
-}
+using vv::test::card;
 
 // 999 cards of a DSS-like header, END, padded to the block.
 std::string thousandCardHeader() {

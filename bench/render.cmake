@@ -4,5 +4,6 @@
 foreach(tool fits_star_field write_bmp_floor write_file_floor)
   add_executable(${tool} ${CMAKE_CURRENT_LIST_DIR}/${tool}.cpp)
   target_link_libraries(${tool} PRIVATE veskavue_fits veskavue_sky)
+  target_include_directories(${tool} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endforeach()

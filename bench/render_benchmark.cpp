@@ -19,11 +19,11 @@
 #include "fits/convert8.h"
 #include "fits/headless_display.h"
 #include "fits/render.h"
-#include "fits_sample.h"
+#include "support/fits_bytes.h"
 
 namespace {
 
-using vv::bench::card;
+using vv::test::fixedCard;
 
 using Clock = std::chrono::steady_clock;
 
@@ -45,9 +45,9 @@ class Files {
     }
     const int width = bitpix == -64 ? 5000 : 8192, height = 8192, bytes = std::abs(bitpix) / 8;
     const std::string path = dir_ + "/b" + std::to_string(bitpix + 100) + ".fits";
-    std::string header = card("SIMPLE", "T") + card("BITPIX", std::to_string(bitpix)) +
-                         card("NAXIS", "2") + card("NAXIS1", std::to_string(width)) +
-                         card("NAXIS2", std::to_string(height)) + "END";
+    std::string header = fixedCard("SIMPLE", "T") + fixedCard("BITPIX", std::to_string(bitpix)) +
+                         fixedCard("NAXIS", "2") + fixedCard("NAXIS1", std::to_string(width)) +
+                         fixedCard("NAXIS2", std::to_string(height)) + "END";
     header.resize(2880, ' ');
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(header.data(), 1, header.size(), f);
@@ -58,7 +58,7 @@ class Files {
         seed = seed * 1664525u + 1013904223u;
         const double v = (bitpix == 8 ? 0.0 : 1000.0) + (x + y) * (bitpix == 8 ? 0.015 : 3.5) +
                          (seed >> 24) % 64;
-        vv::bench::putFitsSample(v, bitpix, &row[static_cast<std::size_t>(x) * bytes]);
+        vv::test::putSample(bitpix, v, &row[static_cast<std::size_t>(x) * bytes]);
       }
       std::fwrite(row.data(), 1, row.size(), f);
     }

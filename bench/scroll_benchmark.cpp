@@ -19,37 +19,15 @@
 #include "ui/image_window.h"
 #include "ui/main_window.h"
 #include "ui/main_window_test_access.h"
+#include "support/fake_dialogs.h"
+#include "support/fits_bytes.h"
 
 namespace {
-
-class SilentDialogs : public vv::DialogProvider {
- public:
-  QStringList openFiles(QWidget*, const QString&, const QString&, const vv::OpenFileOptions&,
-                        vv::DialogMemory&) override {
-    return {};
-  }
-  std::optional<QString> saveFile(QWidget*, const QString&, const QString&,
-                                  vv::DialogMemory&) override {
-    return std::nullopt;
-  }
-  void message(QWidget*, const QString&, const QString&, vv::MessageIcon) override {}
-};
 
 std::string writeImage(int side) {
   const std::string path =
       (std::filesystem::temp_directory_path() / "veskavue-scroll-benchmark.fit").string();
-  auto card = [](std::string text) {
-    text.resize(80, ' ');
-    return text;
-  };
-  std::string header = card("SIMPLE  =                    T") + card("BITPIX  =                   16") +
-                       card("NAXIS   =                    2") +
-                       card("NAXIS1  = " + std::string(20 - std::to_string(side).size(), ' ') +
-                            std::to_string(side)) +
-                       card("NAXIS2  = " + std::string(20 - std::to_string(side).size(), ' ') +
-                            std::to_string(side)) +
-                       card("END");
-  header.resize(2880, ' ');
+  const std::string header = vv::test::imageHeader(16, side, side);
   std::string data(static_cast<std::size_t>(side) * side * 2, '\0');
   std::uint32_t seed = 12345;
   for (std::size_t i = 0; i < data.size(); i += 2) {
@@ -67,7 +45,7 @@ void BM_ScrollRerenderAndRepaint(benchmark::State& state) {
   const std::string path = writeImage(2048);
   vv::AppState app;
   app.extractionLibraryPath = VV_GETDSS_LIBRARY;
-  SilentDialogs dialogs;
+  vv::test::FakeDialogs dialogs;
   vv::Tmainwindow mainwindow(app, dialogs);
   vv::widgetsOf(mainwindow).auto_adjust->setChecked(false);
   app.currentFitsFile = path;

@@ -4,6 +4,7 @@
 # veskavue_gui_test(NAME SOURCES... LIBS...)   Qt Test, offscreen, no session bus.
 # veskavue_dbus_test(NAME SOURCES... LIBS...)  Qt Test, offscreen, on a private session bus
 #                                              of its own (dbus-run-session).
+# Each finds the shared test pieces as "support/...h" (tests/support).
 include_guard(GLOBAL)
 
 # A locale with a decimal comma, for the tests that prove number texts ignore the
@@ -28,6 +29,7 @@ function(veskavue_unit_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS unit
     ENVIRONMENT "VESKAVUE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;LOCPATH=${VESKAVUE_TEST_LOCPATH}")
@@ -37,6 +39,7 @@ function(veskavue_gui_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS gui
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000;QT_QPA_PLATFORMTHEME=;DBUS_SESSION_BUS_ADDRESS=;LOCPATH=${VESKAVUE_TEST_LOCPATH}")
@@ -46,6 +49,7 @@ function(veskavue_dbus_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS integration
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=120000;QT_QPA_PLATFORMTHEME=;LOCPATH=${VESKAVUE_TEST_LOCPATH}")

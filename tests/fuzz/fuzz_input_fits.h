@@ -14,15 +14,11 @@
 #include <cstdio>
 #include <string>
 
+#include "support/fits_bytes.h"
+
 namespace vv::fuzz {
 
-inline std::string fuzzCard(const std::string& key, const std::string& value) {
-  std::string c = key;
-  c.resize(8, ' ');
-  c += "= " + value;
-  c.resize(80, ' ');
-  return c;
-}
+using vv::test::card;
 
 enum class Shape { small, full, shortData, huge };
 
@@ -33,8 +29,8 @@ inline std::string writeFuzzFits(const std::uint8_t* data, std::size_t size,
   static const int kBitpix[] = {8, 16, 32, -32, -64, 24, 0, 64};
   std::string h;
   const unsigned flags = take(0);
-  h += fuzzCard("SIMPLE", "                   T");
-  if (!(flags & 1)) h += fuzzCard("BITPIX", std::to_string(kBitpix[take(1) % 8]));
+  h += card("SIMPLE", "                   T");
+  if (!(flags & 1)) h += card("BITPIX", std::to_string(kBitpix[take(1) % 8]));
   // Axes up to 300 x 300, sometimes 0 or negative; never absurd, so a run stays small.
   int n1 = static_cast<int>(take(2) % 300) - (flags & 2 ? 2 : 0);
   int n2 = static_cast<int>(take(3) % 300) - (flags & 4 ? 2 : 0);
@@ -49,18 +45,18 @@ inline std::string writeFuzzFits(const std::uint8_t* data, std::size_t size,
     n1 = 1 + static_cast<int>(take(2) % 20000);
     n2 = 2147483647 - static_cast<int>(take(3));
   }
-  h += fuzzCard("NAXIS1", std::to_string(n1));
-  h += fuzzCard("NAXIS2", std::to_string(n2));
-  if (flags & 8) h += fuzzCard("DATAMIN", std::to_string(static_cast<int>(take(4) * 257) - 20000));
-  if (flags & 16) h += fuzzCard("DATAMAX", std::to_string(static_cast<int>(take(5) * 257) - 1000));
-  if (flags & 32) h += fuzzCard("BZERO", std::to_string(static_cast<int>(take(6) * 8388607u) - 1073741824));
-  if (flags & 64) h += fuzzCard("SWMOD", "'x' / " + std::string(take(7) % 40, '/'));
+  h += card("NAXIS1", std::to_string(n1));
+  h += card("NAXIS2", std::to_string(n2));
+  if (flags & 8) h += card("DATAMIN", std::to_string(static_cast<int>(take(4) * 257) - 20000));
+  if (flags & 16) h += card("DATAMAX", std::to_string(static_cast<int>(take(5) * 257) - 1000));
+  if (flags & 32) h += card("BZERO", std::to_string(static_cast<int>(take(6) * 8388607u) - 1073741824));
+  if (flags & 64) h += card("SWMOD", "'x' / " + std::string(take(7) % 40, '/'));
   // Extra cards of fuzz text (may hold END or a free-format BITPIX).
   std::size_t at = 8;
   const unsigned extra = take(8) % 4;
   for (unsigned k = 0; k < extra && at + 80 <= size; ++k, at += 80)
     h.append(reinterpret_cast<const char*>(data) + at, 80);
-  if (!(flags & 128)) h += fuzzCard("END", "").replace(3, 77, std::string(77, ' '));
+  if (!(flags & 128)) h += card("END");
   const std::string body = at < size ? std::string(reinterpret_cast<const char*>(data) + at, size - at) : "";
   char path[] = "/tmp/vv-fuzz-fits-XXXXXX";
   const int fd = mkstemp(path);

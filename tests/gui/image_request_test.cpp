@@ -54,8 +54,8 @@ class ImageRequestTest : public QObject {
         data.push_back(static_cast<std::uint8_t>(v & 0xff));
       }
     writeFits(path("gradient.fit"),
-              {card("SIMPLE", "T"), card("BITPIX", "16"), card("NAXIS", "2"),
-               card("NAXIS1", "60"), card("NAXIS2", "40")},
+              {fixedCard("SIMPLE", "T"), fixedCard("BITPIX", "16"), fixedCard("NAXIS", "2"),
+               fixedCard("NAXIS1", "60"), fixedCard("NAXIS2", "40")},
               data);
     auto link = std::make_unique<RecordingLink>();
     link->result = result;

@@ -43,14 +43,14 @@ class ImageWindowTest : public QObject {
   // about RA 10 deg, Dec 20 deg) unless `solved` is false.
   void showFile(const char* name, int width, int height,
                 const std::vector<std::uint8_t>& samples, bool solved = true) {
-    std::vector<std::string> cards = {card("SIMPLE", "T"), card("BITPIX", "8"),
-                                      card("NAXIS", "2"), card("NAXIS1", std::to_string(width)),
-                                      card("NAXIS2", std::to_string(height))};
+    std::vector<std::string> cards = {fixedCard("SIMPLE", "T"), fixedCard("BITPIX", "8"),
+                                      fixedCard("NAXIS", "2"), fixedCard("NAXIS1", std::to_string(width)),
+                                      fixedCard("NAXIS2", std::to_string(height))};
     if (solved)
       for (auto [keyword, value] : {std::pair{"CRVAL1", "10.0"}, {"CRVAL2", "20.0"},
                                     {"CRPIX1", "1.0"}, {"CRPIX2", "1.0"},
                                     {"CDELT1", "-0.000277777778"}, {"CDELT2", "0.000277777778"}})
-        cards.push_back(card(keyword, value));
+        cards.push_back(fixedCard(keyword, value));
     writeFits(path(name), cards, samples);
     state_->currentFitsFile = path(name);
     window()->show();

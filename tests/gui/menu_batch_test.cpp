@@ -217,7 +217,7 @@ void MenuBatchTest::bmpBatchSavesTheMessageOfAnUnreadableFileAndGoesOn() {
   const QString broken = h.path("broken.fit"), good = h.path("good.fit");
   QFile f(broken);
   QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(QByteArray(menutest::card("SIMPLE", "T").c_str()));  // no END card
+  f.write(QByteArray(vv::test::fixedCard("SIMPLE", "T").c_str()));  // no END card
   f.close();
   writeFits(good, menutest::twoLevelImage16());
   h.dialogs().openAnswers.push_back({broken, good});

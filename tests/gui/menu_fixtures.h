@@ -1,6 +1,5 @@
-// Shared by the menu command tests: a dialog provider answered from queues,
-// small FITS files written card by card, and a main window in a private
-// folder.
+// Shared by the menu command tests: the fake dialogs and FITS files of
+// tests/support, and a main window in a private folder.
 #pragma once
 
 #include <QApplication>
@@ -11,8 +10,6 @@
 #include <QtTest>
 
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,86 +19,13 @@
 #include "ui/dialog_provider.h"
 #include "ui/main_window.h"
 #include "ui/main_window_test_access.h"
+#include "support/fake_dialogs.h"
+#include "support/fits_bytes.h"
 
 namespace menutest {
 
-// Answers file dialogs from queues (an empty queue answers Cancel) and keeps
-// what was asked, as the real dialogs keep their memory.
-class FakeDialogs : public vv::DialogProvider {
- public:
-  struct OpenCall {
-    QString title, filter, folderShown;
-    bool multiple;
-  };
-  struct SaveCall {
-    QString initialName, filter, folderShown;
-  };
-  struct Message {
-    QString caption, text;
-    vv::MessageIcon icon;
-  };
-
-  std::deque<QStringList> openAnswers;                // empty list: Cancel
-  std::deque<std::optional<QString>> saveAnswers;     // nullopt: Cancel
-  std::vector<OpenCall> opens;
-  std::vector<SaveCall> saves;
-  std::vector<Message> messages;
-  std::function<void(const Message&)> onMessage;  // runs while the box would be up
-
-  QStringList openFiles(QWidget*, const QString& title, const QString& filter,
-                        const vv::OpenFileOptions& options, vv::DialogMemory& memory) override {
-    opens.push_back({title, filter, memory.folder, options.multiple});
-    if (openAnswers.empty()) return {};
-    QStringList answer = openAnswers.front();
-    openAnswers.pop_front();
-    if (!answer.isEmpty()) {
-      const QFileInfo first(answer.front());
-      memory.folder = first.absolutePath();
-      memory.fileName = first.fileName();
-    }
-    return answer;
-  }
-
-  std::optional<QString> saveFile(QWidget*, const QString& initialName, const QString& filter,
-                                  vv::DialogMemory& memory) override {
-    saves.push_back({initialName, filter, memory.folder});
-    memory.fileName = initialName;
-    if (saveAnswers.empty()) return std::nullopt;
-    std::optional<QString> answer = saveAnswers.front();
-    saveAnswers.pop_front();
-    if (answer) {
-      memory.folder = QFileInfo(*answer).absolutePath();
-      memory.fileName = *answer;
-    }
-    return answer;
-  }
-
-  void message(QWidget*, const QString& caption, const QString& text,
-               vv::MessageIcon icon) override {
-    messages.push_back({caption, text, icon});
-    if (onMessage) onMessage(messages.back());
-  }
-
-  void forget() {
-    opens.clear();
-    saves.clear();
-    messages.clear();
-  }
-};
-
-// One 80-column card: keyword in columns 1-8, "= " and the value right-aligned
-// to column 30 (fixed format); texts are quoted from column 11.
-inline std::string card(const std::string& keyword, const std::string& value) {
-  std::string c = keyword;
-  c.resize(8, ' ');
-  c += "= ";
-  if (!value.empty() && value.front() == '\'')
-    c += value;
-  else
-    c += std::string(value.size() < 20 ? 20 - value.size() : 0, ' ') + value;
-  c.resize(80, ' ');
-  return c;
-}
+using FakeDialogs = vv::test::FakeDialogs;
+using vv::test::fixedCard;
 
 struct FitsFixture {
   int bitpix = 16;
@@ -110,34 +34,13 @@ struct FitsFixture {
   std::vector<double> samples;     // row by row, first row first; 0 when short
 };
 
-// Writes a FITS file: header blocks of 2880 bytes, big-endian samples, the
-// data padded to 2880 bytes.
+// Writes a FITS file of the fixture (8 or 16 bits).
 inline void writeFits(const QString& path, const FitsFixture& fixture) {
-  std::string bytes;
-  bytes += card("SIMPLE", "T");
-  bytes += card("BITPIX", std::to_string(fixture.bitpix));
-  bytes += card("NAXIS", "2");
-  bytes += card("NAXIS1", std::to_string(fixture.width));
-  bytes += card("NAXIS2", std::to_string(fixture.height));
-  for (const std::string& c : fixture.cards) bytes += c;
-  std::string end = "END";
-  end.resize(80, ' ');
-  bytes += end;
-  bytes.resize((bytes.size() + 2879) / 2880 * 2880, ' ');
-  const std::size_t n = static_cast<std::size_t>(fixture.width) * static_cast<std::size_t>(fixture.height);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double s = i < fixture.samples.size() ? fixture.samples[i] : 0;
-    if (fixture.bitpix == 8) {
-      bytes += static_cast<char>(static_cast<std::uint8_t>(s));
-    } else if (fixture.bitpix == 16) {
-      const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(s));
-      bytes += static_cast<char>(v >> 8);
-      bytes += static_cast<char>(v & 0xff);
-    } else {
-      QFAIL("writeFits: only 8 and 16 bits");
-    }
-  }
-  bytes.resize((bytes.size() + 2879) / 2880 * 2880, '\0');
+  QVERIFY2(fixture.bitpix == 8 || fixture.bitpix == 16, "writeFits: only 8 and 16 bits");
+  std::vector<double> samples = fixture.samples;
+  samples.resize(static_cast<std::size_t>(fixture.width) * static_cast<std::size_t>(fixture.height));
+  const std::string bytes =
+      vv::test::imageFile(fixture.bitpix, fixture.width, fixture.height, samples, fixture.cards);
   QFile f(path);
   QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
   QCOMPARE(f.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));

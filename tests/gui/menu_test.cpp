@@ -487,17 +487,17 @@ void MenuTest::informationBoxes() {
 // The header box after two loads: the second header has no ORIGIN and no
 // EQUINOX, so "Origin: " stands alone and the equinox is the first file's.
 void MenuTest::headerBox() {
-  using menutest::card;
+  using menutest::fixedCard;
   Harness h;
   menutest::FitsFixture first = menutest::twoLevelImage16();
-  first.cards = {card("ORIGIN", "'STScI/DSS'"),      card("TELESCOP", "'Palomar 48-in'"),
-                 card("INSTRUME", "'Photo plate'"),  card("DATE-OBS", "'1989-08-29'"),
-                 card("TIME-OBS", "'05:31:00'"),     card("UT", "'05:31:00.00'"),
-                 card("PLTLABEL", "'SJ01234 '"),     card("PLATEID", "'06UL'"),
-                 card("BANDPASS", "2.5"),            card("EQUINOX", "2000.0"),
-                 card("EXPOSURE", "0.0000015")};
+  first.cards = {fixedCard("ORIGIN", "'STScI/DSS'"),      fixedCard("TELESCOP", "'Palomar 48-in'"),
+                 fixedCard("INSTRUME", "'Photo plate'"),  fixedCard("DATE-OBS", "'1989-08-29'"),
+                 fixedCard("TIME-OBS", "'05:31:00'"),     fixedCard("UT", "'05:31:00.00'"),
+                 fixedCard("PLTLABEL", "'SJ01234 '"),     fixedCard("PLATEID", "'06UL'"),
+                 fixedCard("BANDPASS", "2.5"),            fixedCard("EQUINOX", "2000.0"),
+                 fixedCard("EXPOSURE", "0.0000015")};
   menutest::FitsFixture second = menutest::smallImage8();
-  second.cards = {card("BANDPASS", "0"), card("EXPOSURE", "60")};
+  second.cards = {fixedCard("BANDPASS", "0"), fixedCard("EXPOSURE", "60")};
   writeFits(h.path("first.fit"), first);
   writeFits(h.path("second.fit"), second);
   const QString sep = QLocale::system().decimalPoint();

@@ -18,6 +18,8 @@
 #include <QtTest>
 
 #include "plate_writer.h"
+#include "support/fake_dialogs.h"
+#include "support/fits_bytes.h"
 #include "ui/app_state.h"
 #include "ui/dialog_provider.h"
 #include "ui/image_window.h"
@@ -28,31 +30,7 @@
 namespace vv {
 namespace {
 
-struct Message {
-  QString caption, text;
-  MessageIcon icon;
-};
-
-class RecordingDialogs : public DialogProvider {
- public:
-  QStringList openFiles(QWidget*, const QString&, const QString&, const OpenFileOptions&,
-                        DialogMemory&) override {
-    return {};
-  }
-  std::optional<QString> saveFile(QWidget*, const QString&, const QString&,
-                                  DialogMemory&) override {
-    return std::nullopt;
-  }
-  void message(QWidget*, const QString& caption, const QString& text, MessageIcon icon) override {
-    messages.push_back({caption, text, icon});
-  }
-  QStringList texts() const {
-    QStringList t;
-    for (const Message& m : messages) t << m.text;
-    return t;
-  }
-  std::vector<Message> messages;
-};
+using RecordingDialogs = vv::test::FakeDialogs;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -73,15 +51,9 @@ QByteArray cfg(const QList<QByteArray>& lines) {
 
 // An 8-bit FITS image of 4 x 3 pixels.
 QByteArray smallFits() {
-  QByteArray header;
-  for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                    8",
-                           "NAXIS   =                    2", "NAXIS1  =                    4",
-                           "NAXIS2  =                    3", "END"})
-    header += QByteArray(card).leftJustified(80, ' ');
-  header = header.leftJustified(2880, ' ');
-  QByteArray data;
-  for (int i = 0; i < 12; ++i) data += static_cast<char>(i * 20);
-  return header + data.leftJustified(2880, '\0');
+  std::vector<double> samples;
+  for (int i = 0; i < 12; ++i) samples.push_back(i * 20);
+  return QByteArray::fromStdString(vv::test::imageFile(8, 4, 3, samples));
 }
 
 // A plate part of 1200 x 1200 pixels centred on ra, dec in folder.

@@ -5,6 +5,7 @@ if(TARGET veskavue-cli AND TARGET demo_survey)
   add_executable(cli_chart_test ${CMAKE_CURRENT_LIST_DIR}/cli_chart_test.cpp)
   target_link_libraries(cli_chart_test PRIVATE survey_plates veskavue_fits veskavue_sky Qt6::Gui
     GTest::gtest_main)
+  target_include_directories(cli_chart_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(cli_chart_test PRIVATE VESKAVUE_CLI="$<TARGET_FILE:veskavue-cli>"
     DEMO_SURVEY_DIR="${VESKAVUE_DEMO_SURVEY}" SURVEY_SERVER="${CMAKE_CURRENT_LIST_DIR}/survey_server.py")
   add_dependencies(cli_chart_test veskavue-cli getdss demo_survey)

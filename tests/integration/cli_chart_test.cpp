@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "../unit/fits_test_file.h"
 #include "getdss_fixtures.h"
 #include "survey_server.h"
+#include "support/fake_viewer_controls.h"
+#include "support/fits_bytes.h"
+#include "support/temp_dir.h"
 #include "fits/chart_title.h"
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
@@ -72,16 +74,6 @@ std::string squeezed(const std::string& s) {
   return out;
 }
 
-class Controls : public vv::ViewerControls {
- public:
-  bool useDatamin() const override { return true; }
-  bool northArrow() const override { return false; }
-  int background() const override { return 0; }
-  int brightness() const override { return 0; }
-  void setEightBitCommandsEnabled(bool) override {}
-  void setScrollPositions(int, int) override {}
-};
-
 // 400 x 300 pixels of 2"/pixel at (10.6847, +41.2687) deg, north up, black
 // but for a white block of 40 x 40 pixels in the top-left corner (FITS x 1..40,
 // y 261..300): a picture drawn flipped, turned, shifted or scaled shows it.
@@ -118,7 +110,7 @@ std::string chartFixture(const vv::test::TempDir& dir, bool solved = true) {
 vv::FitsHeaderSummary scanned(const std::string& path) {
   auto reader = vv::FitsReader::open(path);
   vv::FitsState state;
-  if (!reader || !vv::ScanFitsHeader(*reader, state, Controls())) throw std::runtime_error("no scan");
+  if (!reader || !vv::ScanFitsHeader(*reader, state, vv::test::FakeViewerControls())) throw std::runtime_error("no scan");
   return state.header;
 }
 

@@ -3,6 +3,7 @@
 # Included by tests/integration (defines the test); run with -P (the steps).
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   add_executable(cli_render_star_field ${PROJECT_SOURCE_DIR}/bench/fits_star_field.cpp)
+  target_include_directories(cli_render_star_field PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME cli_render
     COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:veskavue-cli>
             -DMAKER=$<TARGET_FILE:cli_render_star_field>

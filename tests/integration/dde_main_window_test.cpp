@@ -116,11 +116,6 @@ class DdeMainWindowTest : public QObject {
         conversationCall(kVeskaName, QStringLiteral("Poke"), {QStringLiteral("target"), value}), QDBus::Block, 5000);
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
   }
-  QStringList shownMessages() const {
-    QStringList texts;
-    for (const auto& m : dialogs_->messages) texts.append(m.text);
-    return texts;
-  }
   static QColor textColour(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
 
  private slots:
@@ -244,7 +239,7 @@ class DdeMainWindowTest : public QObject {
     QCOMPARE(widgetsOf(*window_).Edit1->text(), edit1);
     QCOMPARE(widgetsOf(*window_).Edit2->text(), edit2);
     QCOMPARE(int(link_->requests.size()), requests);
-    QCOMPARE(shownMessages(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(dialogs_->texts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(servedByViewer(QStringLiteral("target")), vv::ddeServedText(vv::ddeSplitLines(poked)));
     QTRY_COMPARE(changed_.items, QStringList{QStringLiteral("target")});
   }

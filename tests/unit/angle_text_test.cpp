@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/comma_locale.h"
+
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -393,18 +395,7 @@ TEST(FixedText, RoundsTheExactValueHalfAwayFromZero) {
 
 // Qt sets the C library's locale from the environment; the texts must not
 // follow it.
-class CommaLocale : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE",
-                             "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
-      if (std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point[0] == ',') return;
-    }
-    std::setlocale(LC_ALL, "C");
-    GTEST_SKIP() << "no locale with a decimal comma is installed";
-  }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
+using test::CommaLocale;
 
 TEST_F(CommaLocale, ParsingAndPrintingKeepThePoint) {
   EXPECT_EQ(parseNumber("12.5"), 12.5);

@@ -12,7 +12,9 @@
 #include "fits/png.h"
 
 #include <zlib.h>
-#include "fits_test_file.h"
+
+#include "support/fits_bytes.h"
+#include "support/temp_dir.h"
 
 namespace vv {
 namespace {

@@ -20,7 +20,9 @@
 #include "fits/header_scan.h"
 #include "fits/parallel_rows.h"
 #include "fits/sample_scaling.h"
-#include "render_fixtures.h"
+#include "support/fake_viewer_controls.h"
+#include "support/fits_bytes.h"
+#include "support/temp_dir.h"
 
 namespace vv {
 namespace {
@@ -29,7 +31,7 @@ using test::card;
 using test::fixedCard;
 using test::imageFile;
 using test::imageHeader;
-using test::RecordingControls;
+using test::FakeViewerControls;
 using Kind = ConversionOutcome::Kind;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -73,7 +75,7 @@ class ConvertTest : public ::testing::Test {
   int files = 0;
   std::string target;
   FitsState state;
-  RecordingControls controls;
+  FakeViewerControls controls;
 };
 
 TEST_F(ConvertTest, SamplesScaleAsTheRenderingDoes) {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fits_test_file.h"
+#include "support/fits_bytes.h"
+#include "support/temp_dir.h"
 
 namespace vv::test {
 

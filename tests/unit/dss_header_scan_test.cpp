@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dss_cutout.h"
+#include "support/fake_viewer_controls.h"
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
 #include "fits/image_display.h"
@@ -19,16 +20,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kArcsec = kPi / 648000;
-
-class Controls : public ViewerControls {
- public:
-  bool useDatamin() const override { return true; }
-  bool northArrow() const override { return false; }
-  int background() const override { return 0; }
-  int brightness() const override { return 0; }
-  void setEightBitCommandsEnabled(bool) override {}
-  void setScrollPositions(int, int) override {}
-};
 
 std::string plateSolutionPath() {
   const char* dir = std::getenv("VESKAVUE_TEST_DATA");
@@ -51,7 +42,7 @@ class DssCutOut : public ::testing::Test {
     const std::string path = dir.write("xe198.fits", test::dssCutOutHeader(plateSolutionPath()));
     auto reader = FitsReader::open(path);
     ASSERT_TRUE(reader);
-    const auto result = ScanFitsHeader(*reader, state, Controls());
+    const auto result = ScanFitsHeader(*reader, state, test::FakeViewerControls());
     ASSERT_TRUE(result);
     dataStart = result->dataStart;
   }

@@ -8,7 +8,8 @@
 
 #include "fits/image_display.h"
 #include "fits/plain_image.h"
-#include "fits_test_file.h"
+#include "support/fits_bytes.h"
+#include "support/temp_dir.h"
 
 namespace vv {
 namespace {

@@ -13,7 +13,10 @@
 
 #include "fits/fits_reader.h"
 #include "fits/image_display.h"
-#include "fits_test_file.h"
+#include "support/comma_locale.h"
+#include "support/fake_viewer_controls.h"
+#include "support/fits_bytes.h"
+#include "support/temp_dir.h"
 #include "sky/rotation.h"
 
 namespace vv {
@@ -27,22 +30,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
-class Controls : public ViewerControls {
- public:
-  bool useDatamin() const override {
-    ++asked;
-    return use_datamin;
-  }
-  bool northArrow() const override { return false; }
-  int background() const override { return 0; }
-  int brightness() const override { return 0; }
-  void setEightBitCommandsEnabled(bool) override {}
-  void setScrollPositions(int, int) override {}
-
-  bool use_datamin = true;
-  mutable int asked = 0;
-};
-
 // Scans bytes written to a file of their own; nullopt when the scan says so.
 class ScanTest : public ::testing::Test {
  protected:
@@ -54,7 +41,7 @@ class ScanTest : public ::testing::Test {
   }
 
   test::TempDir dir;
-  Controls controls;
+  test::FakeViewerControls controls;
   int files = 0;
 };
 
@@ -170,17 +157,7 @@ TEST(RoundToInt32, HalvesToEvenAndSaturates) {
 
 // Qt sets the C library's locale from the environment; card values keep "."
 // as their decimal mark whatever it says.
-class CommaLocale : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE"}) {
-      if (std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point[0] == ',') return;
-    }
-    std::setlocale(LC_ALL, "C");
-    GTEST_SKIP() << "no locale with a decimal comma is installed";
-  }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
+using test::CommaLocale;
 
 TEST_F(CommaLocale, CardNumbersKeepThePoint) {
   struct Case {
@@ -339,14 +316,14 @@ TEST_F(ScanTest, DatamCardsFollowTheDataminBox) {
   for (const Case& c : cases) {
     FitsState state;
     controls.use_datamin = c.use_datamin;
-    controls.asked = 0;
+    controls.use_datamin_asked = 0;
     ASSERT_TRUE(scan(header({card("BITPIX", "16"), card("DATAMIN", "-5"), card("DATAMAX", "900"),
                              card("DATAMODE", "1"), card("DATE-OBS", "'x'")}),
                      state))
         << c.name;
     EXPECT_EQ(state.displayRange.low, c.expected.low) << c.name;
     EXPECT_EQ(state.displayRange.high, c.expected.high) << c.name;
-    EXPECT_EQ(controls.asked, 3) << c.name << ": asked at each DATAM card";
+    EXPECT_EQ(controls.use_datamin_asked, 3) << c.name << ": asked at each DATAM card";
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dss_cutout.h"
+#include "support/fake_viewer_controls.h"
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
 #include "fits/image_display.h"
@@ -40,16 +41,6 @@ Field linearField(double raDeg, double decDeg, double scale, int n, CdMatrix uni
   return {s, n, n};
 }
 
-class Controls : public ViewerControls {
- public:
-  bool useDatamin() const override { return true; }
-  bool northArrow() const override { return false; }
-  int background() const override { return 0; }
-  int brightness() const override { return 0; }
-  void setEightBitCommandsEnabled(bool) override {}
-  void setScrollPositions(int, int) override {}
-};
-
 // The 352 x 352 cut-out of plate XE198 as its header scan gives it.
 FitsHeaderSummary xe198CutOut() {
   const char* dir = std::getenv("VESKAVUE_TEST_DATA");
@@ -59,7 +50,7 @@ FitsHeaderSummary xe198CutOut() {
       "xe198.fits", test::dssCutOutHeader(std::string(dir) + "/poss1-xe198-plate-solution.hdr"));
   auto reader = FitsReader::open(path);
   FitsState state;
-  if (!reader || !ScanFitsHeader(*reader, state, Controls()))
+  if (!reader || !ScanFitsHeader(*reader, state, test::FakeViewerControls()))
     throw std::runtime_error("the cut-out header does not scan");
   return state.header;
 }

@@ -12,7 +12,9 @@
 
 #include "fits/headless_display.h"
 #include "fits/sample_scaling.h"
-#include "render_fixtures.h"
+#include "support/fake_viewer_controls.h"
+#include "support/fits_bytes.h"
+#include "support/temp_dir.h"
 
 namespace vv {
 namespace {
@@ -20,7 +22,7 @@ namespace {
 using test::fixedCard;
 using test::imageFile;
 using test::imageHeader;
-using test::RecordingControls;
+using test::FakeViewerControls;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -290,7 +292,7 @@ class LoadTest : public ::testing::Test {
   int files = 0;
   FitsState state;
   HeadlessDisplay display;
-  RecordingControls controls;
+  FakeViewerControls controls;
 };
 
 TEST_F(LoadTest, TwoByTwoHasFitsRowZeroAtTheBottom) {
@@ -358,7 +360,7 @@ TEST_F(LoadTest, SizeLimits) {
   };
   for (const Case& c : cases) {
     HeadlessDisplay d;
-    RecordingControls k;
+    FakeViewerControls k;
     FitsState s;
     LoadFitsImage(file(imageHeader(c.bitpix, c.naxis1, 2)), s, d, k);
     EXPECT_EQ(d.beeps(), c.refused ? 1 : 0) << c.name;
@@ -391,7 +393,7 @@ TEST_F(LoadTest, PictureBeyondMemoryIsRefusedAsTooLarge) {
   // 40000 x 2e9 pixels: 240 TB of raster, whatever the machine has.
   for (bool histogramPass : {false, true}) {
     HeadlessDisplay d;
-    RecordingControls k;
+    FakeViewerControls k;
     FitsState s;
     s.histogram[3] = 99;
     const std::string path = file(imageHeader(8, 40000, 2000000000));
@@ -425,7 +427,7 @@ TEST_F(LoadTest, FilesThatCannotBeLoaded) {
   };
   for (const Case& c : cases) {
     HeadlessDisplay d;
-    RecordingControls k;
+    FakeViewerControls k;
     FitsState s;
     LoadFitsImage(c.path, s, d, k);
     EXPECT_EQ(d.beeps(), 1) << c.name;
@@ -490,7 +492,7 @@ TEST_F(LoadTest, OtherBitpixIsBlackWithAllCountsInBinZero) {
 TEST_F(LoadTest, NoAxesDecodeNothing) {
   for (auto [n1, n2] : {std::pair{0, 5}, {5, 0}, {-3, 4}, {4, -2147483647}}) {
     HeadlessDisplay d;
-    RecordingControls k;
+    FakeViewerControls k;
     FitsState s;
     LoadFitsImage(file(imageFile(16, n1, n2, {1, 2, 3})), s, d, k);
     EXPECT_EQ(d.beeps(), 0) << n1 << " x " << n2;
