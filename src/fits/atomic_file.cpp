@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace vv {
@@ -148,6 +150,15 @@ void removeStaleIn(const std::string& folder) {
   ::closedir(dir);
 }
 
+// Once a process has looked through a folder, temporary files left there
+// later are for the next process: a batch into one large folder reads it once.
+bool firstWriteIn(const std::string& folder) {
+  static std::mutex lock;
+  static std::set<std::string> seen;
+  const std::lock_guard<std::mutex> hold(lock);
+  return seen.insert(folder).second;
+}
+
 }  // namespace
 
 void AtomicFile::prepareProcess() {
@@ -207,7 +218,7 @@ AtomicFile::AtomicFile(const std::string& target) : buffer_(new unsigned char[kB
     return;
   }
   const std::string dir = folderOf(target_);
-  removeStaleIn(dir);
+  if (firstWriteIn(dir)) removeStaleIn(dir);
   std::string name = target_.substr(dir.size());
   if (name.size() > kMaxNameInTemp) name.resize(kMaxNameInTemp);
   std::string pattern = dir + "." + name + "." + std::to_string(::getpid()) + "-XXXXXX" + kTempSuffix;

@@ -11,9 +11,10 @@
 //
 // The temporary file is named "." NAME "." PID "-" 6 letters or digits
 // ".vvpart", PID the writing process's; it holds an flock while it is being
-// written. Each writer first removes the temporary files of this form in its
-// folder whose process is gone and which nobody holds locked (left behind by a
-// run that was killed); those of live processes are left alone. After
+// written. The first writer of a process in a folder removes the temporary
+// files of this form there whose process is gone and which nobody holds
+// locked (left behind by a run that was killed); those of live processes are
+// left alone. After
 // prepareProcess(), SIGTERM and SIGINT remove the temporary files being
 // written before the process ends. commit() fsyncs the file before the rename
 // and the folder after it.
