@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <fitsio.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -100,37 +104,32 @@ bool gunzip(const std::vector<unsigned char>& in, std::vector<unsigned char>& ou
   return good;
 }
 
-int memoryFileOf(const unsigned char* bytes, std::size_t n) {
-  const int fd = ::memfd_create("veskavue-plain-image", MFD_CLOEXEC);
-  if (fd < 0) return -1;
+// Writes the n bytes to the memory file open on fd.
+bool writeAllTo(int fd, const unsigned char* bytes, std::size_t n) {
   std::size_t put = 0;
   while (put < n) {
     const ssize_t w = ::write(fd, bytes + put, n - put);
-    if (w > 0) {
-      put += static_cast<std::size_t>(w);
-    } else if (w < 0 && errno == EINTR) {
-      continue;
-    } else {
-      ::close(fd);
-      return -1;
-    }
+    if (w > 0) put += static_cast<std::size_t>(w);
+    else if (w < 0 && errno == EINTR) continue;
+    else return false;
   }
-  return fd;
+  return true;
 }
 
 // CFITSIO's memory files grow through this.
 void* growBuffer(void* p, std::size_t n) { return std::realloc(p, n); }
 
-// The first image HDU with an axis of bytes, written as a primary HDU into a
-// memory file. Returns its descriptor, or -1 with *failure set.
-int firstImageOf(std::vector<unsigned char>& bytes, std::string* failure) {
+// The first image HDU with an axis of bytes, written as a primary HDU into the
+// memory file open on target. False with *failure set when there is none or
+// it cannot be decoded.
+bool firstImageOf(std::vector<unsigned char>& bytes, int target, std::string* failure) {
   *failure = kErrorLoadingFitsFile;
   void* memory = bytes.data();
   std::size_t memorySize = bytes.size();
   fitsfile* in = nullptr;
   int status = 0;
   if (fits_open_memfile(&in, "image", READONLY, &memory, &memorySize, 0, nullptr, &status)) {
-    return -1;
+    return false;
   }
   bool found = false;
   LONGLONG lastEnd = 0;  // where the HDUs read so far end
@@ -149,7 +148,7 @@ int firstImageOf(std::vector<unsigned char>& bytes, std::string* failure) {
       *failure = kNoImageInFile;
     status = 0;
     fits_close_file(in, &status);
-    return -1;
+    return false;
   }
   status = 0;
   // The decoded samples must fit in memory: the declared size is checked
@@ -164,12 +163,12 @@ int firstImageOf(std::vector<unsigned char>& bytes, std::string* failure) {
   if (status != 0 || naxis > 9 || declared > static_cast<double>(decodedLimit())) {
     status = 0;
     fits_close_file(in, &status);
-    return -1;
+    return false;
   }
   std::size_t outSize = kBlock;
   void* out = std::malloc(outSize);
   fitsfile* plain = nullptr;
-  int fd = -1;
+  bool written = false;
   if (out != nullptr &&
       fits_create_memfile(&plain, &out, &outSize, kBlock * 64, growBuffer, &status) == 0) {
     if (fits_is_compressed_image(in, &status)) fits_img_decompress(in, plain, &status);
@@ -179,14 +178,14 @@ int firstImageOf(std::vector<unsigned char>& bytes, std::string* failure) {
     fits_movabs_hdu(plain, 1, nullptr, &status);
     fits_get_hduaddrll(plain, &headStart, &dataStart, &dataEnd, &status);
     if (status == 0 && dataEnd > 0 && static_cast<std::size_t>(dataEnd) <= outSize)
-      fd = memoryFileOf(static_cast<unsigned char*>(out), static_cast<std::size_t>(dataEnd));
+      written = writeAllTo(target, static_cast<unsigned char*>(out), static_cast<std::size_t>(dataEnd));
     int closing = 0;
     fits_close_file(plain, &closing);
   }
   std::free(out);
   status = 0;
   fits_close_file(in, &status);
-  return fd;
+  return written;
 }
 
 std::mutex decoding;  // CFITSIO's memory drivers are process-wide
@@ -207,18 +206,78 @@ struct DecodedFile {
 };
 DecodedFile lastDecoded;
 
-int decodeFile(int fd, std::string* failure) {
+// The decoding itself, into the memory file open on target.
+bool decodeFile(int fd, int target, std::string* failure) {
   std::vector<unsigned char> bytes;
-  if (!readWhole(fd, bytes)) return -1;
+  if (!readWhole(fd, bytes)) return false;
   if (isGzip(bytes.data(), bytes.size())) {
     std::vector<unsigned char> inflated;
-    if (!gunzip(bytes, inflated)) return -1;
+    if (!gunzip(bytes, inflated)) return false;
     bytes.swap(inflated);
   }
-  if (!primaryHoldsNoImage(bytes.data(), bytes.size())) return memoryFileOf(bytes.data(), bytes.size());
-  return firstImageOf(bytes, failure);
+  if (!primaryHoldsNoImage(bytes.data(), bytes.size()))
+    return writeAllTo(target, bytes.data(), bytes.size());
+  return firstImageOf(bytes, target, failure);
 }
 
+// How a decoding child ends: its exit status.
+constexpr int kDecoded = 0, kNoImage = 3, kUndecodable = 4;
+// The longest a decoding may take [s]; a legitimate file of 100 million
+// samples decodes in a few seconds.
+constexpr int kDecodeSeconds = 60;
+
+// decodeFile in a child process, so that a decoder that crashes or runs away
+// on a damaged file costs the load, never the process: the child writes into
+// the memory file (shared with it) and tells by its exit status how it went.
+// Returns the memory file's descriptor, or -1 with *failure set.
+int decodeInChild(int fd, std::string* failure) {
+  const int target = ::memfd_create("veskavue-plain-image", MFD_CLOEXEC);
+  if (target < 0) return -1;
+  // The child holds the pipe's write end until it ends: its end is the
+  // parent's wake-up.
+  int ended[2];
+  if (::pipe2(ended, O_CLOEXEC) != 0) {
+    ::close(target);
+    return -1;
+  }
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(target);
+    ::close(ended[0]);
+    ::close(ended[1]);
+    return -1;
+  }
+  if (child == 0) {
+    ::close(ended[0]);
+    std::string why;
+    int status = kUndecodable;
+    try {
+      if (decodeFile(fd, target, &why)) status = kDecoded;
+      else if (why == kNoImageInFile) status = kNoImage;
+    } catch (...) {
+    }
+    ::_exit(status);
+  }
+  ::close(ended[1]);
+  pollfd end{ended[0], POLLIN, 0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDecodeSeconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const int r = ::poll(&end, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (r >= 0 || errno != EINTR) break;
+  }
+  ::close(ended[0]);
+  int ws = 0;
+  pid_t done = ::waitpid(child, &ws, WNOHANG);
+  if (done == 0) ::kill(child, SIGKILL);  // still at work when the time ran out
+  while (done <= 0 && (done = ::waitpid(child, &ws, 0)) < 0 && errno == EINTR) {
+  }
+  if (done > 0 && WIFEXITED(ws) && WEXITSTATUS(ws) == kDecoded) return target;
+  if (done > 0 && WIFEXITED(ws) && WEXITSTATUS(ws) == kNoImage) *failure = kNoImageInFile;
+  ::close(target);
+  return -1;
+}
 }  // namespace
 
 bool needsPlainImage(int fd) {
@@ -236,7 +295,7 @@ int decodeToPlainImage(int fd, std::string* failure) {
     if (!lastDecoded.sameAs(st)) {
       if (lastDecoded.fd >= 0) ::close(lastDecoded.fd);
       lastDecoded = DecodedFile{};
-      const int decoded = decodeFile(fd, failure);
+      const int decoded = decodeInChild(fd, failure);
       if (decoded < 0) return -1;
       lastDecoded = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, decoded};
     }

@@ -21,8 +21,10 @@ bool needsPlainImage(int fd);
 // Returns the memory file's descriptor (read from offset 0, the caller closes
 // it), or -1 with *failure set: kNoImageInFile when no HDU holds an image,
 // kErrorLoadingFitsFile when the file cannot be read or decoded (a CFITSIO
-// error, a lack of memory, or a decoded image larger than half the machine's
-// memory). Calls from several threads are taken one at a time. The file
+// error, a lack of memory, a decoded image larger than half the machine's
+// memory, or a decoder that crashed or worked for more than 60 s: the
+// decoding runs in a child process, so a damaged file costs the load, never
+// the caller's process). Calls from several threads are taken one at a time. The file
 // decoded last stays decoded (one memory file, until another file is
 // decoded): opening it again while it is unchanged (device, inode, size,
 // modification and change times) hands out the same bytes without decoding.

@@ -8,7 +8,10 @@ fitsverify (nothing the source did not have) and astropy's checksum
 verification. Compressed and extension files (fpack, gzip) must render pixel
 for pixel like the plain file and convert to the same 8-bit data.
 
-Usage: foreign_files_test.py CLI WORKDIR
+A damaged tile-compressed plate, whose decoding crashes CFITSIO, costs the
+load ("Error loading FITS file !"), never the process.
+
+Usage: foreign_files_test.py CLI WORKDIR [SURVEY]
 """
 import json
 import os
@@ -22,6 +25,7 @@ import numpy as np
 from astropy.io import fits
 
 CLI, WORK = sys.argv[1], sys.argv[2]
+SURVEY = sys.argv[3] if len(sys.argv) > 3 else None
 failures = []
 
 
@@ -225,7 +229,20 @@ for command in (["render", "fifo.fits", "fifo.bmp"], ["to8bit", "fifo.fits", "fi
         check(r.returncode != 0 and "Not a regular file !" in (r.stderr + r.stdout), f"FIFO: {command[0]} {r.stderr}")
     except subprocess.TimeoutExpired:
         check(False, f"FIFO: {command[0]} blocks")
-print("ok refusals" if not any(f.startswith(("table", "short", "FIFO")) for f in failures) else "FAILED refusals")
+if SURVEY:
+    damaged = path("damaged pole.fits.fz")
+    shutil.copy(os.path.join(SURVEY, "north", "demo-pole-a.fits.fz"), damaged)
+    with open(damaged, "r+b") as f:
+        f.seek(2000000)
+        f.write(b"\0" * 100)
+    for command in (["render", "damaged pole.fits.fz", "damaged.bmp"], ["to8bit", "damaged pole.fits.fz", "damaged.fits8"],
+                    ["header", "damaged pole.fits.fz"]):
+        r = run(*command, timeout=60)
+        said = "cannot open" if command[0] == "to8bit" else "Error loading FITS file !"
+        check(r.returncode in (1, 2) and said in (r.stderr + r.stdout),
+              f"damaged plate: {command[0]} status {r.returncode} {r.stderr}")
+    check(not os.path.exists(path("damaged.fits8")), "damaged plate: to8bit left a file")
+print("ok refusals" if not any(f.startswith(("table", "short", "FIFO", "damaged")) for f in failures) else "FAILED refusals")
 
 if failures:
     sys.exit(1)
