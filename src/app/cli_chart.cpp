@@ -18,12 +18,10 @@
 #include "app/cli_view_options.h"
 #include "chart/finder_chart.h"
 #include "extract/extraction_library.h"
-#include "fits/chart_title.h"
 #include "fits/file_name.h"
 #include "fits/headless_display.h"
 #include "fits/render.h"
 #include "sky/angle_text.h"
-#include "sky/overlay.h"
 #include "viewer/object_catalogue.h"
 
 namespace vv::cli {
@@ -142,18 +140,13 @@ bool chartOne(const std::string& in, const std::string& out, const std::string& 
     return false;
   }
   const bool polynomial = a.dss || (!a.linear && hasPolynomial);
-  const Overlay overlay = overlayFor(imageSolutionOf(h, polynomial), h.naxis1, h.naxis2, target);
-  if (!overlay.solved) {
+  const auto content = finderChartContent(display.picture(), h, polynomial, target, name);
+  if (!content) {
     why = "the header has no usable plate solution";
     return false;
   }
-  ChartContent content;
-  content.picture = &display.picture();
-  content.overlay = overlay;
-  content.name = name;
-  content.titleLines = chartTitleLines(h, overlay, target.value_or(overlay.centre), polynomial);
   ChartLayout layout;
-  const std::string error = writeFinderChart(content, a.chart, out, &layout);
+  const std::string error = writeFinderChart(*content, a.chart, out, &layout);
   if (!error.empty()) {
     why = "cannot write " + out + ": " + error;
     return false;

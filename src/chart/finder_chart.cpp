@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "chart/overlay_painter.h"
+#include "fits/chart_title.h"
 
 namespace vv {
 namespace {
@@ -163,6 +164,20 @@ void paintChart(QPainter& painter, const ChartContent& c, const ChartOptions& o,
 }
 
 }  // namespace
+
+std::optional<ChartContent> finderChartContent(const Raster& picture,
+                                               const FitsHeaderSummary& header, bool polynomial,
+                                               const std::optional<SkyPosition>& target,
+                                               const std::string& name) {
+  ChartContent c;
+  c.picture = &picture;
+  c.overlay = overlayFor(imageSolutionOf(header, polynomial), picture.width(), picture.height(),
+                         target);
+  if (!c.overlay.solved) return std::nullopt;
+  c.name = name;
+  c.titleLines = chartTitleLines(header, c.overlay, target.value_or(c.overlay.centre), polynomial);
+  return c;
+}
 
 std::optional<ChartPage> parseChartPage(std::string_view text) {
   std::string t(text);

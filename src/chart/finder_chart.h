@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fits/header_summary.h"
 #include "fits/raster.h"
 #include "sky/overlay.h"
 
@@ -37,6 +38,15 @@ struct ChartContent {
   std::string name;                 // the chart's heading
   std::vector<std::string> titleLines;  // under the heading (fits/chart_title.h)
 };
+
+// The chart of a picture rendered from a file with this header: the overlay
+// by the solution asked for (polynomial: the DSS plate polynomial), the
+// target marked (the picture's centre when none), the title block. nullopt
+// when the solution gives no usable overlay (a header without one).
+std::optional<ChartContent> finderChartContent(const Raster& picture,
+                                               const FitsHeaderSummary& header, bool polynomial,
+                                               const std::optional<SkyPosition>& target,
+                                               const std::string& name);
 
 // Where things lie on the page [mm from the top-left corner].
 struct ChartLayout {

@@ -22,19 +22,27 @@ Colours coloursFor(bool lightSky) {
   return {QColor(90, 170, 255), QColor(255, 215, 70), QColor(255, 255, 255), QColor(255, 70, 70)};
 }
 
+// Picture coordinates to the painter's: the picture stretched over its rect,
+// along each axis by its own factor.
 class Mapper {
  public:
-  Mapper(const QRectF& picture, int naxis1) : origin_(picture.topLeft()) {
-    scale_ = naxis1 > 0 ? picture.width() / naxis1 : 1;
+  Mapper(const QRectF& picture, int naxis1, int naxis2) : origin_(picture.topLeft()) {
+    sx_ = naxis1 > 0 ? picture.width() / naxis1 : 1;
+    sy_ = naxis2 > 0 ? picture.height() / naxis2 : 1;
   }
   QPointF operator()(const PicturePoint& p) const {
-    return {origin_.x() + p.x * scale_, origin_.y() + p.y * scale_};
+    return {origin_.x() + p.x * sx_, origin_.y() + p.y * sy_};
   }
-  double scale() const { return scale_; }
+  // A direction of the picture as a unit vector of the painter's.
+  QPointF direction(const PicturePoint& d) const {
+    const double x = d.x * sx_, y = d.y * sy_, n = std::hypot(x, y);
+    return n > 0 ? QPointF(x / n, y / n) : QPointF(0, 0);
+  }
+  double scaleX() const { return sx_; }
 
  private:
   QPointF origin_;
-  double scale_ = 1;
+  double sx_ = 1, sy_ = 1;
 };
 
 QPen penFor(const QColor& colour, double widthMm, const OverlayView& view) {
@@ -125,13 +133,13 @@ void paintArrow(QPainter& painter, QPointF from, QPointF to, double head) {
   painter.drawPolygon(tip);
 }
 
-void paintCompass(QPainter& painter, const Compass& c, const OverlayView& view,
+void paintCompass(QPainter& painter, const Compass& c, const Mapper& map, const OverlayView& view,
                   const Colours& colours) {
   const QRectF& r = view.picture;
   const double arm = std::min(10 * view.unitsPerMm, 0.18 * std::min(r.width(), r.height()));
   if (arm <= 0) return;
   const QPointF centre(r.right() - 1.7 * arm, r.top() + 1.7 * arm);
-  const QPointF north(c.north.x, c.north.y), east(c.east.x, c.east.y);
+  const QPointF north = map.direction(c.north), east = map.direction(c.east);
   painter.setPen(penFor(colours.compass, 0.35, view));
   painter.setBrush(colours.compass);
   paintArrow(painter, centre, centre + north * arm, 0.3 * arm);
@@ -150,7 +158,7 @@ void paintCompass(QPainter& painter, const Compass& c, const OverlayView& view,
 void paintScaleBar(QPainter& painter, const ScaleBar& bar, const Mapper& map,
                    const OverlayView& view, const Colours& colours) {
   const QRectF& r = view.picture;
-  const double length = bar.length * map.scale();
+  const double length = bar.length * map.scaleX();
   if (!(length > 0)) return;
   const double tick = 1.2 * view.unitsPerMm;
   const QPointF start(r.left() + 0.05 * r.width(), r.bottom() - 0.05 * r.height());
@@ -177,12 +185,11 @@ void paintMarker(QPainter& painter, QPointF at, const OverlayView& view, const C
 
 void paintOverlay(QPainter& painter, const Overlay& o, int naxis1, int naxis2,
                   const OverlayView& view) {
-  (void)naxis2;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, !view.cosmetic);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   const Colours colours = coloursFor(view.lightSky);
-  const Mapper map(view.picture, naxis1);
+  const Mapper map(view.picture, naxis1, naxis2);
   if (view.grid && !o.lines.empty()) {
     painter.save();
     painter.setClipRect(view.picture, Qt::IntersectClip);
@@ -201,7 +208,7 @@ void paintOverlay(QPainter& painter, const Overlay& o, int naxis1, int naxis2,
   painter.setClipRect(view.picture, Qt::IntersectClip);
   if (view.marker && o.target) paintMarker(painter, map(*o.target), view, colours);
   if (view.scaleBar) paintScaleBar(painter, o.scaleBar, map, view, colours);
-  if (view.compass && o.solved) paintCompass(painter, o.compass, view, colours);
+  if (view.compass && o.solved) paintCompass(painter, o.compass, map, view, colours);
   painter.restore();
 }
 

@@ -21,9 +21,9 @@ struct OverlayView {
   bool cosmetic = false;
 };
 
-// Draws what view asks for. A picture point p lies at
-// picture.topLeft() + p * (picture.width() / naxis1). The painter's state is
-// restored afterwards.
+// Draws what view asks for. A picture point p lies at picture.topLeft() +
+// (p.x * picture.width() / naxis1, p.y * picture.height() / naxis2). The
+// painter's state is restored afterwards.
 void paintOverlay(QPainter& painter, const Overlay& overlay, int naxis1, int naxis2,
                   const OverlayView& view);
 

@@ -17,6 +17,10 @@ std::string fileNamePart(const std::string& path);
 // /dss.old/m31.bmp.
 std::string bmpNameOf(const std::string& path);
 
+// The finder chart's name: the extension replaced by ".pdf" as bmpNameOf
+// replaces it by ".bmp" (/dss/m31.fit gives /dss/m31.pdf).
+std::string chartNameOf(const std::string& path);
+
 // The 8-bit copy's name: "8" appended to the whole name (/dss/m31.fit gives
 // /dss/m31.fit8).
 std::string eightBitNameOf(const std::string& path);

@@ -1,0 +1,34 @@
+#include "ui/finder_chart_save.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+#include "chart/finder_chart.h"
+#include "fits/file_name.h"
+#include "ui/app_state.h"
+#include "ui/dialog_provider.h"
+#include "ui/path_bytes.h"
+
+namespace vv {
+
+void saveFinderChart(QWidget* owner, DialogProvider& dialogs, DialogMemory& memory,
+                     const AppState& state, const Raster& picture, bool polynomial) {
+  const FitsHeaderSummary& header = state.fits.header;
+  const bool usePolynomial = polynomial && hasPlatePolynomial(header);
+  const auto content = finderChartContent(picture, header, usePolynomial, std::nullopt,
+                                          fileNamePart(state.currentFitsFile));
+  if (!content) throw std::runtime_error("The picture has no plate solution for a finder chart.");
+  const std::optional<QString> chosen =
+      dialogs.saveFile(owner, pathText(chartNameOf(state.currentFitsFile)),
+                       QStringLiteral("PDF files (*.pdf)|*.pdf|PNG files (*.png)|*.png"), memory);
+  if (!chosen) return;
+  std::string path = pathBytes(*chosen);
+  if (!chosen->endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) &&
+      !chosen->endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+    path += ".pdf";
+  const std::string error = writeFinderChart(*content, ChartOptions{}, path);
+  if (!error.empty()) throw std::runtime_error("Cannot write " + path + ": " + error);
+}
+
+}  // namespace vv

@@ -1,0 +1,38 @@
+#include "ui/picture_overlay.h"
+
+#include <QPainter>
+
+#include "chart/overlay_painter.h"
+
+namespace vv {
+
+void PictureOverlay::setPicture(const FitsHeaderSummary& header, bool polynomial) {
+  const bool usePolynomial = polynomial && hasPlatePolynomial(header);
+  overlay_ = overlayFor(imageSolutionOf(header, usePolynomial), header.naxis1, header.naxis2);
+  naxis1_ = header.naxis1;
+  naxis2_ = header.naxis2;
+}
+
+void PictureOverlay::clear() {
+  overlay_ = Overlay{};
+  naxis1_ = naxis2_ = 0;
+}
+
+bool PictureOverlay::visible() const {
+  return overlay_.solved && naxis1_ > 0 && naxis2_ > 0 &&
+         (shown_.grid || shown_.compass || shown_.marker);
+}
+
+void PictureOverlay::paint(QPainter& painter, const QRect& control, double logicalDpi) const {
+  if (!visible()) return;
+  OverlayView view;
+  view.picture = QRectF(control);
+  view.unitsPerMm = logicalDpi / 25.4;
+  view.grid = shown_.grid;
+  view.compass = view.scaleBar = shown_.compass;
+  view.marker = shown_.marker;
+  view.cosmetic = true;
+  paintOverlay(painter, overlay_, naxis1_, naxis2_, view);
+}
+
+}  // namespace vv

@@ -1,0 +1,45 @@
+// The coordinate overlay over the image window's picture: grid, compass with
+// scale bar, and target marker, each shown or not from the View menu. Drawn
+// over the stretched picture at the screen's own resolution, so a line stays
+// one device pixel at every zoom and scale factor; the picture's pixels (and
+// the north arrow drawn into them) are never touched.
+#pragma once
+
+#include <QRect>
+
+#include "fits/header_summary.h"
+#include "sky/overlay.h"
+
+class QPainter;
+
+namespace vv {
+
+class PictureOverlay {
+ public:
+  // What the View menu asks for; all off at start.
+  struct Shown {
+    bool grid = false, compass = false, marker = false;
+  };
+  void setShown(const Shown& shown) { shown_ = shown; }
+  const Shown& shown() const { return shown_; }
+
+  // The overlay of the picture the header describes, by the solution the
+  // readout uses (the polynomial when asked for and the header has one).
+  void setPicture(const FitsHeaderSummary& header, bool polynomial);
+  void clear();
+  // Whether anything would be drawn: something shown over a solved picture.
+  bool visible() const;
+  const Overlay& overlay() const { return overlay_; }
+
+  // Draws over the picture stretched onto control (the painter's logical
+  // pixels), cosmetic lines one device pixel wide, sizes of the compass and
+  // marker in millimetres at logicalDpi.
+  void paint(QPainter& painter, const QRect& control, double logicalDpi) const;
+
+ private:
+  Shown shown_;
+  Overlay overlay_;
+  int naxis1_ = 0, naxis2_ = 0;
+};
+
+}  // namespace vv

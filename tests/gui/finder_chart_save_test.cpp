@@ -1,0 +1,105 @@
+// "Save finder chart...": the chart of the picture shown, by the name asked
+// for, read back with pdftotext; refusals leave nothing behind.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <numbers>
+#include <stdexcept>
+
+#include "gui_test_support.h"
+#include "ui/app_state.h"
+#include "ui/finder_chart_save.h"
+
+using namespace vv;
+
+namespace {
+
+// 200 x 160 pixels of 2"/pixel at (10.6847, +41.2687) deg, north up.
+AppState stateWithField() {
+  AppState s;
+  FitsHeaderSummary& h = s.fits.header;
+  h.naxis1 = 200;
+  h.naxis2 = 160;
+  h.subsample = 1;
+  h.linear.crval1 = 10.6847 * std::numbers::pi / 180;
+  h.linear.crval2 = 41.2687 * std::numbers::pi / 180;
+  h.linear.crpix1 = 100.5;
+  h.linear.crpix2 = 80.5;
+  h.linear.cd = {-2.0 / 3600, 0, 0, 2.0 / 3600};
+  h.origin = "TEST SURVEY";
+  s.currentFitsFile = "/data/m31.fit";
+  return s;
+}
+
+QString pdfText(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                        QStringLiteral("-")});
+  if (!p.waitForFinished(30000)) return {};
+  return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+}  // namespace
+
+class FinderChartSaveTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void writesTheChartByTheNameChosen_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("pdf") << "chart.pdf" << "chart.pdf";
+    QTest::newRow("no extension") << "chart" << "chart.pdf";
+    QTest::newRow("png") << "chart.PNG" << "chart.PNG";
+  }
+  void writesTheChartByTheNameChosen() {
+    QFETCH(QString, answer);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    testing::FakeDialogs dialogs;
+    dialogs.saveAnswer = dir.filePath(answer);
+    DialogMemory memory;
+    const AppState state = stateWithField();
+    const Raster picture(200, 160);
+    saveFinderChart(nullptr, dialogs, memory, state, picture, true);
+    const QString path = dir.filePath(written);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    if (!written.endsWith(".pdf")) return;
+    const QString text = pdfText(path);
+    QVERIFY2(text.contains("m31.fit Position 0: 42.7 +41: 16"), qPrintable(text));
+    QVERIFY2(text.contains("Survey TEST SURVEY"), qPrintable(text));
+    // Asked for the polynomial, but the header has none: the linear solution.
+    QVERIFY2(text.contains("Solution linear WCS"), qPrintable(text));
+  }
+
+  void refusalsLeaveNothing() {
+    QTemporaryDir dir;
+    testing::FakeDialogs dialogs;
+    DialogMemory memory;
+    const Raster picture(200, 160);
+    AppState unsolved = stateWithField();
+    unsolved.fits.header.linear.cd = {};
+    dialogs.saveAnswer = dir.filePath("chart.pdf");
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             saveFinderChart(nullptr, dialogs, memory, unsolved, picture, false));
+    dialogs.saveAnswer = std::nullopt;  // cancelled
+    saveFinderChart(nullptr, dialogs, memory, stateWithField(), picture, false);
+    dialogs.saveAnswer = dir.filePath("missing/chart.pdf");
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, saveFinderChart(nullptr, dialogs, memory,
+                                                                 stateWithField(), picture, false));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+  }
+};
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  FinderChartSaveTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "finder_chart_save_test.moc"

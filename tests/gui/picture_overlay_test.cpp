@@ -1,0 +1,155 @@
+// The overlay over the image window's picture: one device pixel wide and in
+// its place at every zoom and device pixel ratio, only what the View menu
+// shows, nothing over a picture without a solution.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <cmath>
+#include <numbers>
+
+#include "ui/picture_overlay.h"
+
+using namespace vv;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// 200 x 160 pixels of 2"/pixel at (10.6847, +41.2687) deg, north up.
+FitsHeaderSummary field() {
+  FitsHeaderSummary h;
+  h.naxis1 = 200;
+  h.naxis2 = 160;
+  h.subsample = 1;
+  h.linear.crval1 = 10.6847 * kPi / 180;
+  h.linear.crval2 = 41.2687 * kPi / 180;
+  h.linear.crpix1 = 100.5;
+  h.linear.crpix2 = 80.5;
+  h.linear.cd = {-2.0 / 3600, 0, 0, 2.0 / 3600};
+  return h;
+}
+
+// The overlay over a black control of the picture zoomed by zoom, on a
+// device of ratio dpr.
+QImage painted(const PictureOverlay& overlay, int zoom, double dpr) {
+  const QSize control(200 * zoom, 160 * zoom);
+  QImage image(control * dpr, QImage::Format_RGB32);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  overlay.paint(painter, QRect(QPoint(0, 0), control), 96);
+  return image;
+}
+
+}  // namespace
+
+class PictureOverlayTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void linesStayOneDevicePixel_data() {
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<double>("dpr");
+    QTest::newRow("zoom 1") << 1 << 1.0;
+    QTest::newRow("zoom 3") << 3 << 1.0;
+    QTest::newRow("zoom 8") << 8 << 1.0;
+    QTest::newRow("zoom 1 at 2x") << 1 << 2.0;
+    QTest::newRow("zoom 5 at 2x") << 5 << 2.0;
+    QTest::newRow("zoom 2 at 1.5x") << 2 << 1.5;
+  }
+  // Down a column clear of the meridians, each parallel is one device pixel
+  // where the overlay's geometry puts it.
+  void linesStayOneDevicePixel() {
+    QFETCH(int, zoom);
+    QFETCH(double, dpr);
+    PictureOverlay overlay;
+    overlay.setPicture(field(), false);
+    overlay.setShown({true, false, false});
+    const QImage image = painted(overlay, zoom, dpr);
+    const double toDevice = zoom * dpr;  // device pixels a picture pixel
+
+    // A column far from every meridian.
+    std::vector<double> meridians;
+    std::vector<double> parallels;  // y [picture pixels] of each parallel at that column
+    for (const GridLine& line : overlay.overlay().lines)
+      if (line.axis == GridAxis::RightAscension)
+        for (const auto& piece : line.pieces) meridians.push_back((piece.front().x + piece.back().x) / 2);
+    double column = 0, clearance = 0;
+    for (double x = 5; x < 195; x += 0.5) {
+      double d = 1e9;
+      for (double m : meridians) d = std::min(d, std::fabs(m - x));
+      if (d > clearance) clearance = d, column = x;
+    }
+    QVERIFY(clearance > 5);
+    for (const GridLine& line : overlay.overlay().lines) {
+      if (line.axis != GridAxis::Declination) continue;
+      for (const auto& piece : line.pieces)
+        for (std::size_t i = 1; i < piece.size(); ++i)
+          if ((piece[i - 1].x - column) * (piece[i].x - column) <= 0) {
+            const double t = (column - piece[i - 1].x) / (piece[i].x - piece[i - 1].x);
+            parallels.push_back(piece[i - 1].y + t * (piece[i].y - piece[i - 1].y));
+          }
+    }
+    QVERIFY(parallels.size() >= 2);
+
+    const int x = static_cast<int>(column * toDevice);
+    std::vector<int> runs, lengths;
+    for (int y = 0; y < image.height(); ++y) {
+      if (qGray(image.pixel(x, y)) == 0) continue;
+      if (!runs.empty() && runs.back() + lengths.back() == y) {
+        ++lengths.back();
+      } else {
+        runs.push_back(y);
+        lengths.push_back(1);
+      }
+    }
+    QCOMPARE(runs.size(), parallels.size());
+    std::sort(parallels.begin(), parallels.end());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      QCOMPARE(lengths[i], 1);
+      QVERIFY2(std::fabs(runs[i] + 0.5 - parallels[i] * toDevice) <= 1.0,
+               qPrintable(QString("parallel at %1, drawn at %2").arg(parallels[i] * toDevice).arg(runs[i])));
+    }
+  }
+
+  void onlyWhatIsShown() {
+    PictureOverlay overlay;
+    overlay.setPicture(field(), false);
+    QVERIFY(!overlay.visible());
+    auto litPixels = [&](PictureOverlay::Shown shown) {
+      overlay.setShown(shown);
+      const QImage image = painted(overlay, 2, 1);
+      int n = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) != 0;
+      return n;
+    };
+    QCOMPARE(litPixels({false, false, false}), 0);
+    const int grid = litPixels({true, false, false});
+    const int compass = litPixels({false, true, false});
+    const int marker = litPixels({false, false, true});
+    QVERIFY(grid > 0 && compass > 0 && marker > 0);
+    QVERIFY(litPixels({true, true, true}) > std::max({grid, compass, marker}));
+
+    // A header without a solution draws nothing, whatever is shown.
+    FitsHeaderSummary none = field();
+    none.linear.cd = {};
+    overlay.setPicture(none, false);
+    QVERIFY(!overlay.visible());
+    QCOMPARE(litPixels({true, true, true}), 0);
+    // The polynomial is asked for but the header has none: the linear solution.
+    overlay.setPicture(field(), true);
+    QVERIFY(overlay.visible());
+  }
+};
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  PictureOverlayTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "picture_overlay_test.moc"
