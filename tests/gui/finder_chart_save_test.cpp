@@ -9,7 +9,7 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "gui_test_support.h"
+#include "support/fake_dialogs.h"
 #include "ui/app_state.h"
 #include "ui/finder_chart_save.h"
 
@@ -59,12 +59,14 @@ class FinderChartSaveTest : public QObject {
     QFETCH(QString, answer);
     QFETCH(QString, written);
     QTemporaryDir dir;
-    testing::FakeDialogs dialogs;
-    dialogs.saveAnswer = dir.filePath(answer);
+    test::FakeDialogs dialogs;
+    dialogs.saveAnswers = {dir.filePath(answer)};
     DialogMemory memory;
     const AppState state = stateWithField();
     const Raster picture(200, 160);
     saveFinderChart(nullptr, dialogs, memory, state, picture, true);
+    QCOMPARE(dialogs.saves.size(), std::size_t{1});
+    QCOMPARE(dialogs.saves[0].initialName, QStringLiteral("/data/m31.pdf"));
     const QString path = dir.filePath(written);
     QVERIFY(QFile::exists(path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
@@ -78,17 +80,17 @@ class FinderChartSaveTest : public QObject {
 
   void refusalsLeaveNothing() {
     QTemporaryDir dir;
-    testing::FakeDialogs dialogs;
+    test::FakeDialogs dialogs;
     DialogMemory memory;
     const Raster picture(200, 160);
     AppState unsolved = stateWithField();
     unsolved.fits.header.linear.cd = {};
-    dialogs.saveAnswer = dir.filePath("chart.pdf");
+    dialogs.saveAnswers = {dir.filePath("chart.pdf"), std::nullopt, dir.filePath("missing/chart.pdf")};
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                              saveFinderChart(nullptr, dialogs, memory, unsolved, picture, false));
-    dialogs.saveAnswer = std::nullopt;  // cancelled
-    saveFinderChart(nullptr, dialogs, memory, stateWithField(), picture, false);
-    dialogs.saveAnswer = dir.filePath("missing/chart.pdf");
+    QVERIFY(dialogs.saves.empty());  // refused before the dialog
+    dialogs.saveAnswers.pop_front();
+    saveFinderChart(nullptr, dialogs, memory, stateWithField(), picture, false);  // cancelled
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, saveFinderChart(nullptr, dialogs, memory,
                                                                  stateWithField(), picture, false));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
