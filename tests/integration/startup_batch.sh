@@ -17,7 +17,7 @@ if [ "$mode" = install ]; then
   cmake --install "$build" --prefix "$work/staged" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
   mv "$work/staged" "$work/prefix"
-  for f in bin/veskavue bin/veskavue-cli lib/veskavue/libgetdss.so \
+  for f in bin/veskavue bin/veskavue-cli lib/veskavue/libgetdss.so lib/veskavue/getdss-cut \
            share/veskavue/survey/north share/applications/veskavue.desktop \
            share/icons/hicolor/scalable/apps/veskavue.svg; do
     [ -e "$work/prefix/$f" ] || fail "not installed: $f"
@@ -54,6 +54,21 @@ status=$?
 [ $status -eq 3 ] || fail "no plate there: exit status $status, expected the library's 3"
 grep -qx "veskavue: Error: 3" "$work/nowhere.err" ||
   fail "no plate there: stderr was: $(cat "$work/nowhere.err")"
+
+if [ "$mode" = install ]; then
+  # The installed copy's pole plate damaged: its compressed tiles declare
+  # 4096 x 4096 pixels, which crashes the decoder. The viewer ends with the
+  # library's 4 and leaves nothing behind.
+  perl -0777 -pi -e 's/\xdd\x99\x00\x00\x01\x00\x00\x00\x01\x00/\xdd\x99\x00\x00\x10\x00\x00\x00\x10\x00/g' \
+    "$work/prefix/share/veskavue/survey/north/demo-pole-b.fits.fz"
+  rm -rf "$work/cache"
+  run "$work/damaged" 02:32 +89:16 polaris.fit8 20 20 1
+  status=$?
+  [ $status -eq 4 ] || fail "damaged plate: exit status $status, expected the library's 4"
+  grep -qx "veskavue: Error: 4" "$work/damaged.err" ||
+    fail "damaged plate: stderr was: $(cat "$work/damaged.err")"
+  [ -z "$(ls -A "$work/damaged")" ] || fail "damaged plate: left $(ls -A "$work/damaged")"
+fi
 
 if [ $failures -eq 0 ]; then echo "batch ($mode): all checks passed"; fi
 exit $((failures > 0))
