@@ -130,16 +130,14 @@ int runCutProcess(const std::string& program, const std::vector<std::string>& ar
                   const std::string& resultFile, int timeLimitMs) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return GETDSS_INTERNAL;
-  // The child's descriptor 3 is a copy of the write end, made in the child; a
-  // write end at 3 already would stay close-on-exec there.
-  int writeEnd = report[1];
-  if (writeEnd == kReportDescriptor) {
-    writeEnd = ::fcntl(report[1], F_DUPFD_CLOEXEC, kReportDescriptor + 1);
-    ::close(report[1]);
-    if (writeEnd < 0) {
-      ::close(report[0]);
-      return GETDSS_INTERNAL;
-    }
+  // The child's descriptor 3 is a copy of the write end, made in the child
+  // after its 0 and 2 are opened: the write end is moved above all three, as
+  // at 3 it would stay close-on-exec there and at 0 or 2 it would be replaced.
+  const int writeEnd = ::fcntl(report[1], F_DUPFD_CLOEXEC, kReportDescriptor + 1);
+  ::close(report[1]);
+  if (writeEnd < 0) {
+    ::close(report[0]);
+    return GETDSS_INTERNAL;
   }
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -148,9 +146,10 @@ int runCutProcess(const std::string& program, const std::vector<std::string>& ar
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   // What a crashing decoder (or the C library about it) prints is no message
   // for the caller's user; the helper's own come through the report.
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, writeEnd, kReportDescriptor);
   posix_spawnattr_init(&attr);

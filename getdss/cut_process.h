@@ -3,7 +3,7 @@
 // caller GETDSS_PLATE_UNREADABLE and never its process. The request goes to
 // the helper on its command line; its result number comes back as one byte on
 // descriptor 3, followed by what the cut has to say on standard error (the
-// helper's own standard error is /dev/null).
+// helper's own standard input, output and error are /dev/null).
 #pragma once
 
 #include <string>

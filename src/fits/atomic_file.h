@@ -77,10 +77,6 @@ class AtomicFile {
   // The same with the given permission bits.
   bool commit(mode_t mode);
 
-  // The file written in the end: the target, or the file its symbolic link
-  // names.
-  const std::string& destination() const { return target_; }
-
   // For main() before any thread starts: reads the umask once (it can only be
   // read by setting it) and lets SIGTERM and SIGINT remove the temporary
   // files being written (unless the signal is ignored or handled already).

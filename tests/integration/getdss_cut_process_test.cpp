@@ -86,6 +86,22 @@ TEST(CutProcessTest, AHelperThatCrashesEndsEarlyOrHangsCostsErrorFour) {
             GETDSS_INTERNAL);
 }
 
+// A caller whose standard input and error are closed: the report still comes
+// on descriptor 3 and the helper's own output goes nowhere.
+TEST(CutProcessTest, ACallerWithoutStandardDescriptorsStillGetsTheReport) {
+  TempDir dir;
+  const int savedIn = dup(0), savedErr = dup(2);
+  close(0);
+  close(2);
+  const int result = getdss::runCutProcess(
+      "/bin/sh", {"sh", "-c", "echo noise; echo noise >&2; printf '\\003' >&3"}, dir.str("cut.fits"), 5000);
+  dup2(savedIn, 0);
+  dup2(savedErr, 2);
+  close(savedIn);
+  close(savedErr);
+  EXPECT_EQ(result, GETDSS_NO_PLATE);
+}
+
 TEST(CutProcessTest, TheTemporaryFileOfAKilledHelperIsRemoved) {
   TempDir dir;
   const std::string result = dir.str("cut.fits");
