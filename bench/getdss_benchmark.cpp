@@ -137,7 +137,9 @@ void BM_ImageExtract60ArcminS1(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * p.size[0] * p.size[1]);
   if (baselineSeconds > 0) state.counters["vs_cfitsio"] = seconds / baselineSeconds;
 }
-BENCHMARK(BM_ImageExtract60ArcminS1)->Unit(benchmark::kMillisecond);
+// The cut runs in the library's helper process: the caller's CPU time is not
+// the work's.
+BENCHMARK(BM_ImageExtract60ArcminS1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -95,6 +95,23 @@ TEST_F(AtomicFileTest, ReplacementKeepsTheReplacedFilesPermissionBits) {
   EXPECT_EQ(modeOf(path("new")), 0640u);
 }
 
+// prepareProcess reads the umask once, before any thread could race with the
+// reading (which sets it for a moment); later files keep that value.
+TEST_F(AtomicFileTest, PrepareProcessReadsTheUmaskOnce) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::umask(027);
+    AtomicFile::prepareProcess();
+    ::umask(0);
+    const bool ok = write(path("prepared"), "x");
+    struct stat st {};
+    _exit(ok && ::stat(path("prepared").c_str(), &st) == 0 && (st.st_mode & 07777) == 0640 ? 0 : 1);
+  }
+  int ws = 0;
+  ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << "mode " << std::oct << modeOf(path("prepared"));
+}
+
 TEST_F(AtomicFileTest, TargetsThatMayNotBeReplacedAreRefusedAndKept) {
   put(path("readonly"), "old", 0444);
   put(path("nobody"), "old", 0);
