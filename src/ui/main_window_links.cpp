@@ -101,6 +101,7 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
                                 {{QStringLiteral("Stellarium"), scaled(52, layoutScale())}});
   auto label = [&](const char* text, int left, int width) {
     auto* w = new QLabel(QString::fromLatin1(text), client);
+    w->setObjectName(QStringLiteral("Label") + QString::fromLatin1(text));
     w->setFont(font);
     w->setGeometry(scaled(left, layoutScale()), scaled(216, layoutScale()), scaled(width, layoutScale()),
                    scaled(16, layoutScale()));

@@ -12,3 +12,6 @@ veskavue_gui_test(samp_client_test SOURCES ${links_tests}/samp_client_test.cpp L
 target_compile_definitions(samp_client_test PRIVATE SAMP_PEER="${links_tests}/samp_peer.py")
 
 veskavue_gui_test(stellarium_server_test SOURCES ${links_tests}/stellarium_server_test.cpp LIBS veskavue_links)
+
+veskavue_dbus_test(links_main_window_test SOURCES ${links_tests}/links_main_window_test.cpp LIBS veskavue_ui)
+target_include_directories(links_main_window_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/gui)

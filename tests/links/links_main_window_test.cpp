@@ -1,0 +1,240 @@
+// The main window with its links: Stellarium's telescope protocol over a
+// socket, a stand-in for KStars on the private session bus, the state labels
+// and the one-request-at-a-time rule.
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "gui_test_support.h"
+#include "links/kstars_link.h"
+#include "links/stellarium_message.h"
+#include "ui/app_state.h"
+#include "ui/image_window.h"
+#include "ui/main_window.h"
+#include "ui/main_window_test_access.h"
+
+namespace {
+
+using vv::testing::FakeDialogs;
+using vv::testing::RecordingLink;
+constexpr double kPi = std::numbers::pi;
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kRed(0xff, 0x00, 0x00);
+
+// KStars as far as the viewer uses it.
+class KStarsStandIn : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.kde.kstars")
+ public:
+  QList<QPair<double, double>> centred;
+ public slots:
+  Q_SCRIPTABLE void setRaDecJ2000(double hours, double degrees) { centred.append({hours, degrees}); }
+};
+
+// A request that takes a while and lets events through meanwhile, as one
+// with an error box open would; it must never be entered twice.
+class SlowLink : public RecordingLink {
+ public:
+  int imageExtract(const vv::ExtractionRequest& request) override {
+    if (inside) nested = true;
+    inside = true;
+    const int r = RecordingLink::imageExtract(request);
+    QTest::qWait(150);
+    inside = false;
+    return r;
+  }
+  bool inside = false, nested = false;
+};
+
+quint16 freePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+QByteArray gotoBytes(double ra, double dec) {
+  const auto m = vv::stellariumGotoToBytes(ra, dec, 0);
+  return QByteArray(reinterpret_cast<const char*>(m.data()), qsizetype(m.size()));
+}
+
+// The position of the last whole CurrentPosition in what a client read.
+bool lastPosition(const QByteArray& read, double* ra, double* dec) {
+  if (read.size() < 24) return false;
+  const QByteArray m = read.mid((read.size() / 24 - 1) * 24, 24);
+  auto word = [&](int at) {
+    return quint32(quint8(m[at])) | quint32(quint8(m[at + 1])) << 8 | quint32(quint8(m[at + 2])) << 16 |
+           quint32(quint8(m[at + 3])) << 24;
+  };
+  *ra = word(12) * (2 * kPi / 4294967296.0);
+  *dec = qint32(word(16)) * ((kPi / 2) / 1073741824.0);
+  return true;
+}
+
+}  // namespace
+
+class LinksMainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<vv::AppState> state_;
+  std::unique_ptr<FakeDialogs> dialogs_;
+  std::unique_ptr<vv::Tmainwindow> window_;
+  SlowLink* link_ = nullptr;
+  quint16 port_ = 0;
+
+  void makeWindow(const QByteArray& conf) {
+    window_.reset();
+    QFile f(dir_.filePath(QStringLiteral("veskavue.conf")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(conf);
+    f.close();
+    state_ = std::make_unique<vv::AppState>();
+    dialogs_ = std::make_unique<FakeDialogs>();
+    window_ = std::make_unique<vv::Tmainwindow>(*state_, *dialogs_);
+    auto link = std::make_unique<SlowLink>();
+    link_ = link.get();
+    window_->setExtractionLink(std::move(link));
+    vv::widgetsOf(*window_).showpicture->setChecked(false);
+    window_->setUpLinks(f.fileName().toStdString());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTRY_VERIFY(state_->ddeReady);
+  }
+  QLabel* label(const char* name) { return window_->findChild<QLabel*>(QLatin1String(name)); }
+  static QColor colourOf(QLabel* l) { return l->palette().color(QPalette::WindowText); }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(QDBusConnection::sessionBus().isConnected());
+    port_ = freePort();
+  }
+  void cleanup() { window_.reset(); }
+
+  void gotosRunRequestsAndPositionsGoBack() {
+    KStarsStandIn kstars;
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("kstars"));
+    QVERIFY(bus.registerObject(QStringLiteral("/KStars"), &kstars, QDBusConnection::ExportScriptableSlots));
+    QVERIFY(bus.registerService(QLatin1String(vv::kKStarsBusName)));
+    makeWindow("[stellarium]\nport = " + QByteArray::number(port_) + "\n[samp]\nenabled = false\n");
+
+    QLabel* stellarium = label("LabelStellarium");
+    QVERIFY(stellarium);
+    QCOMPARE(stellarium->toolTip(), QStringLiteral("Stellarium telescope server: listening on 127.0.0.1:%1, 0 clients").arg(port_));
+    QTRY_COMPARE(colourOf(label("LabelKStars")), kGreen);
+    QVERIFY(colourOf(label("LabelSAMP")) != kGreen);
+
+    QTcpSocket client;
+    QByteArray read;
+    connect(&client, &QTcpSocket::readyRead, this, [&] { read += client.readAll(); });
+    client.connectToHost(QHostAddress::LocalHost, port_);
+    QVERIFY(client.waitForConnected(5000));
+    QTRY_COMPARE(colourOf(stellarium), kGreen);
+
+    // A Goto runs a request centred there.
+    client.write(gotoBytes(10.5 * kPi / 12, 41.25 * kPi / 180));
+    QTRY_COMPARE(int(link_->requests.size()), 1);
+    QCOMPARE(vv::widgetsOf(*window_).Edit1->text(), QStringLiteral("10: 30.0"));
+    QVERIFY(std::abs(link_->requests[0].ra - 10.5 * kPi / 12) < 1e-4);
+    QVERIFY(std::abs(link_->requests[0].dec - 41.25 * kPi / 180) < 1e-4);
+    // The field's centre comes back as the telescope's position.
+    double ra = 0, dec = 0;
+    QTRY_VERIFY(lastPosition(read, &ra, &dec) && std::abs(ra - link_->requests[0].ra) < 1e-8);
+    QVERIFY(std::abs(dec - link_->requests[0].dec) < 1e-8);
+
+    // A left click goes to Stellarium and to KStars, in hours and degrees.
+    state_->lastMousePosition = {3 * kPi / 12, -20 * kPi / 180};
+    emit window_->imageWindow()->positionClicked();
+    QTRY_COMPARE(kstars.centred.size(), 1);
+    QVERIFY(std::abs(kstars.centred[0].first - 3) < 1e-12 && std::abs(kstars.centred[0].second + 20) < 1e-12);
+    read.clear();
+    QTRY_VERIFY(lastPosition(read, &ra, &dec) && std::abs(ra - 3 * kPi / 12) < 1e-8);
+    QVERIFY(std::abs(dec + 20 * kPi / 180) < 1e-8);
+
+    // KStars gone: the label says so and a click is not sent.
+    bus.unregisterService(QLatin1String(vv::kKStarsBusName));
+    QTRY_VERIFY(colourOf(label("LabelKStars")) != kGreen);
+    emit window_->imageWindow()->positionClicked();
+    QTest::qWait(50);
+    QCOMPARE(kstars.centred.size(), 1);
+    QDBusConnection::disconnectFromBus(QStringLiteral("kstars"));
+  }
+
+  // 10 000 Gotos at once, and more while a request runs: one request at a
+  // time, never nested, and the last position is the last one requested.
+  void aFloodOfGotosRunsOnlyTheLatest() {
+    makeWindow("[stellarium]\nport = " + QByteArray::number(port_) + "\n[samp]\nenabled = false\n");
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port_);
+    QVERIFY(client.waitForConnected(5000));
+    QByteArray flood;
+    for (int i = 0; i < 10000; ++i) flood += gotoBytes((i % 240) * kPi / 120, ((i % 170) - 85) * kPi / 180);
+    client.write(flood);
+    QTRY_VERIFY(!link_->requests.empty());
+    const double lastRa = (9999 % 240) * kPi / 120, lastDec = ((9999 % 170) - 85) * kPi / 180;
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(link_->requests.back().ra - lastRa) < 1e-4 &&
+                                 std::abs(link_->requests.back().dec - lastDec) < 1e-4,
+                             20000);
+    QTest::qWait(400);
+    QVERIFY2(link_->requests.size() <= 5, qPrintable(QString::number(link_->requests.size())));
+    QVERIFY(!link_->nested);
+    QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
+  }
+
+  void portInUseIsShown() {
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+    makeWindow("[stellarium]\nport = " + QByteArray::number(taken.serverPort()) + "\n[samp]\nenabled = false\n");
+    QLabel* stellarium = label("LabelStellarium");
+    QCOMPARE(colourOf(stellarium), kRed);
+    QVERIFY2(stellarium->toolTip().startsWith(QStringLiteral("Stellarium telescope server: port %1 on 127.0.0.1 not available: ")
+                                                  .arg(taken.serverPort())),
+             qPrintable(stellarium->toolTip()));
+    // The rest works: a request from the window itself.
+    vv::widgetsOf(*window_).Button1->click();
+    QCOMPARE(int(link_->requests.size()), 1);
+  }
+
+  // The Links menu switches a link off and back on and keeps the choice in
+  // veskavue.conf, beside what else the file holds.
+  void menuSwitchesLinksAndSaves() {
+    makeWindow("# mine\n[display]\nscale = 2\n[stellarium]\nport = " + QByteArray::number(port_) + "\n[samp]\nenabled = false\n");
+    QAction* server = nullptr;
+    for (QAction* a : window_->menuBar()->findChildren<QAction*>())
+      if (a->text() == QLatin1String("&Stellarium telescope server")) server = a;
+    QVERIFY(server);
+    QVERIFY(server->isChecked());
+    server->trigger();
+    QVERIFY(!server->isChecked());
+    QCOMPARE(label("LabelStellarium")->toolTip(), QStringLiteral("Stellarium telescope server: off"));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port_);
+    QVERIFY(!client.waitForConnected(1000));
+    QFile f(dir_.filePath(QStringLiteral("veskavue.conf")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    QVERIFY2(saved.startsWith("# mine\n[display]\nscale = 2\n[stellarium]\nport = "), saved.constData());
+    QVERIFY2(saved.contains("[stellarium]\nport = " + QByteArray::number(port_) + "\nenabled = false\n"), saved.constData());
+    server->trigger();
+    QVERIFY(label("LabelStellarium")->toolTip().contains(QLatin1String("listening")));
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  LinksMainWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+#include "links_main_window_test.moc"
