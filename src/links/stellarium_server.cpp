@@ -9,7 +9,12 @@
 namespace vv {
 
 namespace {
-constexpr int kPositionIntervalMs = 500;
+// Stellarium shows a telescope at the position it interpolates for its
+// own time less a delay (0.5 s unless its user sets another); with positions
+// only every 0.5 s that time often lies past the newest one and the reticle
+// drops to RA 0, Dec 0. A little more often than twice a second keeps it
+// steady.
+constexpr int kPositionIntervalMs = 400;
 // A client whose unread bytes pile up past this is not reading its socket;
 // positions to it are dropped until it does.
 constexpr qint64 kMaxUnsentBytes = 64 * 1024;

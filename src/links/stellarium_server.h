@@ -2,8 +2,8 @@
 //
 // A StellariumServer listens on one TCP address and port (loopback unless the
 // settings say otherwise) and serves any number of clients. A Goto from any of
-// them is handed on through gotoReceived(); every half second, and at once
-// when a client connects, each client gets a CurrentPosition with the
+// them is handed on through gotoReceived(); every 0.4 s, and at once when a
+// client connects, each client gets a CurrentPosition with the
 // position set by setPosition(). A client that sends anything but Goto
 // messages is disconnected; the others are not touched.
 #pragma once
