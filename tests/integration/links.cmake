@@ -19,7 +19,7 @@ target_include_directories(links_main_window_test PRIVATE ${PROJECT_SOURCE_DIR}/
 # Against Stellarium itself: one session (started by the script) for all checks.
 add_executable(stellarium_link_test ${links_tests}/stellarium_link_test.cpp)
 target_link_libraries(stellarium_link_test PRIVATE veskavue_ui Qt6::Test)
-target_include_directories(stellarium_link_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/gui)
+target_include_directories(stellarium_link_test PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/gui)
 add_test(NAME stellarium_link_test
   COMMAND ${links_tests}/stellarium_session.sh $<TARGET_FILE:stellarium_link_test>)
 set_tests_properties(stellarium_link_test PROPERTIES LABELS integration TIMEOUT 300
