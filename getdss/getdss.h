@@ -70,17 +70,22 @@
  * and CROTA2 [deg] from the polynomial's local derivatives. The part of a
  * field that lies beyond the plate's edge is 0 and a COMMENT card says so.
  *
- * THE CUT'S HELPER. ImageExtract and ImageExtractFromPlate decode the plate
- * in a helper program, getdss-cut in the library file's folder, which the
- * call starts (posix_spawn, with the caller's environment) and waits for: plate
- * data that the decoder cannot survive ends the helper, not the caller, and
- * the call returns GETDSS_PLATE_UNREADABLE; so does a cut that takes longer
- * than two minutes (its helper is then killed). Either way the temporary file
- * is removed. Without the helper program the result is GETDSS_INTERNAL.
+ * THE CUT'S HELPER. ImageExtract, ImageExtractFromPlate and
+ * ImageExtractFromSurvey decode the plate (or the downloaded cut-out) in a
+ * helper program, getdss-cut in the library file's folder, which the call
+ * starts (posix_spawn, with the caller's environment and working folder, its
+ * standard input, output and error /dev/null) and waits for: data that the
+ * decoder cannot survive ends the helper, not the caller, and the call
+ * returns GETDSS_PLATE_UNREADABLE; so does a cut that takes longer than two
+ * minutes (its helper is then killed). Either way the temporary file is
+ * removed. Without the helper program the result is GETDSS_INTERNAL.
+ * GetPlateList and the building of the plate index read only plate headers,
+ * in the caller's process.
  *
  * CALLS FROM SEVERAL THREADS. Every entry point may be called from several
- * threads at once; the calls share no state but the cached index file, which
- * each writes atomically. Two calls writing the same resultFile at once leave
+ * threads at once; the calls share no state but the files in the user's
+ * cache folder (the plate index, downloaded cut-outs), each written
+ * atomically. Two calls writing the same resultFile at once leave
  * one of the two complete results. The library installs no signal handler
  * and changes no process-wide setting (locale, umask, working folder) of its
  * caller; it reaps only the helpers it started, and a caller that ignores
