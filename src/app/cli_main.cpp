@@ -21,7 +21,9 @@ constexpr Command kCommands[] = {
      "angle fixed VALUE WIDTH DECIMALS"},
     {"render", vv::cli::render,
      "render [--auto|--no-auto] [--background N] [--brightness N] [--datamin|--no-datamin] "
-     "[--north-arrow|--no-north-arrow] (IN OUT | --out-dir DIR IN...)"},
+     "[--north-arrow|--no-north-arrow] [--scale default|minmax|zscale|p99.5|p99.9] "
+     "[--stretch linear|log|sqrt|asinh] [--invert] [--nan-colour RRGGBB] "
+     "(IN OUT | --out-dir DIR IN...)"},
     {"histogram", vv::cli::histogram, "histogram [--datamin|--no-datamin] IN"},
     {"to8bit", vv::cli::to8bit,
      "to8bit [--adjust] [--auto] [--background N] [--brightness N] [--datamin|--no-datamin] "

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/cli_commands.h"
+#include "app/cli_format.h"
 #include "app/cli_view_options.h"
 #include "fits/bmp.h"
 #include "fits/file_name.h"
@@ -47,6 +48,9 @@ int renderOne(const std::string& in, const std::string& out, bool autoRange, Fit
   std::printf("background %d\nbrightness %d\nlow %d\nhigh %d\n", controls.background(),
               controls.brightness(), static_cast<int>(state.displayRange.low),
               static_cast<int>(state.displayRange.high));
+  if (!controls.display_scale.isStandard() && display.beeps() == 0)
+    std::printf("limits %s %s\n", numberText(state.scaledLow).c_str(),
+                numberText(state.scaledHigh).c_str());
   int status = 0;
   if (display.beeps() == 0 && shortOfItsHeader(in))
     std::fprintf(stderr,
@@ -72,7 +76,7 @@ int render(int argc, char** argv) {
   ViewOptions o;
   AcceptedOptions accepted;
   accepted.autoRange = accepted.noAuto = accepted.positions = accepted.northArrow = true;
-  accepted.outDir = true;
+  accepted.outDir = accepted.displayScale = true;
   if (!parseViewOptions("render", argc, argv, accepted, true, o)) return 2;
   FitsState state;
   if (o.outDir.empty()) {

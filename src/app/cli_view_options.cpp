@@ -53,6 +53,27 @@ bool parseViewOptions(const char* command, int argc, char** argv, const Accepted
                                         : o.controls.brightness_position;
       if (!parsePosition(argv[++i], target))
         return fail(command, a + " takes a whole number from -100 to 100, not '" + argv[i] + "'");
+    } else if (accepted.displayScale && (a == "--scale" || a == "--stretch" || a == "--nan-colour")) {
+      if (i + 1 >= argc) return fail(command, a + " needs a value");
+      const std::string value = argv[++i];
+      DisplayScale& scale = o.controls.display_scale;
+      if (a == "--scale") {
+        const auto limits = scaleLimitsFromName(value);
+        if (!limits)
+          return fail(command, "--scale takes default, minmax, zscale, p99.5 or p99.9, not '" + value + "'");
+        scale.limits = *limits;
+      } else if (a == "--stretch") {
+        const auto stretch = scaleStretchFromName(value);
+        if (!stretch)
+          return fail(command, "--stretch takes linear, log, sqrt or asinh, not '" + value + "'");
+        scale.stretch = *stretch;
+      } else {
+        const auto colour = rgbFromHex(value);
+        if (!colour) return fail(command, "--nan-colour takes six hexadecimal digits RRGGBB, not '" + value + "'");
+        scale.nanColour = *colour;
+      }
+    } else if (accepted.displayScale && a == "--invert") {
+      o.controls.display_scale.invert = true;
     } else if (accepted.outDir && a == "--out-dir") {
       if (i + 1 >= argc) return fail(command, "--out-dir needs a folder");
       o.outDir = argv[++i];

@@ -27,6 +27,9 @@ struct AcceptedOptions {
   bool northArrow = false;   // --north-arrow, --no-north-arrow
   bool adjust = false;       // --adjust
   bool outDir = false;       // --out-dir DIR
+  // --scale default|minmax|zscale|p99.5|p99.9, --stretch linear|log|sqrt|asinh,
+  // --invert, --nan-colour RRGGBB (into controls.display_scale)
+  bool displayScale = false;
 };
 
 // Parses argv into options; on a bad argument writes

@@ -56,6 +56,9 @@ struct FitsState {
   FitsHeaderSummary header;
   DisplayRange displayRange;
   std::array<std::int32_t, 256> histogram{};
+  // The physical values shown as black and white by the last render pass
+  // under a display scale other than the standard one.
+  double scaledLow = 0.0, scaledHigh = 0.0;
 };
 
 }  // namespace vv

@@ -54,6 +54,7 @@ class SimpleControls : public ViewerControls {
   bool northArrow() const override { return north_arrow; }
   int background() const override { return background_position; }
   int brightness() const override { return brightness_position; }
+  DisplayScale displayScale() const override { return display_scale; }
   void setEightBitCommandsEnabled(bool enabled) override { eight_bit_enabled = enabled; }
   void setScrollPositions(int background, int brightness) override {
     background_position = background;
@@ -65,6 +66,7 @@ class SimpleControls : public ViewerControls {
   int background_position = 0;
   int brightness_position = 0;
   bool eight_bit_enabled = false;
+  DisplayScale display_scale;
 };
 
 }  // namespace vv

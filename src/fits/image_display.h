@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "fits/display_scale.h"
 #include "fits/raster.h"
 
 namespace vv {
@@ -39,6 +40,9 @@ class ViewerControls {
   // The pointer readout's sky position: true by the DSS plate polynomial,
   // false by the linear solution.
   virtual bool dssReadout() const { return false; }
+  // The display scale of the picture; the standard rule unless a viewer
+  // offers others.
+  virtual DisplayScale displayScale() const { return {}; }
   // Enabled states of "Save as 8 bit FITS" and its adjusted twin.
   virtual void setEightBitCommandsEnabled(bool enabled) = 0;
   // Sets both scroll positions without raising a scroll event.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "fits/display_scale.h"
 #include "fits/file_name.h"
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
@@ -53,6 +54,30 @@ void countRaw16(const std::uint8_t* p, int count, std::uint64_t* counts) {
   for (; j < count; ++j) ++counts[(p[2 * j] << 8) | p[2 * j + 1]];
 }
 
+// The row mapper of a display scale other than the standard one, for the
+// render pass: the standard limits are the adjusted display range over
+// stored + bzero (as the standard rule reads them); any other limits come from
+// the file's physical values, with the bars on top. The limits shown are kept
+// in state.
+ScaledRows scaledRowsFor(const DisplayScale& chosen, const FitsReader& reader,
+                         const ScanResult& scan, FitsState& state, const ViewerControls& controls) {
+  const FitsHeaderSummary& header = state.header;
+  const SampleFormat format = sampleFormatFor(header.bitpix);
+  PhysicalScaling scaling{1.0, static_cast<double>(scan.bzero)};
+  ValueLimits limits{static_cast<double>(state.displayRange.low),
+                     static_cast<double>(state.displayRange.high)};
+  if (chosen.limits != ScaleLimits::standard) {
+    scaling = readPhysicalScaling(reader.descriptor(), scan.dataStart);
+    const ImageLayout image{reader.descriptor(), scan.dataStart, format, header.naxis1,
+                            header.naxis2, scaling};
+    limits = adjustValueLimits(computeValueLimits(chosen.limits, image), controls.background(),
+                               controls.brightness());
+  }
+  state.scaledLow = limits.low;
+  state.scaledHigh = limits.high;
+  return ScaledRows(format, scaling, limits, chosen.stretch, chosen.invert, chosen.nanColour);
+}
+
 // Steps 1 to 11 of a load; the two passes differ only where marked.
 void loadFitsFile(const std::string& path, Pass pass, FitsState& state, ImageDisplay& display,
                   ViewerControls& controls) {
@@ -93,6 +118,10 @@ void loadFitsFile(const std::string& path, Pass pass, FitsState& state, ImageDis
                                               controls.brightness());
     const RowScaler scaler(format, SampleScaling(state.displayRange.low, state.displayRange.high,
                                                  scan->bzero));
+    const DisplayScale chosen = controls.displayScale();
+    std::optional<ScaledRows> scaled;
+    if (pass == Pass::render && !chosen.isStandard())
+      scaled.emplace(scaledRowsFor(chosen, *reader, *scan, state, controls));
     const std::size_t rowBytes = static_cast<std::size_t>(bytesPerSample(format)) * width;
     // A short read leaves the rest of the buffer as the previous row left it.
     std::vector<std::uint8_t> rowBuffer(kRowBufferSize, 0);
@@ -104,7 +133,9 @@ void loadFitsFile(const std::string& path, Pass pass, FitsState& state, ImageDis
     if (width > 0) {
       for (int i = 0; i < height; ++i) {
         if (rowBytes > 0) reader->read(rowBuffer.data(), rowBytes);
-        if (pass == Pass::render) {
+        if (scaled) {
+          scaled->scaleRowToPixels(rowBuffer.data(), width, raster.row(height - 1 - i));
+        } else if (pass == Pass::render) {
           scaler.scaleRowToPixels(rowBuffer.data(), width, raster.row(height - 1 - i), grey.data());
         } else if (format == SampleFormat::unsigned8) {
           countGrey(rowBuffer.data(), width, counts);
@@ -149,6 +180,12 @@ void LoadFitsImage(const std::string& path, FitsState& state, ImageDisplay& disp
 
 void AutoRangeFitsImage(const std::string& path, FitsState& state, ImageDisplay& display,
                         ViewerControls& controls) {
+  // Limits of a chosen rule are found anew for each picture: the bars start
+  // at 0 on top of them.
+  if (controls.displayScale().limits != ScaleLimits::standard) {
+    controls.setScrollPositions(0, 0);
+    return;
+  }
   loadFitsFile(path, Pass::histogram, state, display, controls);
   const std::int64_t pixels =
       std::int64_t{std::max(state.header.naxis1, 0)} * std::max(state.header.naxis2, 0);

@@ -25,6 +25,10 @@ inline constexpr const char* kTooLargeFitsFile = "Too large FITS file !!!!!";
 // the pixel data is rendered in full: the rows past the end repeat the bytes
 // read last. NaN samples are black. BITPIX values other than 8, 16, 32, -32,
 // -64 read no data and give a black picture.
+// A display scale other than the standard one (controls.displayScale(), see
+// display_scale.h) maps the samples instead; its limits are found in the file
+// before the rows are drawn and kept in state.scaledLow/scaledHigh. The
+// display range is adjusted as always.
 void LoadFitsImage(const std::string& path, FitsState& state, ImageDisplay& display,
                    ViewerControls& controls);
 
@@ -32,7 +36,9 @@ void LoadFitsImage(const std::string& path, FitsState& state, ImageDisplay& disp
 // display range in state.histogram), then the background and brightness
 // positions from the histogram (set through controls without a scroll event).
 // The positions are computed also when the file cannot be loaded, from the
-// counters as they are.
+// counters as they are. Under display-scale limits other than the standard
+// ones (which are found afresh for every picture) both positions become 0
+// and no pass runs.
 void AutoRangeFitsImage(const std::string& path, FitsState& state, ImageDisplay& display,
                         ViewerControls& controls);
 

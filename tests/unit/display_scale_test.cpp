@@ -1,0 +1,270 @@
+#include "fits/display_scale.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <numeric>
+#include <random>
+
+#include "fits/headless_display.h"
+#include "fits/render.h"
+#include "scale_fixtures.h"
+
+namespace vv {
+namespace {
+
+using test::fixedCard;
+using test::imageFile;
+
+TEST(DisplayScaleNames, RoundTripAndRejectOthers) {
+  for (const ScaleLimits l : {ScaleLimits::standard, ScaleLimits::minmax, ScaleLimits::zscale,
+                              ScaleLimits::percentile995, ScaleLimits::percentile999})
+    EXPECT_EQ(scaleLimitsFromName(scaleLimitsName(l)), l) << scaleLimitsName(l);
+  for (const ScaleStretch s : {ScaleStretch::linear, ScaleStretch::log, ScaleStretch::sqrt,
+                               ScaleStretch::asinh})
+    EXPECT_EQ(scaleStretchFromName(scaleStretchName(s)), s) << scaleStretchName(s);
+  EXPECT_STREQ(scaleLimitsName(ScaleLimits::percentile995), "p99.5");
+  for (const char* bad : {"", "ZSCALE", "p99", "minmax ", "99.5"})
+    EXPECT_FALSE(scaleLimitsFromName(bad)) << bad;
+  EXPECT_FALSE(scaleStretchFromName("Log"));
+  EXPECT_EQ(rgbFromHex("FF8000"), (Rgb{255, 128, 0}));
+  EXPECT_EQ(rgbToHex(Rgb{255, 128, 0}), "ff8000");
+  for (const char* bad : {"ff800", "ff80000", "gg0000", "#ff800"}) EXPECT_FALSE(rgbFromHex(bad)) << bad;
+  EXPECT_TRUE(DisplayScale{}.isStandard());
+  DisplayScale red;
+  red.nanColour = Rgb{255, 0, 0};
+  EXPECT_FALSE(red.isStandard());
+}
+
+TEST(AdjustValueLimits, BarsMoveTheEndsByShareOfTheWidth) {
+  struct Case {
+    const char* name;
+    ValueLimits in;
+    int background, brightness;
+    double low, high;
+  } cases[] = {
+      {"nothing", {100, 200}, 0, 0, 100, 200},
+      {"background 10, brightness 20", {100, 200}, 10, 20, 110, 180},
+      {"negative positions widen", {100, 200}, -20, -50, 80, 250},
+      {"beyond 100 taken as 100", {0, 1}, 0, 300, 0, 0},
+      {"reversed pair", {200, 100}, 10, 0, 190, 100},
+  };
+  for (const Case& c : cases) {
+    const ValueLimits r = adjustValueLimits(c.in, c.background, c.brightness);
+    EXPECT_DOUBLE_EQ(r.low, c.low) << c.name;
+    if (c.low == c.high) {
+      EXPECT_GT(r.high, r.low) << c.name << ": high stays above low";
+    } else {
+      EXPECT_DOUBLE_EQ(r.high, c.high) << c.name;
+    }
+  }
+}
+
+TEST(StretchFraction, EndsAndShape) {
+  for (const ScaleStretch s : {ScaleStretch::linear, ScaleStretch::log, ScaleStretch::sqrt,
+                               ScaleStretch::asinh}) {
+    EXPECT_NEAR(stretchFraction(s, 0.0), 0.0, 1e-12) << scaleStretchName(s);
+    EXPECT_NEAR(stretchFraction(s, 1.0), 1.0, 1e-9) << scaleStretchName(s);
+    for (double t = 0; t < 1; t += 0.01)
+      EXPECT_LT(stretchFraction(s, t), stretchFraction(s, t + 0.01)) << scaleStretchName(s) << t;
+  }
+  EXPECT_DOUBLE_EQ(stretchFraction(ScaleStretch::sqrt, 0.25), 0.5);
+  EXPECT_NEAR(stretchFraction(ScaleStretch::log, 0.009), std::log10(10.0) / std::log10(1001.0), 1e-9);
+  EXPECT_NEAR(stretchFraction(ScaleStretch::asinh, 0.1), std::asinh(1.0) / std::asinh(10.0), 1e-12);
+}
+
+// ------------------------------------------------------------------ zscale
+
+TEST(ZscaleLimits, NoisySkyWithStarsKeepsTheSkyAndDropsTheStars) {
+  std::mt19937 random(7);
+  std::normal_distribution<double> sky(1000.0, 10.0);
+  std::vector<double> sample;
+  for (int i = 0; i < 950; ++i) sample.push_back(sky(random));
+  for (int i = 0; i < 50; ++i) sample.push_back(50000.0 + 100 * i);
+  std::sort(sample.begin(), sample.end());
+  const ValueLimits z = zscaleLimits(sample);
+  // The sorted sky rises by about 2.5 sigma per half of the sample near its
+  // middle; contrast 0.25 widens that by 4.
+  EXPECT_GT(z.low, 900.0);
+  EXPECT_LT(z.low, 990.0);
+  EXPECT_GT(z.high, 1010.0);
+  EXPECT_LT(z.high, 1200.0);
+  // Contrast 1 narrows the limits about the median.
+  const ValueLimits narrow = zscaleLimits(sample, 1.0);
+  EXPECT_GT(narrow.low, z.low);
+  EXPECT_LT(narrow.high, z.high);
+}
+
+TEST(ZscaleLimits, SmallOrFlatSamples) {
+  EXPECT_DOUBLE_EQ(zscaleLimits({}).low, 0.0);
+  EXPECT_DOUBLE_EQ(zscaleLimits({}).high, 1.0);
+  const ValueLimits few = zscaleLimits({1.0, 2.0, 9.0});
+  EXPECT_DOUBLE_EQ(few.low, 1.0);
+  EXPECT_DOUBLE_EQ(few.high, 9.0);
+  const ValueLimits flat = zscaleLimits(std::vector<double>(100, 5.0));
+  EXPECT_DOUBLE_EQ(flat.low, 5.0);
+  EXPECT_GT(flat.high, 5.0);
+}
+
+// --------------------------------------------------------- limits of files
+
+class LimitsTest : public ::testing::Test {
+ protected:
+  ValueLimits limitsOf(ScaleLimits rule, int bitpix, int w, int h, const std::vector<double>& v,
+                       const std::vector<std::string>& cards = {}) {
+    const std::string path = dir.write("f" + std::to_string(files++) + ".fits",
+                                       imageFile(bitpix, w, h, v, cards));
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    // Headers of these files are one block.
+    const ImageLayout image{fd, 2880, sampleFormatFor(bitpix), w, h, readPhysicalScaling(fd, 2880)};
+    const ValueLimits r = computeValueLimits(rule, image);
+    ::close(fd);
+    return r;
+  }
+  test::TempDir dir;
+  int files = 0;
+};
+
+TEST_F(LimitsTest, PercentilesAreExactRanksInEveryFormat) {
+  // 0..9999 in a shuffled order: the central 99.5 % runs from rank 24 to 9975.
+  std::vector<double> v(10000);
+  std::iota(v.begin(), v.end(), 0.0);
+  std::shuffle(v.begin(), v.end(), std::mt19937(3));
+  for (const int bitpix : {16, 32, -32, -64}) {
+    const ValueLimits p995 = limitsOf(ScaleLimits::percentile995, bitpix, 100, 100, v);
+    EXPECT_DOUBLE_EQ(p995.low, 24) << bitpix;
+    EXPECT_DOUBLE_EQ(p995.high, 9975) << bitpix;
+    const ValueLimits p999 = limitsOf(ScaleLimits::percentile999, bitpix, 100, 100, v);
+    EXPECT_DOUBLE_EQ(p999.low, 4) << bitpix;
+    EXPECT_DOUBLE_EQ(p999.high, 9995) << bitpix;
+    const ValueLimits mm = limitsOf(ScaleLimits::minmax, bitpix, 100, 100, v);
+    EXPECT_DOUBLE_EQ(mm.low, 0) << bitpix;
+    EXPECT_DOUBLE_EQ(mm.high, 9999) << bitpix;
+  }
+}
+
+TEST_F(LimitsTest, PhysicalValuesWithoutNan) {
+  std::vector<double> v = {1, 2, 3, NAN, 4, INFINITY, -INFINITY, 5, 6};
+  const ValueLimits f = limitsOf(ScaleLimits::minmax, -32, 3, 3, v);
+  EXPECT_DOUBLE_EQ(f.low, 1);
+  EXPECT_DOUBLE_EQ(f.high, 6);
+  const std::vector<std::string> cards = {fixedCard("BSCALE", "2.5"), fixedCard("BZERO", "1000.0")};
+  const ValueLimits s = limitsOf(ScaleLimits::minmax, 16, 2, 2, {-4, 0, 7, 10}, cards);
+  EXPECT_DOUBLE_EQ(s.low, 990);
+  EXPECT_DOUBLE_EQ(s.high, 1025);
+  // A negative BSCALE turns the order of the stored values.
+  const ValueLimits n = limitsOf(ScaleLimits::minmax, 32, 2, 2, {-4, 0, 7, 10},
+                                 {fixedCard("BSCALE", "-1.0")});
+  EXPECT_DOUBLE_EQ(n.low, -10);
+  EXPECT_DOUBLE_EQ(n.high, 4);
+  // Only NaN: the neutral pair.
+  const ValueLimits none = limitsOf(ScaleLimits::percentile995, -64, 2, 1, {NAN, NAN});
+  EXPECT_DOUBLE_EQ(none.low, 0);
+  EXPECT_DOUBLE_EQ(none.high, 1);
+}
+
+// ------------------------------------------------------------ whole pictures
+
+class ScaledLoadTest : public ::testing::Test {
+ protected:
+  const Raster& render(const std::string& bytes, DisplayScale scale) {
+    const std::string path = dir.write("f" + std::to_string(files++) + ".fits", bytes);
+    controls.display_scale = scale;
+    AutoRangeFitsImage(path, state, display, controls);
+    LoadFitsImage(path, state, display, controls);
+    return display.picture();
+  }
+  test::TempDir dir;
+  int files = 0;
+  FitsState state;
+  HeadlessDisplay display;
+  SimpleControls controls;
+};
+
+TEST_F(ScaledLoadTest, EveryChosenLimitUsesMostOfTheGreyRange) {
+  controls.north_arrow = false;
+  for (const test::BadlyShownImage& image : test::badlyShownImages()) {
+    const std::string bytes = test::badlyShownFile(image);
+    // The standard rule, its auto-range included, does not.
+    const test::GreySpread standard = test::greySpreadOf(render(bytes, DisplayScale{}));
+    EXPECT_FALSE(test::usesMostOfTheGreyRange(standard))
+        << image.name << ": standard rule, grey " << standard.p5 << ".." << standard.p95;
+    for (const ScaleLimits rule : {ScaleLimits::minmax, ScaleLimits::zscale,
+                                   ScaleLimits::percentile995, ScaleLimits::percentile999}) {
+      DisplayScale scale;
+      scale.limits = rule;
+      const test::GreySpread s = test::greySpreadOf(render(bytes, scale));
+      EXPECT_TRUE(test::usesMostOfTheGreyRange(s))
+          << image.name << ", " << scaleLimitsName(rule) << ": grey " << s.p5 << ".." << s.p95
+          << ", clipped " << s.clipped;
+      EXPECT_EQ(controls.background_position, 0) << image.name;
+      EXPECT_GE(state.scaledLow, image.base - image.width * 0.02) << image.name << scaleLimitsName(rule);
+      EXPECT_LE(state.scaledHigh, image.base + image.width * 1.06) << image.name << scaleLimitsName(rule);
+    }
+  }
+}
+
+TEST_F(ScaledLoadTest, StretchInvertAndNanColour) {
+  controls.north_arrow = false;
+  // One row from 0 to 100 and a NaN: min/max limits 0 and 100.
+  std::vector<double> v;
+  for (int i = 0; i <= 100; ++i) v.push_back(i);
+  v.push_back(NAN);
+  const std::string bytes = imageFile(-64, 102, 1, v);
+  struct Case {
+    const char* name;
+    ScaleStretch stretch;
+    bool invert;
+    int at25, at100;  // grey of the samples 25 and 100
+  } cases[] = {
+      {"linear", ScaleStretch::linear, false, 64, 255},
+      {"sqrt", ScaleStretch::sqrt, false, 128, 255},
+      {"log", ScaleStretch::log, false,
+       static_cast<int>(std::lround(256 * std::log10(251.0) / std::log10(1001.0))), 255},
+      {"asinh", ScaleStretch::asinh, false,
+       static_cast<int>(std::lround(256 * std::asinh(2.5) / std::asinh(10.0))), 255},
+      {"linear inverted", ScaleStretch::linear, true, 192, 0},
+      {"sqrt inverted", ScaleStretch::sqrt, true, 128, 0},
+  };
+  for (const Case& c : cases) {
+    DisplayScale scale;
+    scale.limits = ScaleLimits::minmax;
+    scale.stretch = c.stretch;
+    scale.invert = c.invert;
+    scale.nanColour = Rgb{255, 0, 128};
+    const Raster& p = render(bytes, scale);
+    EXPECT_EQ(p.row(0)[3 * 25], c.at25) << c.name;
+    EXPECT_EQ(p.row(0)[3 * 100], c.at100) << c.name;
+    EXPECT_EQ(p.row(0)[0], c.invert ? 255 : 0) << c.name;
+    const std::uint8_t* nan = p.row(0) + 3 * 101;
+    EXPECT_EQ(nan[0], 128) << c.name << ": blue";
+    EXPECT_EQ(nan[1], 0) << c.name << ": green";
+    EXPECT_EQ(nan[2], 255) << c.name << ": red";
+  }
+}
+
+TEST_F(ScaledLoadTest, StandardLimitsWithAStretchFollowTheDisplayRangeAndBars) {
+  controls.north_arrow = false;
+  controls.use_datamin = false;
+  controls.background_position = 0;
+  controls.brightness_position = 0;
+  DisplayScale scale;
+  scale.stretch = ScaleStretch::sqrt;
+  // 16-bit over the range (0, 65535): 16384 is a quarter, sqrt gives half.
+  const std::string bytes = imageFile(16, 3, 1, {0, 16384, 32767});
+  const std::string path = dir.write("standard.fits", bytes);
+  controls.display_scale = scale;
+  LoadFitsImage(path, state, display, controls);
+  EXPECT_EQ(display.picture().row(0)[0], 0);
+  EXPECT_EQ(display.picture().row(0)[3], 128);
+  EXPECT_EQ(display.picture().row(0)[6], 181);  // sqrt(0.5) x 256
+  // The auto-range of the standard limits runs as before.
+  AutoRangeFitsImage(path, state, display, controls);
+  EXPECT_NE(controls.brightness_position, 0);
+}
+
+}  // namespace
+}  // namespace vv
