@@ -162,27 +162,27 @@ ValueLimits narrowLimits(ScaleLimits rule, const ImageLayout& image) {
   return orderedLimits(atRank(lowRank(n, tail)), atRank(highRank(n, tail)));
 }
 
-// One limit of a wide image, found exactly in one pass: the values that lie
-// strictly between two bracket values (taken from a sample) are kept, those
-// below and at the brackets only counted. When the rank falls outside the
-// bracket (a sample far from the whole) or too many values fall inside, the
-// sample's estimate stands.
+// One limit of a wide image, found exactly in one pass over stored values:
+// the values that lie strictly between two bracket values (taken from a
+// sample) are kept, those below and at the brackets only counted. When the
+// rank falls outside the bracket (a sample far from the whole) or too many
+// values fall inside, the sample's estimate stands.
 struct Bracket {
   double below, above;  // the bracket values (below may be -infinity, above +infinity)
   double estimate;      // the sample's value at the rank
   std::uint64_t under = 0, atBelow = 0, atAbove = 0;
   std::vector<double> inside;
   bool overflow = false;
-  void add(double v) {
-    if (v < below) {
-      ++under;
-    } else if (v == below) {
+  // v lies at or above below and at or below above.
+  void addWithin(double v) {
+    if (v == below) {
       ++atBelow;
-    } else if (v < above) {
-      if (inside.size() < kMaxInside) inside.push_back(v);
-      else overflow = true;
     } else if (v == above) {
       ++atAbove;
+    } else if (inside.size() < kMaxInside) {
+      inside.push_back(v);
+    } else {
+      overflow = true;
     }
   }
   double valueAt(std::uint64_t rank) {
@@ -218,38 +218,119 @@ Bracket bracketOf(const std::vector<double>& sorted, double fraction) {
   return b;
 }
 
-ValueLimits wideLimits(ScaleLimits rule, const ImageLayout& image) {
-  const SampleFormat format = image.format;
-  const int bytes = bytesPerSample(format);
-  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-  std::uint64_t n = 0;
-  if (rule == ScaleLimits::minmax) {
-    forEachRow(image, [&](const std::uint8_t* p, int count) {
-      for (int j = 0; j < count; ++j) {
-        const double v = physicalOf(image.scaling, storedValue(format, p + bytes * j));
-        if (!std::isfinite(v)) continue;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-        ++n;
-      }
-    });
-    return n == 0 ? kNoValues : orderedLimits(lo, hi);
-  }
-  const std::vector<double> sample = sampleImage(image, 40000);
-  if (sample.empty()) return kNoValues;
-  const double tail = tailOf(rule);
-  Bracket low = bracketOf(sample, tail), high = bracketOf(sample, 1.0 - tail);
+template <SampleFormat F>
+inline double decodeAs(const std::uint8_t* p) {
+  if constexpr (F == SampleFormat::signed32) return decodeSigned32(p);
+  if constexpr (F == SampleFormat::float32) return decodeFloat32(p);
+  if constexpr (F == SampleFormat::float64) return decodeFloat64(p);
+}
+
+// The finite stored values of a wide image, one pass: their count, least and
+// greatest, and with kBrackets the two brackets filled. The counts and
+// extremes stay in locals of the row loop, so they live in registers.
+template <SampleFormat F, bool kBrackets>
+void scanWide(const ImageLayout& image, std::uint64_t& n, double& lo, double& hi, Bracket* low,
+              Bracket* high) {
+  constexpr int b = F == SampleFormat::float64 ? 8 : 4;
+  const double lb = kBrackets ? low->below : 0, la = kBrackets ? low->above : 0;
+  const double hb = kBrackets ? high->below : 0, ha = kBrackets ? high->above : 0;
   forEachRow(image, [&](const std::uint8_t* p, int count) {
+    double rowLo = lo, rowHi = hi;
+    std::uint64_t finite = 0, lowUnder = 0, highUnder = 0;
     for (int j = 0; j < count; ++j) {
-      const double v = physicalOf(image.scaling, storedValue(format, p + bytes * j));
-      if (!std::isfinite(v)) continue;
-      low.add(v);
-      high.add(v);
-      ++n;
+      const double v = decodeAs<F>(p + b * j);
+      if (!(v - v == 0)) continue;  // NaN and infinities
+      ++finite;
+      rowLo = v < rowLo ? v : rowLo;
+      rowHi = v > rowHi ? v : rowHi;
+      if constexpr (kBrackets) {
+        lowUnder += v < lb;
+        highUnder += v < hb;
+        if (__builtin_expect((v >= lb && v <= la) || (v >= hb && v <= ha), 0)) {
+          if (v >= lb && v <= la) low->addWithin(v);
+          if (v >= hb && v <= ha) high->addWithin(v);
+        }
+      }
+    }
+    n += finite;
+    lo = rowLo;
+    hi = rowHi;
+    if constexpr (kBrackets) {
+      low->under += lowUnder;
+      high->under += highUnder;
     }
   });
+}
+
+template <SampleFormat F>
+void scanWide(const ImageLayout& image, std::uint64_t& n, double& lo, double& hi, Bracket* low,
+              Bracket* high) {
+  if (low) scanWide<F, true>(image, n, lo, hi, low, high);
+  else scanWide<F, false>(image, n, lo, hi, low, high);
+}
+
+// The stored values in order as physical limits: a negative BSCALE turns the
+// order round, and the rank of one end is the mirror of the other's.
+ValueLimits physicalLimits(const PhysicalScaling& s, double storedLow, double storedHigh) {
+  const double a = physicalOf(s, storedLow), b = physicalOf(s, storedHigh);
+  return s.bscale >= 0 ? orderedLimits(a, b) : orderedLimits(b, a);
+}
+
+// The sorted finite stored values of the zscale sample.
+std::vector<double> storedSample(const ImageLayout& image, int optimalSize);
+
+ValueLimits wideLimits(ScaleLimits rule, const ImageLayout& image) {
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  std::uint64_t n = 0;
+  std::optional<Bracket> low, high;
+  double tail = 0;
+  if (rule != ScaleLimits::minmax) {
+    const std::vector<double> sample = storedSample(image, 40000);
+    if (sample.empty()) return kNoValues;
+    tail = tailOf(rule);
+    low = bracketOf(sample, tail);
+    high = bracketOf(sample, 1.0 - tail);
+  }
+  Bracket* l = low ? &*low : nullptr;
+  Bracket* h = high ? &*high : nullptr;
+  switch (image.format) {
+    case SampleFormat::signed32: scanWide<SampleFormat::signed32>(image, n, lo, hi, l, h); break;
+    case SampleFormat::float32: scanWide<SampleFormat::float32>(image, n, lo, hi, l, h); break;
+    case SampleFormat::float64: scanWide<SampleFormat::float64>(image, n, lo, hi, l, h); break;
+    default: return kNoValues;
+  }
   if (n == 0) return kNoValues;
-  return orderedLimits(low.valueAt(lowRank(n, tail)), high.valueAt(highRank(n, tail)));
+  if (!low) return physicalLimits(image.scaling, lo, hi);
+  return physicalLimits(image.scaling, low->valueAt(lowRank(n, tail)), high->valueAt(highRank(n, tail)));
+}
+
+std::vector<double> storedSample(const ImageLayout& image, int optimalSize) {
+  std::vector<double> sample;
+  const int bytes = bytesPerSample(image.format);
+  const int ncols = image.width, nlines = image.height;
+  if (bytes == 0 || ncols <= 0 || nlines <= 0 || optimalSize <= 0 || image.fd < 0) return sample;
+  // Samples per row and the step between them, then the rows and their step:
+  // rows and columns are spread alike, starting half a step in.
+  const int perLineWanted =
+      std::max(1, std::min(ncols, static_cast<int>(std::lround(std::sqrt(double(optimalSize))))));
+  const int colStep = std::max(2, (ncols + perLineWanted - 1) / perLineWanted);
+  const int perLine = std::max(1, (ncols + colStep - 1) / colStep);
+  const int linesWanted = std::max(1, std::min(nlines, (optimalSize + perLine - 1) / perLine));
+  const int lineStep = std::max(2, nlines / linesWanted);
+  const std::size_t rowBytes = static_cast<std::size_t>(bytes) * ncols;
+  std::vector<std::uint8_t> row(rowBytes);
+  for (int line = (lineStep + 1) / 2 - 1; line < nlines; line += lineStep) {
+    const std::size_t got = readAt(image.fd, row.data(), rowBytes,
+                                   image.dataStart + static_cast<std::uint64_t>(line) * rowBytes);
+    const int have = static_cast<int>(got / bytes);
+    for (int col = 0; col < have; col += colStep) {
+      const double v = storedValue(image.format, row.data() + bytes * col);
+      if (std::isfinite(physicalOf(image.scaling, v))) sample.push_back(v);
+    }
+    if (got < rowBytes) break;
+  }
+  std::sort(sample.begin(), sample.end());
+  return sample;
 }
 
 }  // namespace
@@ -317,31 +398,9 @@ PhysicalScaling readPhysicalScaling(int fd, std::uint64_t headerBytes) {
 }
 
 std::vector<double> sampleImage(const ImageLayout& image, int optimalSize) {
-  std::vector<double> sample;
-  const int bytes = bytesPerSample(image.format);
-  const int ncols = image.width, nlines = image.height;
-  if (bytes == 0 || ncols <= 0 || nlines <= 0 || optimalSize <= 0 || image.fd < 0) return sample;
-  // Samples per row and the step between them, then the rows and their step:
-  // rows and columns are spread alike, starting half a step in.
-  const int perLineWanted =
-      std::max(1, std::min(ncols, static_cast<int>(std::lround(std::sqrt(double(optimalSize))))));
-  const int colStep = std::max(2, (ncols + perLineWanted - 1) / perLineWanted);
-  const int perLine = std::max(1, (ncols + colStep - 1) / colStep);
-  const int linesWanted = std::max(1, std::min(nlines, (optimalSize + perLine - 1) / perLine));
-  const int lineStep = std::max(2, nlines / linesWanted);
-  const std::size_t rowBytes = static_cast<std::size_t>(bytes) * ncols;
-  std::vector<std::uint8_t> row(rowBytes);
-  for (int line = (lineStep + 1) / 2 - 1; line < nlines; line += lineStep) {
-    const std::size_t got = readAt(image.fd, row.data(), rowBytes,
-                                   image.dataStart + static_cast<std::uint64_t>(line) * rowBytes);
-    const int have = static_cast<int>(got / bytes);
-    for (int col = 0; col < have; col += colStep) {
-      const double v = physicalOf(image.scaling, storedValue(image.format, row.data() + bytes * col));
-      if (std::isfinite(v)) sample.push_back(v);
-    }
-    if (got < rowBytes) break;
-  }
-  std::sort(sample.begin(), sample.end());
+  std::vector<double> sample = storedSample(image, optimalSize);
+  for (double& v : sample) v = physicalOf(image.scaling, v);
+  if (image.scaling.bscale < 0) std::reverse(sample.begin(), sample.end());
   return sample;
 }
 
