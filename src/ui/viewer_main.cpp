@@ -2,15 +2,26 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "links/link_settings.h"
 #include "ui/app_state.h"
 #include "ui/dialog_provider.h"
 #include "ui/main_window.h"
 #include "ui/startup.h"
+#include "viewer/start_arguments.h"
 
 namespace vv {
 
 int runViewer(int argc, char** argv) {
+  // Before Qt: without a display it would abort instead of saying why.
+  if (const std::optional<EarlyEnd> end = earlyEndFor(
+          std::vector<std::string>(argv + std::min(argc, 1), argv + argc), currentDisplayEnvironment())) {
+    std::fputs(end->out.c_str(), stdout);
+    std::fputs(end->err.c_str(), stderr);
+    return end->status;
+  }
   chooseStartPlatform(argc, argv);
   QApplication application(argc, argv);
   QGuiApplication::setApplicationDisplayName(QStringLiteral("VESKAVUE"));
