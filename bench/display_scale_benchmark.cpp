@@ -18,7 +18,7 @@
 #include "fits/display_scale.h"
 #include "fits/headless_display.h"
 #include "fits/render.h"
-#include "fits_sample.h"
+#include "support/fits_bytes.h"
 
 namespace {
 
@@ -44,10 +44,10 @@ class Files {
     }
     const int bytes = std::abs(bitpix) / 8;
     const std::string path = dir_ + "/s" + std::to_string(bitpix + 100) + ".fits";
-    using vv::bench::card;
-    std::string header = card("SIMPLE", "T") + card("BITPIX", std::to_string(bitpix)) +
-                         card("NAXIS", "2") + card("NAXIS1", std::to_string(kSize)) +
-                         card("NAXIS2", std::to_string(kSize)) + "END";
+    using vv::test::fixedCard;
+    std::string header = fixedCard("SIMPLE", "T") + fixedCard("BITPIX", bitpix) +
+                         fixedCard("NAXIS", 2) + fixedCard("NAXIS1", kSize) +
+                         fixedCard("NAXIS2", kSize) + "END";
     header.resize(2880, ' ');
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(header.data(), 1, header.size(), f);
@@ -59,7 +59,7 @@ class Files {
       for (int x = 0; x < kSize; ++x) {
         seed = seed * 1664525u + 1013904223u;
         const double v = base + (x + y) * step + ((seed >> 24) % 64) * step * 10;
-        vv::bench::putFitsSample(v, bitpix, &row[static_cast<std::size_t>(x) * bytes]);
+        vv::test::putSample(bitpix, v, &row[static_cast<std::size_t>(x) * bytes]);
       }
       std::fwrite(row.data(), 1, row.size(), f);
     }

@@ -2,6 +2,7 @@
 if(TARGET veskavue-cli)
   add_executable(cli_render_scale_test ${CMAKE_CURRENT_LIST_DIR}/cli_render_scale_test.cpp)
   target_link_libraries(cli_render_scale_test PRIVATE veskavue_fits GTest::gtest_main)
+  target_include_directories(cli_render_scale_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(cli_render_scale_test PRIVATE VESKAVUE_CLI="$<TARGET_FILE:veskavue-cli>")
   add_dependencies(cli_render_scale_test veskavue-cli)
   add_test(NAME cli_render_scale_test COMMAND cli_render_scale_test)

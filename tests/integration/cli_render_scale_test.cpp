@@ -9,7 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "../unit/scale_fixtures.h"
+#include "support/badly_shown_images.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 
 #include "fits/headless_display.h"
 #include "fits/render.h"
-#include "scale_fixtures.h"
+#include "support/badly_shown_images.h"
+#include "support/temp_dir.h"
 
 namespace vv {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fits/raster.h"
-#include "render_fixtures.h"
+#include "support/fits_bytes.h"
 
 namespace vv::test {
 
