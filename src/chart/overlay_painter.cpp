@@ -67,34 +67,45 @@ QFont fontOf(double points, const OverlayView& view, bool bold = false) {
   return f;
 }
 
-// The box of a label at place, outside the picture or just inside it.
+// The box of a label at place: outside the picture, centred on where the
+// line leaves it; inside, beside the line (above a parallel, right of a
+// meridian) so the line does not cross the text, and kept within the picture.
 QRectF labelBox(const LabelPlace& place, QPointF at, QSizeF size, const OverlayView& view) {
   const double gap = 1.0 * view.unitsPerMm;
   const QRectF& r = view.picture;
-  const bool out = view.labelsOutside;
   QRectF box(QPointF(0, 0), size);
   box.moveCenter(at);
+  if (view.labelsOutside) {
+    switch (place.edge) {
+      case PictureEdge::Left: box.moveRight(r.left() - gap); break;
+      case PictureEdge::Right: box.moveLeft(r.right() + gap); break;
+      case PictureEdge::Top: box.moveBottom(r.top() - gap); break;
+      case PictureEdge::Bottom: box.moveTop(r.bottom() + gap); break;
+      case PictureEdge::None: box.moveLeft(at.x() + gap); break;
+    }
+    return box;
+  }
   switch (place.edge) {
     case PictureEdge::Left:
-      if (out) box.moveRight(r.left() - gap);
-      else box.moveLeft(r.left() + gap);
-      break;
     case PictureEdge::Right:
-      if (out) box.moveLeft(r.right() + gap);
+      box.moveBottom(at.y() - gap / 2);
+      if (place.edge == PictureEdge::Left) box.moveLeft(r.left() + gap);
       else box.moveRight(r.right() - gap);
       break;
     case PictureEdge::Top:
-      if (out) box.moveBottom(r.top() - gap);
-      else box.moveTop(r.top() + gap);
-      break;
     case PictureEdge::Bottom:
-      if (out) box.moveTop(r.bottom() + gap);
+      box.moveLeft(at.x() + gap / 2);
+      if (place.edge == PictureEdge::Top) box.moveTop(r.top() + gap);
       else box.moveBottom(r.bottom() - gap);
       break;
     case PictureEdge::None:
       box.moveLeft(at.x() + gap);
       break;
   }
+  if (box.right() > r.right()) box.moveRight(r.right());
+  if (box.left() < r.left()) box.moveLeft(r.left());
+  if (box.bottom() > r.bottom()) box.moveBottom(r.bottom());
+  if (box.top() < r.top()) box.moveTop(r.top());
   return box;
 }
 

@@ -139,6 +139,9 @@ void PictureControl::paintEvent(QPaintEvent* event) {
     }
     painter.drawImage(area.topLeft(), part);
   }
+  // On top of the picture, at the screen's resolution; the cross-hair's
+  // exclusive-or then inverts whatever is shown.
+  if (overlay_ && picture_ && !picture_->empty()) overlay_->paint(painter, rect(), logicalDpiX());
   if (crossHairShown_) {
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     const QPoint origin = crossHairRect(crossHairAt_).topLeft();
@@ -187,6 +190,7 @@ TRealsky::TRealsky(QWidget* owner, AppState& state, const ViewerControls& contro
   layout->addWidget(scrollArea_);
   Image1 = new PictureControl(nullptr);
   Image1->setPicture(&picture_);
+  Image1->setOverlay(&overlay_);
   Image1->resize(385, 313);
   scrollArea_->setWidget(Image1);
   resize(407, 343);
@@ -312,6 +316,18 @@ void TRealsky::setPictureSize(int width, int height) {
 void TRealsky::replacePicture(Raster raster) {
   picture_ = std::move(raster);
   canvas_.setRaster(&picture_);
+  // The header just scanned describes this picture.
+  overlay_.setPicture(state_.fits.header, controls_.dssReadout());
+  Image1->update();
+}
+
+void TRealsky::setOverlayShown(const PictureOverlay::Shown& shown) {
+  overlay_.setShown(shown);
+  Image1->update();
+}
+
+void TRealsky::setOverlayPolynomial(bool polynomial) {
+  overlay_.setPolynomial(polynomial);
   Image1->update();
 }
 

@@ -9,6 +9,7 @@
 
 #include "fits/image_display.h"
 #include "fits/raster.h"
+#include "ui/picture_overlay.h"
 
 class QScrollArea;
 
@@ -28,6 +29,11 @@ class PictureControl : public QWidget {
 
   void setPicture(const Raster* picture) {
     picture_ = picture;
+    update();
+  }
+  // Drawn over the picture when it has something to show (may be null).
+  void setOverlay(const PictureOverlay* overlay) {
+    overlay_ = overlay;
     update();
   }
   // The red component (0..255) displayed at control pixel (x, y), the
@@ -58,6 +64,7 @@ class PictureControl : public QWidget {
   void moveCrossHair(QPoint to);
 
   const Raster* picture_ = nullptr;
+  const PictureOverlay* overlay_ = nullptr;
   bool crossHairShown_ = false;
   QPoint crossHairAt_;
 };
@@ -93,6 +100,11 @@ class TRealsky : public QWidget, public ImageDisplay {
   void repaint() override;
 
   const Raster& picture() const { return picture_; }
+  // The coordinate overlay over the picture: what the View menu shows.
+  void setOverlayShown(const PictureOverlay::Shown& shown);
+  // By the polynomial or the linear solution, as the readout goes.
+  void setOverlayPolynomial(bool polynomial);
+  const PictureOverlay& overlay() const { return overlay_; }
   int clientWidth() const { return width(); }
   int clientHeight() const { return height(); }
   QScrollArea* scrollArea() const { return scrollArea_; }
@@ -118,6 +130,7 @@ class TRealsky : public QWidget, public ImageDisplay {
   QScrollArea* scrollArea_ = nullptr;
   Raster picture_;
   RasterCanvas canvas_{&picture_};
+  PictureOverlay overlay_;
   int wheelRemainder_ = 0;
 };
 

@@ -283,6 +283,7 @@ void Tmainwindow::Edit3Change() { state_.imageWindowStale = true; }
 
 void Tmainwindow::setImageCommandsEnabled(bool enabled) {
   if (ui_.SaveasBMP1) ui_.SaveasBMP1->setEnabled(enabled);
+  if (ui_.SaveFinderChart1) ui_.SaveFinderChart1->setEnabled(enabled);
   if (ui_.ShowFITSheader1) ui_.ShowFITSheader1->setEnabled(enabled);
 }
 
@@ -309,6 +310,7 @@ void Tmainwindow::recreateImageWindow() {
   connect(imageWindow_, &TRealsky::positionClicked, this, [this] { sendClickedPosition(); });
   connect(imageWindow_, &TRealsky::shownChanged, this,
           [this](bool shown) { setImageCommandsEnabled(shown); });
+  overlayItemToggled();
 }
 
 void Tmainwindow::Button1Click() {

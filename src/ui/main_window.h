@@ -116,6 +116,11 @@ class Tmainwindow : public QMainWindow {
   void AboutDDEcontrol1Click();
   void Aboutplatesolution1Click();
   void ShowFITSheader1Click();
+  // The View menu: the overlay's items pass what is ticked to the image
+  // window (kept for the windows made later), "Save finder chart..." saves.
+  void buildViewMenu();
+  void overlayItemToggled();
+  void SaveFinderChart1Click();
 
   // --- DDE link (main_window_dde.cpp).
   void setUpDdeClient();
@@ -149,7 +154,7 @@ class Tmainwindow : public QMainWindow {
   void openFitsForDisplay(const QString& path);
 
   // What the two file dialogs keep between uses.
-  DialogMemory OpenDialog1, SaveDialog1;
+  DialogMemory OpenDialog1, SaveDialog1, ChartDialog1;
 
   // What start-up left; never null after FormCreate.
   const StartupState* startupState() const { return startup_.get(); }

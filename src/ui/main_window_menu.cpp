@@ -154,6 +154,8 @@ void Tmainwindow::buildMainMenu() {
   ui_.Savesetting1 = addItem(file, "Savesetting1", "S&ave settings", Qt::CTRL | Qt::Key_S);
   ui_.Exit1 = addItem(file, "Exit1", "&Exit", Qt::CTRL | Qt::Key_X);
 
+  buildViewMenu();
+
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("Help"));
   help->menuAction()->setObjectName(QStringLiteral("Help"));

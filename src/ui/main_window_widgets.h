@@ -35,6 +35,9 @@ struct MainWindowWidgets {
           *ConvertallFITStoBMP1 = nullptr, *Savesetting1 = nullptr, *Exit1 = nullptr,
           *About1 = nullptr, *AboutDSS1 = nullptr, *AboutDDEcontrol1 = nullptr,
           *Aboutplatesolution1 = nullptr, *ShowFITSheader1 = nullptr;
+  // The View menu: the coordinate overlay and the finder chart.
+  QAction *Grid1 = nullptr, *Compass1 = nullptr, *TargetMarker1 = nullptr,
+          *SaveFinderChart1 = nullptr;
 };
 
 }  // namespace vv

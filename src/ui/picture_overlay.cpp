@@ -7,14 +7,21 @@
 namespace vv {
 
 void PictureOverlay::setPicture(const FitsHeaderSummary& header, bool polynomial) {
+  header_ = header;
+  polynomial_ = polynomial;
   const bool usePolynomial = polynomial && hasPlatePolynomial(header);
   overlay_ = overlayFor(imageSolutionOf(header, usePolynomial), header.naxis1, header.naxis2);
   naxis1_ = header.naxis1;
   naxis2_ = header.naxis2;
 }
 
+void PictureOverlay::setPolynomial(bool polynomial) {
+  if (polynomial != polynomial_ && naxis1_ > 0) setPicture(header_, polynomial);
+}
+
 void PictureOverlay::clear() {
   overlay_ = Overlay{};
+  header_ = FitsHeaderSummary{};
   naxis1_ = naxis2_ = 0;
 }
 

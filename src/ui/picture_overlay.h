@@ -26,6 +26,8 @@ class PictureOverlay {
   // The overlay of the picture the header describes, by the solution the
   // readout uses (the polynomial when asked for and the header has one).
   void setPicture(const FitsHeaderSummary& header, bool polynomial);
+  // The same picture by the other solution (nothing is done when unchanged).
+  void setPolynomial(bool polynomial);
   void clear();
   // Whether anything would be drawn: something shown over a solved picture.
   bool visible() const;
@@ -39,6 +41,8 @@ class PictureOverlay {
  private:
   Shown shown_;
   Overlay overlay_;
+  FitsHeaderSummary header_;
+  bool polynomial_ = false;
   int naxis1_ = 0, naxis2_ = 0;
 };
 
