@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -76,27 +77,36 @@ class PictureOverlayTest : public QObject {
     for (const GridLine& line : overlay.overlay().lines)
       if (line.axis == GridAxis::RightAscension)
         for (const auto& piece : line.pieces) meridians.push_back((piece.front().x + piece.back().x) / 2);
+    // Labels sit at the edges (about 14 logical pixels in from the top and
+    // bottom, 60 from the sides): the column and the rows read keep clear.
     double column = 0, clearance = 0;
-    for (double x = 5; x < 195; x += 0.5) {
+    for (double x = 60.0 / zoom + 5; x < 195 - 60.0 / zoom; x += 0.5) {
       double d = 1e9;
       for (double m : meridians) d = std::min(d, std::fabs(m - x));
       if (d > clearance) clearance = d, column = x;
     }
-    QVERIFY(clearance > 5);
+    QVERIFY(clearance > 3);
+    std::vector<double> all;  // every parallel's y at the column [picture pixels]
     for (const GridLine& line : overlay.overlay().lines) {
       if (line.axis != GridAxis::Declination) continue;
       for (const auto& piece : line.pieces)
         for (std::size_t i = 1; i < piece.size(); ++i)
           if ((piece[i - 1].x - column) * (piece[i].x - column) <= 0) {
             const double t = (column - piece[i - 1].x) / (piece[i].x - piece[i - 1].x);
-            parallels.push_back(piece[i - 1].y + t * (piece[i].y - piece[i - 1].y));
+            all.push_back(piece[i - 1].y + t * (piece[i].y - piece[i - 1].y));
           }
     }
+    // The rows read: clear of the label bands and of any parallel's edge.
+    double band = 16.0 / zoom;
+    auto nearBound = [&](double y) { return std::fabs(y - band) < 2 || std::fabs(y - (160 - band)) < 2; };
+    while (std::any_of(all.begin(), all.end(), nearBound)) band += 1;
+    for (double y : all)
+      if (y > band && y < 160 - band) parallels.push_back(y);
     QVERIFY(parallels.size() >= 2);
 
     const int x = static_cast<int>(column * toDevice);
     std::vector<int> runs, lengths;
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = static_cast<int>(std::ceil(band * toDevice)); y < (160 - band) * toDevice; ++y) {
       if (qGray(image.pixel(x, y)) == 0) continue;
       if (!runs.empty() && runs.back() + lengths.back() == y) {
         ++lengths.back();
