@@ -85,6 +85,48 @@ bool isHigherAxis(const char* card) {
   return axis > 2;
 }
 
+// The number at columns from..: digits up to the first other character; -1
+// without digits. *end is set to the column after them (0-based).
+int indexAt(const char* card, std::size_t from, std::size_t* end) {
+  int value = -1;
+  std::size_t c = from;
+  for (; c < 8 && card[c] >= '0' && card[c] <= '9'; ++c) value = (value < 0 ? 0 : value * 10) + (card[c] - '0');
+  *end = c;
+  return value;
+}
+
+// Whether columns from..8 after an index hold nothing but an optional
+// alternate-description letter (A-Z) and blanks.
+bool restIsAlternateLetter(const char* card, std::size_t from) {
+  if (from < 8 && card[from] >= 'A' && card[from] <= 'Z') ++from;
+  for (; from < 8; ++from)
+    if (card[from] != ' ') return false;
+  return true;
+}
+
+// A world coordinate card of an axis past the second (CTYPE3, CRPIX4A,
+// PC1_3, CD3_1, PV3_1, ...): it describes an axis the copy no longer has.
+bool isHigherAxisWcs(const char* card) {
+  static constexpr const char* kAxisRoots[] = {"CTYPE", "CRPIX", "CRVAL", "CDELT",
+                                               "CUNIT", "CROTA", "CRDER", "CSYER"};
+  std::size_t end = 0;
+  for (const char* root : kAxisRoots)
+    if (startsWith(card, root)) {
+      const int axis = indexAt(card, 5, &end);
+      return axis > 2 && restIsAlternateLetter(card, end);
+    }
+  for (const char* root : {"PC", "CD", "PV", "PS"})
+    if (startsWith(card, root)) {
+      const int i = indexAt(card, 2, &end);
+      if (i < 0 || end >= 8 || card[end] != '_') return false;
+      const int j = indexAt(card, end + 1, &end);
+      if (j < 0 || !restIsAlternateLetter(card, end)) return false;
+      const bool matrix = root[1] == 'C' || root[1] == 'D';  // PC, CD: both indices are axes
+      return i > 2 || (matrix && j > 2);
+    }
+  return false;
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
@@ -94,6 +136,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 struct HeaderFacts {
   bool ended = false, sawBitpix = false, sawNaxis1 = false, sawNaxis2 = false;
   std::int32_t low = 0, high = 0, bzero = 0;
+  std::int32_t axes = 0;    // the source's NAXIS
   std::uint64_t bytes = 0;  // header bytes read, fill excluded
 };
 
@@ -101,7 +144,8 @@ struct HeaderFacts {
 // Beside the sample coding (BITPIX, DATAMIN, DATAMAX, BZERO, SWMOD), the copy
 // says what it holds: BSCALE 1.0 (the grey levels are the values), no
 // CHECKSUM, DATASUM or BLANK card (they describe the source's data), and two
-// axes (only the first plane is written).
+// axes (only the first plane is written; of a source with more, the world
+// coordinate cards of the axes past the second go too).
 void applyCardRules(char* card, HeaderFacts& facts, FitsHeaderSummary& header,
                     const ViewerControls& controls) {
   if (startsWith(card, "BITPIX")) {
@@ -133,9 +177,12 @@ void applyCardRules(char* card, HeaderFacts& facts, FitsHeaderSummary& header,
   }
   if (startsWith(card, "SWMOD")) rewriteValue(card, 11, 50, "");
   if (isKeyword(card, "BSCALE")) setCardValue(card, "1.0");
-  if (isKeyword(card, "NAXIS") && conversionCardValue(card) > 2) setCardValue(card, "2");
+  if (isKeyword(card, "NAXIS")) {
+    facts.axes = conversionCardValue(card);
+    if (facts.axes > 2) setCardValue(card, "2");
+  }
   if (isKeyword(card, "CHECKSUM") || isKeyword(card, "DATASUM") || isKeyword(card, "BLANK") ||
-      isHigherAxis(card))
+      isHigherAxis(card) || (facts.axes > 2 && isHigherAxisWcs(card)))
     std::memset(card, ' ', kCard);
 }
 

@@ -43,7 +43,9 @@ inline constexpr const char* kShorterThanHeader = "The FITS file is shorter than
 // up to the comment's "/").
 // Cards rewritten: BITPIX 8, DATAMIN 0, DATAMAX 255, BZERO 0, BSCALE 1.0,
 // SWMOD's columns 11-50 blanked, NAXIS above 2 becomes 2; CHECKSUM, DATASUM,
-// BLANK and NAXIS3 and further axes become blank cards. A new value stands
+// BLANK and NAXIS3 and further axes become blank cards, and of a source with
+// more than two axes so do the world coordinate cards of axes past the
+// second (CTYPE3, CRPIX3, PC1_3, ...). A new value stands
 // right-aligned in column 30 with the card's comment after it; every other
 // card is copied as it stands, so the header keeps its length.
 // The target is written under a temporary name beside it and renamed over it

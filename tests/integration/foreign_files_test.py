@@ -133,10 +133,15 @@ raw_fits("scaled.fits", minimal + ["BSCALE  = 0.0458 / archive scale", "BZERO   
                                    "DATAMIN = 0", "DATAMAX = 60000 / brightest", "BLANK   = -32768"],
          image)
 
-# A cube of 7 planes as astropy writes it.
+# A cube of 7 planes as astropy writes it, with world coordinates on all three
+# axes (the copy keeps those of the first two).
 cube_hdu = fits.PrimaryHDU(cube)
 cube_hdu.header["DATAMIN"] = 100
 cube_hdu.header["DATAMAX"] = 2900
+for key, value in dict(CTYPE1="RA---TAN", CTYPE2="DEC--TAN", CTYPE3="FREQ", CRPIX1=30.0, CRPIX2=20.0,
+                       CRPIX3=1.0, CRVAL1=10.0, CRVAL2=20.0, CRVAL3=1.4e9, CDELT1=-1e-4, CDELT2=1e-4,
+                       CDELT3=1e6, CUNIT3="Hz", PC1_3=0.0, PC3_3=1.0).items():
+    cube_hdu.header[key] = value
 cube_hdu.writeto(path("cube.fits"), overwrite=True)
 
 # No image in the primary HDU; the image in the first extension.
@@ -153,7 +158,7 @@ cases = [
     ("BSCALE and BLANK", "scaled.fits", reference("scaled_ref.fits", 0, 60000, bzero=32768),
      {"displayRange": [0, 60000]}),
     ("cube", "cube.fits", reference("cube_ref.fits", 100, 2900, data=cube[0]),
-     {"naxis1": 60, "naxis2": 40, "displayRange": [100, 2900]}),
+     {"naxis1": 60, "naxis2": 40, "displayRange": [100, 2900], "crpix1": 30.0, "cdelt2": 1e-4}),
     ("image in an extension", "extension.fits", reference("extension_ref.fits", -20000, 30000),
      {"naxis1": 60, "naxis2": 40, "displayRange": [-20000, 30000]}),
 ]
