@@ -182,6 +182,24 @@ for what, name, ref, fields in cases:
         check(np.array_equal(data, eight_bit_data(ref + "8")), f"{what}: 8-bit data differ from the plain file's")
     print(f"ok {what}" if not any(f.startswith(what) for f in failures) else f"FAILED {what}")
 
+# The readout of the archive cut-out (22-character CRPIX1) where astropy
+# places it; a file without a solution of its own gives no sky position.
+from astropy.wcs import WCS  # noqa: E402
+
+points = [(1, 1), (60, 40), (30.5, 20.25)]
+r = run("xy2sky", "--linear", "archive.fits", *[str(v) for p in points for v in p])
+check(r.returncode == 0, f"readout: xy2sky {r.returncode} {r.stderr}")
+if r.returncode == 0:
+    with fits.open(path("archive.fits")) as h:
+        sky = WCS(h[0].header).all_pix2world(np.array(points, dtype=float), 1)
+    for line, (ra, dec) in zip(r.stdout.splitlines(), sky):
+        got = [float(v) for v in line.split("\t")[2:4]]
+        worst = max(abs(np.degrees(got[0]) - ra) * np.cos(np.radians(dec)), abs(np.degrees(got[1]) - dec)) * 3600
+        check(worst < 1e-6, f"readout: {line.split(chr(9))[:2]} {worst}\" from astropy's position")
+r = run("xy2sky", "cube_ref.fits", "1", "1")
+check(r.returncode != 0 and "holds no plate solution" in r.stderr, f"readout without solution: {r.returncode} {r.stderr}")
+print("ok readout" if not any(f.startswith("readout") for f in failures) else "FAILED readout")
+
 # ---------------------------------------------------- compressed and extensions
 plain = reference("plain.fits", -20000, 30000)
 run("render", "--no-auto", plain, "plain.bmp")
