@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QMainWindow>
@@ -134,6 +135,10 @@ class Tmainwindow : public QMainWindow {
   void DdeClientConv1Close();
   void outputOpen();
   void outputClose();
+  // The error box for errors that come from outside (a poke, a partner's
+  // position): shown once the current event is done, one at a time; an
+  // error that comes while the box is up waits, and only the latest waits.
+  void showErrorOnce(const std::string& message);
 
   // --- Links beyond DDE (main_window_links.cpp): Stellarium, SAMP, KStars,
   // set in the INI file at settingsPath (see links/link_settings.h).
@@ -180,6 +185,8 @@ class Tmainwindow : public QMainWindow {
   std::unique_ptr<DdeLink> dde_;
   std::unique_ptr<StartupState> startup_;
   std::unique_ptr<LinkParts, LinkPartsDeleter> links_;
+  bool errorBoxOpen_ = false;
+  std::optional<std::string> waitingError_;
   MainWindowWidgets ui_;
 };
 

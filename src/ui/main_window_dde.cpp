@@ -2,6 +2,7 @@
 // conversation offered to other programs.
 #include "ui/main_window.h"
 
+#include <stdexcept>
 #include <string>
 
 #include <QColor>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QTimer>
 
 #include "ui/dde_link.h"
 #include "ui/error_guard.h"
@@ -42,10 +44,22 @@ void Tmainwindow::setUpDdeClient() {
   dde_ = std::make_unique<DdeLink>();
   connect(dde_.get(), &DdeLink::clientOpened, this, [this] { outputOpen(); });
   connect(dde_.get(), &DdeLink::clientClosed, this, [this] { outputClose(); });
-  // Runs inside the D-Bus call: the poke is answered after the request, also
-  // when the request ends in the error box.
-  connect(dde_.get(), &DdeLink::targetPoked, this,
-          [this](const QString& text) { guarded(this, dialogs(), [&] { targetPokeData(text); }); });
+  // Runs inside the D-Bus call: the poke is answered after the request. A
+  // request that fails answers the poke with an error naming the message at
+  // once; its box comes after the call, never inside it.
+  connect(dde_.get(), &DdeLink::targetPoked, this, [this](const QString& text) {
+    std::string failure;
+    try {
+      targetPokeData(text);
+      return;
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "Unknown error";
+    }
+    QTimer::singleShot(0, this, [this, failure] { showErrorOnce(failure); });
+    throw std::runtime_error(errorBoxText(QString::fromStdString(failure)).toStdString());
+  });
   connect(dde_.get(), &DdeLink::partnerOpened, this, [this] { DdeClientConv1Open(); });
   connect(dde_.get(), &DdeLink::partnerClosed, this, [this] { DdeClientConv1Close(); });
   connect(dde_.get(), &DdeLink::partnerTargetChanged, this, [this](const QString& value) {
@@ -54,6 +68,29 @@ void Tmainwindow::setUpDdeClient() {
   // The value fetched when the followed item is named is dropped: ddeReady
   // is still false.
   dde_->openPartner();
+}
+
+void Tmainwindow::showErrorOnce(const std::string& message) {
+  if (errorBoxOpen_) {
+    waitingError_ = message;
+    return;
+  }
+  errorBoxOpen_ = true;
+  std::optional<std::string> next = message;
+  while (next) {
+    const std::string shown = *next;
+    waitingError_.reset();
+    // The box is modal: pokes and positions are served meanwhile, and their
+    // errors land in waitingError_.
+    try {
+      showErrorBox(this, dialogs(), shown);
+    } catch (...) {
+      // Nothing more can be shown (out of memory).
+    }
+    next = waitingError_;
+  }
+  waitingError_.reset();
+  errorBoxOpen_ = false;
 }
 
 void Tmainwindow::closeDdeClient() {

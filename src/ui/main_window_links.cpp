@@ -143,7 +143,11 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
           [this](double ra, double dec) { linkPositionArrived(ra, dec); });
   connect(&l.samp, &SampClient::pointAtReceived, this, [this](double ra, double dec) { linkPositionArrived(ra, dec); });
   connect(&l.samp, &SampClient::loadFitsRequested, this, [this](const QString& path) {
-    guarded(this, dialogs(), [&] { openFitsForDisplay(path); });
+    try {
+      openFitsForDisplay(path);
+    } catch (const std::exception& e) {
+      showErrorOnce(e.what());
+    }
   });
   connect(&l.stellarium, &StellariumServer::stateChanged, this, [this] { showLinkStates(); });
   connect(&l.samp, &SampClient::stateChanged, this, [this] { showLinkStates(); });
@@ -237,7 +241,13 @@ void Tmainwindow::runLinkRequest() {
   l.requesting = true;
   ui_.Edit1->setText(QString::fromStdString(raToMinutesText(p.ra, ':')));
   ui_.Edit2->setText(QString::fromStdString(decToMinutesText(p.dec, ':')));
-  guarded(this, dialogs(), [this] { Button1Click(); });
+  try {
+    Button1Click();
+  } catch (const std::exception& e) {
+    showErrorOnce(e.what());
+  } catch (...) {
+    showErrorOnce("Unknown error");
+  }
   l.requesting = false;
   if (l.pending) l.nextRequest.start(0);
 }

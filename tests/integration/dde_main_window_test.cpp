@@ -12,6 +12,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -234,12 +238,18 @@ class DdeMainWindowTest : public QObject {
     QFETCH(QString, message);
     makeWindow(true);
     QDBusMessage reply = callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), poked});
-    // Answered after the handler, also when the request ended in the error box.
-    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    // Answered after the handler; a request refused is answered with the
+    // error's message, and its box comes after the call.
+    if (message.isEmpty()) {
+      QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    } else {
+      QCOMPARE(reply.errorName(), QLatin1String(vv::kDdeErrorHandlerFailed));
+      QCOMPARE(reply.errorMessage(), message);
+    }
     QCOMPARE(widgetsOf(*window_).Edit1->text(), edit1);
     QCOMPARE(widgetsOf(*window_).Edit2->text(), edit2);
     QCOMPARE(int(link_->requests.size()), requests);
-    QCOMPARE(dialogs_->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QTRY_COMPARE(dialogs_->texts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(servedByViewer(QStringLiteral("target")), vv::ddeServedText(vv::ddeSplitLines(poked)));
     QTRY_COMPARE(changed_.items, QStringList{QStringLiteral("target")});
   }
@@ -269,9 +279,9 @@ class DdeMainWindowTest : public QObject {
   void largeAndManyPokes() {
     makeWindow(true);
     const QString megabyte = QString((1 << 20) - 2, QLatin1Char('x')) + QStringLiteral(",1");
-    QCOMPARE(callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), megabyte}).type(),
-             QDBusMessage::ReplyMessage);
-    QCOMPARE(int(dialogs_->messages.size()), 1);
+    QCOMPARE(callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), megabyte}).errorName(),
+             QLatin1String(vv::kDdeErrorHandlerFailed));
+    QTRY_COMPARE(int(dialogs_->messages.size()), 1);
     QVERIFY(dialogs_->messages[0].text.endsWith(QLatin1String("x contains illegal character(s)!")));
     QCOMPARE(widgetsOf(*window_).Edit2->text(), QStringLiteral("1"));
     QCOMPARE(servedByViewer(QStringLiteral("target")), megabyte + QStringLiteral("\r\n"));
@@ -287,6 +297,50 @@ class DdeMainWindowTest : public QObject {
     for (int i = 0; i < kPokes; ++i)
       QVERIFY2(std::abs(link_->requests[i].ra - (i % 24) * kPi / 12) < 1e-12, qPrintable(QString::number(i)));
     QCOMPARE(int(dialogs_->messages.size()), 1);
+  }
+
+  // Garbage pokes while the error box is up (a box nobody clicks for a
+  // while): each is answered at once with its message, the box never nests,
+  // and the latest error waits for the box to close.
+  void garbagePokesAreAnsweredWithOneBoxAtATime() {
+    makeWindow(true);
+    int open = 0, mostOpen = 0;
+    QElapsedTimer clock;
+    QList<qint64> boxesClosedAt;
+    dialogs_->onMessage = [&](const FakeDialogs::Message&) {
+      mostOpen = std::max(mostOpen, ++open);
+      QEventLoop modal;
+      QTimer::singleShot(3000, &modal, &QEventLoop::quit);
+      modal.exec();
+      --open;
+      boxesClosedAt.append(clock.elapsed());
+    };
+    constexpr int kPokes = 200;
+    QList<QDBusPendingCall> pending;
+    QList<qint64> sentAt, answeredAt(kPokes, -1);
+    clock.start();
+    QList<std::shared_ptr<QDBusPendingCallWatcher>> watchers;
+    for (int i = 0; i < kPokes; ++i) {
+      pending.append(peer_.asyncCall(conversationCall(kViewerName, QStringLiteral("Poke"),
+                                                      {QStringLiteral("target"), QStringLiteral("junk%1,x").arg(i)})));
+      sentAt.append(clock.elapsed());
+      auto watcher = std::make_shared<QDBusPendingCallWatcher>(pending.last());
+      connect(watcher.get(), &QDBusPendingCallWatcher::finished, this, [&, i] { answeredAt[i] = clock.elapsed(); });
+      watchers.append(watcher);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pending.begin(), pending.end(), [](const QDBusPendingCall& p) { return p.isFinished(); }), 20000);
+    for (int i = 0; i < kPokes; ++i) {
+      QVERIFY2(answeredAt[i] >= 0 && answeredAt[i] - sentAt[i] < 1000, qPrintable(QString::number(i)));
+      QCOMPARE(pending[i].error().name(), QLatin1String(vv::kDdeErrorHandlerFailed));
+      QCOMPARE(pending[i].error().message(), QStringLiteral("junk%1 contains illegal character(s)!").arg(i));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(open == 0 && dialogs_->messages.size() >= 2, 20000);
+    QCOMPARE(mostOpen, 1);
+    QVERIFY(dialogs_->messages.size() < 10);
+    // Every poke was answered while the first box was still up.
+    QVERIFY(*std::max_element(answeredAt.begin(), answeredAt.end()) < boxesClosedAt.first());
+    QCOMPARE(dialogs_->messages.back().text, QStringLiteral("junk199 contains illegal character(s)!"));
+    dialogs_->onMessage = nullptr;
   }
 
   // --- The left click (sendClickedPosition).
