@@ -1,6 +1,7 @@
 #include "fits/convert8.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -404,6 +405,25 @@ TEST_F(ConvertTest, LargeImagesConvertSampleForSample) {
     EXPECT_EQ(wrong, 0u) << "first at sample " << firstWrong;
     EXPECT_EQ(d.find_first_not_of('\0', n), std::string::npos) << "zero fill";
   }
+}
+
+// A NAXIS2 near 2^31: the block count and offsets of the threaded path must
+// not overflow. The rows come from a short file (zeros past its end) and go
+// to /dev/full, so the first block written fails at once; an overflowed block
+// count would write nothing and report success.
+TEST_F(ConvertTest, RowCountNear2To31ReachesTheBlocks) {
+  const std::string source = file(std::string(100, '\1'));
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(out, 0);
+  const RowScaler scaler(SampleFormat::signed16, SampleScaling(0, 65535, 0));
+  for (const int width : {1, 20000}) {  // 524288 and 26 rows a block
+    const RowSpan span{in, 0, width, std::numeric_limits<int>::max(), std::size_t{2} * width};
+    EXPECT_EQ(scaleRowsInParallel(span, scaler, out, 0), ENOSPC) << width;
+  }
+  ::close(in);
+  ::close(out);
 }
 
 TEST_F(ConvertTest, FailedWriteLeavesNoShortFile) {
