@@ -71,8 +71,6 @@ bool parseChartArgs(int argc, char** argv, ChartArgs& a, std::vector<char*>& res
         return false;
       }
       a.chart.dpi = dpi;
-    } else if (o == "--invert") {
-      a.chart.invert = true;
     } else if (o == "--no-grid") {
       a.chart.grid = false;
     } else if (o == "--no-compass") {
@@ -308,10 +306,10 @@ int chart(int argc, char** argv) {
   view.controls.north_arrow = false;  // the compass takes its place unless asked for
   AcceptedOptions accepted;
   accepted.autoRange = accepted.noAuto = accepted.positions = accepted.northArrow = true;
-  // Hook for the display scales: when the viewer options take --scale and
-  // --stretch, they are accepted here as well and reach the render pass.
+  accepted.displayScale = true;  // --scale, --stretch, --invert, --nan-colour reach the render
   if (!parseViewOptions(kCommand, static_cast<int>(rest.size()), rest.data(), accepted, true, view))
     return 2;
+  a.chart.lightSky = view.controls.display_scale.invert;
 
   // Text on the page needs a QGuiApplication; the chart never shows a window.
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -107,13 +107,11 @@ PixelLayout pixelLayoutFor(const ChartContent& c, const ChartOptions& o) {
   return l;
 }
 
-// The grey picture as an image of its own (the raster's bytes are B, G, R).
-QImage pictureImage(const Raster& raster, bool invert) {
+// The picture as an image of its own (the raster's bytes are B, G, R).
+QImage pictureImage(const Raster& raster) {
   const QImage view(raster.data(), raster.width(), raster.height(),
                     static_cast<qsizetype>(raster.stride()), QImage::Format_BGR888);
-  QImage grey = view.convertToFormat(QImage::Format_Grayscale8);
-  if (invert) grey.invertPixels();
-  return grey;
+  return view.copy();
 }
 
 void paintChart(QPainter& painter, const ChartContent& c, const ChartOptions& o,
@@ -123,7 +121,7 @@ void paintChart(QPainter& painter, const ChartContent& c, const ChartOptions& o,
   painter.fillRect(QRectF(0, 0, l.pageWidth, l.pageHeight), Qt::white);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, l.picture.width() < raster.width());
   painter.setRenderHint(QPainter::LosslessImageRendering, true);
-  painter.drawImage(l.picture, pictureImage(raster, o.invert));
+  painter.drawImage(l.picture, pictureImage(raster));
 
   OverlayView view;
   view.picture = l.picture;
@@ -133,7 +131,7 @@ void paintChart(QPainter& painter, const ChartContent& c, const ChartOptions& o,
   view.marker = o.marker;
   view.scaleBar = o.scaleBar;
   view.labelsOutside = true;
-  view.lightSky = o.invert;
+  view.lightSky = o.lightSky;
   paintOverlay(painter, c.overlay, raster.width(), raster.height(), view);
 
   QPen frame(Qt::black);

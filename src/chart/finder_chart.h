@@ -28,7 +28,7 @@ std::optional<ChartPage> parseChartPage(std::string_view text);
 struct ChartOptions {
   ChartPage page;
   int dpi = 150;        // page pixels per inch: the PNG's resolution, the picture's size when fitted
-  bool invert = false;  // black stars on white, dark overlay colours
+  bool lightSky = false;  // the picture shows black stars on white: dark overlay colours
   bool grid = true, compass = true, marker = true, scaleBar = true;
 };
 

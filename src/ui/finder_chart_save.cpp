@@ -13,7 +13,8 @@
 namespace vv {
 
 void saveFinderChart(QWidget* owner, DialogProvider& dialogs, DialogMemory& memory,
-                     const AppState& state, const Raster& picture, bool polynomial) {
+                     const AppState& state, const Raster& picture, bool polynomial,
+                     bool lightSky) {
   const FitsHeaderSummary& header = state.fits.header;
   const bool usePolynomial = polynomial && hasPlatePolynomial(header);
   const auto content = finderChartContent(picture, header, usePolynomial, std::nullopt,
@@ -27,7 +28,9 @@ void saveFinderChart(QWidget* owner, DialogProvider& dialogs, DialogMemory& memo
   if (!chosen->endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) &&
       !chosen->endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
     path += ".pdf";
-  const std::string error = writeFinderChart(*content, ChartOptions{}, path);
+  ChartOptions options;
+  options.lightSky = lightSky;
+  const std::string error = writeFinderChart(*content, options, path);
   if (!error.empty()) throw std::runtime_error("Cannot write " + path + ": " + error);
 }
 

@@ -318,6 +318,7 @@ void TRealsky::replacePicture(Raster raster) {
   canvas_.setRaster(&picture_);
   // The header just scanned describes this picture.
   overlay_.setPicture(state_.fits.header, controls_.dssReadout());
+  overlay_.setLightSky(controls_.displayScale().invert);
   Image1->update();
 }
 

@@ -52,7 +52,7 @@ void Tmainwindow::overlayItemToggled() {
 
 void Tmainwindow::SaveFinderChart1Click() {
   saveFinderChart(this, dialogs_, ChartDialog1, state_, imageWindow()->picture(),
-                  ui_.dsspolynom->isChecked());
+                  ui_.dsspolynom->isChecked(), controls().displayScale().invert);
 }
 
 }  // namespace vv

@@ -39,6 +39,7 @@ void PictureOverlay::paint(QPainter& painter, const QRect& control, double logic
   view.compass = view.scaleBar = shown_.compass;
   view.marker = shown_.marker;
   view.cosmetic = true;
+  view.lightSky = lightSky_;
   paintOverlay(painter, overlay_, naxis1_, naxis2_, view);
 }
 

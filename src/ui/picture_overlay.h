@@ -28,6 +28,8 @@ class PictureOverlay {
   void setPicture(const FitsHeaderSummary& header, bool polynomial);
   // The same picture by the other solution (nothing is done when unchanged).
   void setPolynomial(bool polynomial);
+  // The picture shows black stars on white: dark overlay colours.
+  void setLightSky(bool lightSky) { lightSky_ = lightSky; }
   void clear();
   // Whether anything would be drawn: something shown over a solved picture.
   bool visible() const;
@@ -43,6 +45,7 @@ class PictureOverlay {
   Overlay overlay_;
   FitsHeaderSummary header_;
   bool polynomial_ = false;
+  bool lightSky_ = false;
   int naxis1_ = 0, naxis2_ = 0;
 };
 

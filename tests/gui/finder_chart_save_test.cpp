@@ -64,7 +64,7 @@ class FinderChartSaveTest : public QObject {
     DialogMemory memory;
     const AppState state = stateWithField();
     const Raster picture(200, 160);
-    saveFinderChart(nullptr, dialogs, memory, state, picture, true);
+    saveFinderChart(nullptr, dialogs, memory, state, picture, true, false);
     QCOMPARE(dialogs.saves.size(), std::size_t{1});
     QCOMPARE(dialogs.saves[0].initialName, QStringLiteral("/data/m31.pdf"));
     const QString path = dir.filePath(written);
@@ -87,12 +87,12 @@ class FinderChartSaveTest : public QObject {
     unsolved.fits.header.linear.cd = {};
     dialogs.saveAnswers = {dir.filePath("chart.pdf"), std::nullopt, dir.filePath("missing/chart.pdf")};
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             saveFinderChart(nullptr, dialogs, memory, unsolved, picture, false));
+                             saveFinderChart(nullptr, dialogs, memory, unsolved, picture, false, false));
     QVERIFY(dialogs.saves.empty());  // refused before the dialog
     dialogs.saveAnswers.pop_front();
-    saveFinderChart(nullptr, dialogs, memory, stateWithField(), picture, false);  // cancelled
+    saveFinderChart(nullptr, dialogs, memory, stateWithField(), picture, false, false);  // cancelled
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, saveFinderChart(nullptr, dialogs, memory,
-                                                                 stateWithField(), picture, false));
+                                                                 stateWithField(), picture, false, false));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
   }
 };

@@ -269,6 +269,19 @@ TEST(CliChart, PngHoldsThePictureAtFullResolution) {
   EXPECT_EQ(qGray(page.pixel(x0, y0 + kBlock)), 0);
   EXPECT_EQ(qGray(page.pixel(x0 + kWidth - 1, y0 + kHeight - 1)), 0);
   EXPECT_LT(qGray(page.pixel(x0 + kWidth, y0 + kHeight - 1)), 128);  // the frame
+
+  // The display scale's options reach the render: inverted, the same pixels.
+  const Ran inverted =
+      cli("chart --no-auto --invert --scale minmax --no-grid --no-compass --no-marker "
+          "--no-scale-bar " + in + " " + png, dir);
+  ASSERT_EQ(inverted.status, 0) << inverted.err;
+  QImage negative(QString::fromStdString(png));
+  ASSERT_FALSE(negative.isNull());
+  EXPECT_EQ(qGray(negative.pixel(x0 + kBlock / 2, y0 + kBlock / 2)), 0);
+  EXPECT_EQ(qGray(negative.pixel(x0 + kWidth / 2, y0 + kHeight / 2)), 255);
+  const Ran badScale = cli("chart --scale sideways " + in + " " + png, dir);
+  EXPECT_EQ(badScale.status, 2);
+  EXPECT_NE(badScale.err.find("--scale"), std::string::npos) << badScale.err;
 }
 
 TEST(CliChart, RefusalsLeaveTheOutputAlone) {
