@@ -9,10 +9,18 @@ namespace vv {
 void PictureOverlay::setPicture(const FitsHeaderSummary& header, bool polynomial) {
   header_ = header;
   polynomial_ = polynomial;
-  const bool usePolynomial = polynomial && hasPlatePolynomial(header);
-  overlay_ = overlayFor(imageSolutionOf(header, usePolynomial), header.naxis1, header.naxis2);
   naxis1_ = header.naxis1;
   naxis2_ = header.naxis2;
+  stale_ = true;
+}
+
+const Overlay& PictureOverlay::overlay() const {
+  if (stale_) {
+    const bool usePolynomial = polynomial_ && hasPlatePolynomial(header_);
+    overlay_ = overlayFor(imageSolutionOf(header_, usePolynomial), naxis1_, naxis2_);
+    stale_ = false;
+  }
+  return overlay_;
 }
 
 void PictureOverlay::setPolynomial(bool polynomial) {
@@ -21,13 +29,14 @@ void PictureOverlay::setPolynomial(bool polynomial) {
 
 void PictureOverlay::clear() {
   overlay_ = Overlay{};
+  stale_ = false;
   header_ = FitsHeaderSummary{};
   naxis1_ = naxis2_ = 0;
 }
 
 bool PictureOverlay::visible() const {
-  return overlay_.solved && naxis1_ > 0 && naxis2_ > 0 &&
-         (shown_.grid || shown_.compass || shown_.marker);
+  return (shown_.grid || shown_.compass || shown_.marker) && naxis1_ > 0 && naxis2_ > 0 &&
+         overlay().solved;
 }
 
 void PictureOverlay::paint(QPainter& painter, const QRect& control, double logicalDpi) const {
@@ -40,7 +49,7 @@ void PictureOverlay::paint(QPainter& painter, const QRect& control, double logic
   view.marker = shown_.marker;
   view.cosmetic = true;
   view.lightSky = lightSky_;
-  paintOverlay(painter, overlay_, naxis1_, naxis2_, view);
+  paintOverlay(painter, overlay(), naxis1_, naxis2_, view);
 }
 
 }  // namespace vv

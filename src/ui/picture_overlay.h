@@ -25,6 +25,8 @@ class PictureOverlay {
 
   // The overlay of the picture the header describes, by the solution the
   // readout uses (the polynomial when asked for and the header has one).
+  // Computed when first needed: a picture rendered again and again (at every
+  // scroll of the brightness) costs nothing while nothing is shown.
   void setPicture(const FitsHeaderSummary& header, bool polynomial);
   // The same picture by the other solution (nothing is done when unchanged).
   void setPolynomial(bool polynomial);
@@ -33,7 +35,7 @@ class PictureOverlay {
   void clear();
   // Whether anything would be drawn: something shown over a solved picture.
   bool visible() const;
-  const Overlay& overlay() const { return overlay_; }
+  const Overlay& overlay() const;
 
   // Draws over the picture stretched onto control (the painter's logical
   // pixels), cosmetic lines one device pixel wide, sizes of the compass and
@@ -42,7 +44,8 @@ class PictureOverlay {
 
  private:
   Shown shown_;
-  Overlay overlay_;
+  mutable Overlay overlay_;
+  mutable bool stale_ = false;
   FitsHeaderSummary header_;
   bool polynomial_ = false;
   bool lightSky_ = false;
