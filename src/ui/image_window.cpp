@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -233,6 +234,24 @@ bool TRealsky::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TRealsky::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) {
+    QWidget::keyPressEvent(event);  // Ctrl+-, Alt++ and the like are not zooms
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:  // "+" without Shift on many keyboards
+      FormMouseWheelDown();
+      break;
+    case Qt::Key_Minus:
+      FormMouseWheelUp();
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+  }
 }
 
 void TRealsky::FormMouseWheelUp() {

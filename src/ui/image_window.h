@@ -121,6 +121,8 @@ class TRealsky : public QWidget, public ImageDisplay {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // "+" zooms in and "-" zooms out as the wheel does (main keys or keypad).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   AppState& state_;

@@ -19,12 +19,14 @@
 #include "ui/dde_link.h"
 #include "ui/error_guard.h"
 #include "ui/extraction_link.h"
+#include "ui/header_cards_window.h"
 #include "ui/image_window.h"
 #include "ui/layout_font.h"
 #include "ui/path_bytes.h"
 #include "ui/startup_state.h"
 #include "ui/wait_cursor.h"
 #include "viewer/image_request.h"
+#include "viewer/recent_files.h"
 #include "viewer/result_file.h"
 
 namespace vv {
@@ -109,6 +111,7 @@ Tmainwindow::Tmainwindow(AppState& state, DialogProvider& dialogs, QWidget* pare
   createControls();
   buildMainMenu();
   connectControls();
+  addConveniences();
   FormCreate();
 }
 
@@ -285,6 +288,7 @@ void Tmainwindow::setImageCommandsEnabled(bool enabled) {
   if (ui_.SaveasBMP1) ui_.SaveasBMP1->setEnabled(enabled);
   if (ui_.SaveFinderChart1) ui_.SaveFinderChart1->setEnabled(enabled);
   if (ui_.ShowFITSheader1) ui_.ShowFITSheader1->setEnabled(enabled);
+  if (ui_.AllHeaderCards1) ui_.AllHeaderCards1->setEnabled(enabled);
 }
 
 Result Tmainwindow::loadExtractionLibrary() {

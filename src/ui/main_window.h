@@ -14,6 +14,7 @@
 #include <string>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "fits/image_display.h"
 #include "fits/result.h"
@@ -25,6 +26,8 @@ namespace vv {
 
 class DdeLink;
 class ExtractionLink;
+class HeaderCardsWindow;
+class RecentFiles;
 class StartupState;
 class TRealsky;
 
@@ -158,6 +161,24 @@ class Tmainwindow : public QMainWindow {
   // Opens a FITS file as "&Load FITS file" does.
   void openFitsForDisplay(const QString& path);
 
+  // --- Conveniences (main_window_conveniences.cpp): Ctrl+O and Ctrl+Q beside
+  // the layout's short-cuts, Return in an edit box presses "Get It", the bars'
+  // positions in their hints, the recent-files list and "All header cards...".
+  void addConveniences();
+  // Keeps the recent-files list in the INI file at configPath (see
+  // viewer/recent_files.h); until then it lives in memory only.
+  void useRecentFiles(const std::string& configPath);
+  // A file opened for display goes first in the list.
+  void rememberRecentFile(const std::string& path);
+  // A recent entry chosen: opened as "&Load FITS file" opens it, or, when
+  // the file is gone, taken off the list with a message.
+  void openRecentFile(const std::string& path);
+  void showRecentFiles();
+  // Every card of the shown file's header, in a window of its own.
+  void AllHeaderCards1Click();
+  // The window of the last "All header cards...", if any.
+  HeaderCardsWindow* headerCardsWindow() const;
+
   // What the two file dialogs keep between uses.
   DialogMemory OpenDialog1, SaveDialog1, ChartDialog1;
 
@@ -187,6 +208,8 @@ class Tmainwindow : public QMainWindow {
   std::unique_ptr<LinkParts, LinkPartsDeleter> links_;
   bool errorBoxOpen_ = false;
   std::optional<std::string> waitingError_;
+  std::unique_ptr<RecentFiles> recent_;
+  QPointer<HeaderCardsWindow> headerCards_;
   MainWindowWidgets ui_;
 };
 

@@ -57,6 +57,7 @@ void openForDisplay(Tmainwindow& w, const std::string& path) {
   if (w.autoAdjust())
     AutoRangeFitsImage(path, w.state().fits, *w.imageWindow(), w.controls());
   LoadFitsImage(path, w.state().fits, *w.imageWindow(), w.controls());
+  w.rememberRecentFile(path);
 }
 
 void convertShowingRefusal(Tmainwindow& w, const std::string& source, const std::string& target,

@@ -8,6 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QScrollBar;
 
@@ -38,6 +39,11 @@ struct MainWindowWidgets {
   // The View menu: the coordinate overlay and the finder chart.
   QAction *Grid1 = nullptr, *Compass1 = nullptr, *TargetMarker1 = nullptr,
           *SaveFinderChart1 = nullptr;
+
+  // --- Conveniences beside the layout's items (main_window_conveniences.cpp):
+  // the recent-files submenu of "&File" and "All header cards..." of "&Help".
+  QMenu* RecentFiles1 = nullptr;
+  QAction* AllHeaderCards1 = nullptr;
 };
 
 }  // namespace vv

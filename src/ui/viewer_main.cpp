@@ -10,6 +10,7 @@
 #include "ui/dialog_provider.h"
 #include "ui/main_window.h"
 #include "ui/startup.h"
+#include "viewer/config_file.h"
 #include "viewer/start_arguments.h"
 
 namespace vv {
@@ -37,6 +38,7 @@ int runViewer(int argc, char** argv) {
   const StartupOutcome outcome = startupOutcome(mainwindow);
   if (outcome.exitStatus) return *outcome.exitStatus;
   if (outcome.batchStopped && headless) return kBatchStoppedStatus;
+  mainwindow.useRecentFiles(configFilePath());
   mainwindow.setUpLinks(linkSettingsPath());
   mainwindow.show();
   return application.exec();

@@ -25,10 +25,11 @@ using menutest::writeFits;
 
 namespace {
 
-// Each item of a menu as "name|caption|shortcut|enabled"; separators as
-// "name|-"; a submenu's items follow it, indented.
+// Each shown item of a menu as "name|caption|shortcut|enabled"; separators
+// as "name|-"; a submenu's items follow it, indented.
 void describeMenu(const QMenu* menu, const QString& indent, QStringList& out) {
   for (const QAction* a : menu->actions()) {
+    if (!a->isVisible()) continue;
     if (a->isSeparator()) {
       out << indent + a->objectName() + "|-";
       continue;
@@ -81,6 +82,7 @@ void MenuTest::menuTreeAtStart() {
   const QStringList expected = {
       "File1|&File",
       "  LoadFITSfile1|&Load FITS file|Ctrl+L|on",
+      "  RecentFiles1|Recent &files||off",
       "  SaveasBMP1|Save as &BMP|Ctrl+B|off",
       "  Extratool1|Extra tools:||on",
       "    Saveas8bitFITS1|Save as 8 bit FITS|Ctrl+W|off",
@@ -109,6 +111,7 @@ void MenuTest::menuTreeAtStart() {
       "  Aboutplatesolution1|About plate solution||on",
       "  N3|-",
       "  ShowFITSheader1|Show FITS header||off",
+      "  AllHeaderCards1|All header cards\u2026||off",
   };
   QCOMPARE(tree, expected);
 }

@@ -1,0 +1,56 @@
+// veskavue.conf: the settings of what the program adds beside VESKAVUE.CFG,
+// in $XDG_CONFIG_HOME/veskavue/ (else ~/.config/veskavue/). An INI file:
+// "[section]" heads, "key = value" lines, "#" and ";" start comment lines.
+// Several parts of the program keep a section each there; each reads and
+// writes only its own, and a write keeps every other line of the file as it
+// was. No Qt.
+//
+//   const std::vector<ConfigEntry> mine = readConfigSection(path, "recent", &error);
+//   error = writeConfigSection(path, "recent", {{"file1", "/data/m31.fit"}});
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vv {
+
+struct ConfigEntry {
+  std::string key;
+  std::string value;
+  bool operator==(const ConfigEntry&) const = default;
+};
+
+// $XDG_CONFIG_HOME/veskavue/veskavue.conf when $XDG_CONFIG_HOME is an absolute
+// path, else $HOME/.config/veskavue/veskavue.conf.
+std::string configFilePath();
+
+// The "key = value" lines of section name in text, in file order (of every
+// head of that name, should it stand twice). Keys and values are trimmed of
+// blanks, tabs and carriage returns; lines without "=" and comments are left
+// out. Section names are compared exactly.
+std::vector<ConfigEntry> configSection(const std::string& text, const std::string& name);
+
+// text with the body of section name replaced by entries, one "key = value"
+// line each: in place of the first head of that name (later heads of that
+// name go, with their lines), or as a new section at the end. No entries
+// leave the head alone with an empty body. Every line outside that section
+// stays byte for byte. The text ends with a line feed.
+std::string withConfigSection(const std::string& text, const std::string& name,
+                              const std::vector<ConfigEntry>& entries);
+
+// Whether value can be written as an entry's value and read back the same:
+// no line break or other control character, no blank at either end.
+bool storableConfigValue(const std::string& value);
+
+// Section name of the file at path. A missing file reads as empty; another
+// read failure is described in *error (when given), and nothing is read.
+std::vector<ConfigEntry> readConfigSection(const std::string& path, const std::string& name,
+                                           std::string* error = nullptr);
+
+// Replaces section name in the file at path (made, with its folders, when
+// missing), atomically: the file holds either its old text or the new one.
+// Returns "" or the reason it failed; the file is then unchanged.
+std::string writeConfigSection(const std::string& path, const std::string& name,
+                               const std::vector<ConfigEntry>& entries);
+
+}  // namespace vv
