@@ -99,7 +99,6 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenConfig).c_str());
   }
   QApplication application(argc, argv);
-  QGuiApplication::setApplicationDisplayName(QStringLiteral("VESKAVUE"));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,6 +1,6 @@
 #include "ui/error_guard.h"
 
-#include <QGuiApplication>
+#include "ui/application_title.h"
 
 namespace vv {
 
@@ -10,7 +10,7 @@ QString errorBoxText(const QString& message) {
 }
 
 void showErrorBox(QWidget* owner, DialogProvider& dialogs, const std::string& message) {
-  dialogs.message(owner, QGuiApplication::applicationDisplayName(),
+  dialogs.message(owner, applicationTitle(),
                   errorBoxText(QString::fromStdString(message)), MessageIcon::error);
 }
 

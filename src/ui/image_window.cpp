@@ -14,9 +14,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
+#include "ui/application_title.h"
 #include "ui/error_guard.h"
 #include "ui/layout_font.h"
+#include "ui/window_frame.h"
 #include "ui/app_state.h"
 #include "viewer/pointer_readout.h"
 
@@ -178,6 +181,7 @@ TRealsky::TRealsky(QWidget* owner, AppState& state, const ViewerControls& contro
       layoutScale_(layoutScale) {
   setObjectName(QStringLiteral("Realsky"));
   setWindowTitle(QString());
+  showApplicationTitle(this);
   setBackgroundRole(QPalette::Window);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -203,6 +207,8 @@ TRealsky::TRealsky(QWidget* owner, AppState& state, const ViewerControls& contro
     guarded(parentWidget(), dialogs_, [&] { Image1MouseDown(buttons); });
   });
 }
+
+void TRealsky::placeFrame(QPoint frameTopLeft) { placeWindowFrame(this, frameTopLeft); }
 
 void TRealsky::FormShow() { emit shownChanged(true); }
 

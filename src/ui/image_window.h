@@ -99,6 +99,9 @@ class TRealsky : public QWidget, public ImageDisplay {
   LineCanvas& pictureCanvas() override { return canvas_; }
   void repaint() override;
 
+  // placeWindowFrame (ui/window_frame.h) of this window.
+  void placeFrame(QPoint frameTopLeft);
+
   const Raster& picture() const { return picture_; }
   // The coordinate overlay over the picture: what the View menu shows.
   void setOverlayShown(const PictureOverlay::Shown& shown);

@@ -17,6 +17,7 @@
 #include "fits/render.h"
 #include "sky/angle_text.h"
 #include "ui/dde_link.h"
+#include "ui/application_title.h"
 #include "ui/error_guard.h"
 #include "ui/extraction_link.h"
 #include "ui/header_cards_window.h"
@@ -35,7 +36,8 @@ namespace {
 
 class MainWindowControls : public ViewerControls {
  public:
-  explicit MainWindowControls(const MainWindowWidgets& ui) : ui_(ui) {}
+  MainWindowControls(const MainWindowWidgets& ui, const DisplayScale& scale) : ui_(ui), scale_(scale) {}
+  DisplayScale displayScale() const override { return scale_; }
   bool useDatamin() const override { return ui_.use_datamin->isChecked(); }
   bool northArrow() const override { return ui_.north_arrow->isChecked(); }
   // The slider position is already the new one while a user action is being
@@ -55,6 +57,7 @@ class MainWindowControls : public ViewerControls {
 
  private:
   const MainWindowWidgets& ui_;
+  const DisplayScale& scale_;
 };
 
 struct LabelSpec {
@@ -84,19 +87,6 @@ constexpr const char* kDdeLinkHintClient =
     "Status of DDE link. Will become green if link is established. Start first VESKAVUE before "
     "client application. ";
 
-// The application title is the display name that Qt adds to every window
-// title on X11. Qt does not redo the titles already shown when it changes, so
-// each shown window's title is set anew (an identical title would be skipped).
-void setApplicationTitle(const QString& title) {
-  QGuiApplication::setApplicationDisplayName(title);
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (!window->windowHandle()) continue;
-    const QString own = window->windowTitle();
-    window->setWindowTitle(own + QLatin1Char(' '));
-    window->setWindowTitle(own);
-  }
-}
-
 }  // namespace
 
 Tmainwindow::Tmainwindow(AppState& state, DialogProvider& dialogs, QWidget* parent)
@@ -104,12 +94,14 @@ Tmainwindow::Tmainwindow(AppState& state, DialogProvider& dialogs, QWidget* pare
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       state_(state),
       dialogs_(dialogs),
-      controls_(std::make_unique<MainWindowControls>(ui_)) {
+      controls_(std::make_unique<MainWindowControls>(ui_, displayScale_)) {
   setObjectName(QStringLiteral("mainwindow"));
   setWindowTitle(QStringLiteral("The VESKA DDE controlled Realsky image viewer. "));
+  showApplicationTitle(this);
   scale_ = logicalDpiX() / 120.0;
   createControls();
   buildMainMenu();
+  buildScaleMenu();
   connectControls();
   addConveniences();
   FormCreate();
@@ -303,13 +295,14 @@ void Tmainwindow::unloadExtractionLibrary() { extraction_.reset(); }
 
 void Tmainwindow::recreateImageWindow() {
   if (imageWindow_) {
+    // pos() is the frame's top-left once the window manager framed it.
     state_.imageWindowLeft = imageWindow_->x();
     state_.imageWindowTop = imageWindow_->y();
     // Deferred: a centring click replaces the very window it came from.
     imageWindow_->deleteLater();
   }
   imageWindow_ = new TRealsky(this, state_, *controls_, dialogs_, scale_);
-  imageWindow_->move(state_.imageWindowLeft, state_.imageWindowTop);
+  imageWindow_->placeFrame(QPoint(state_.imageWindowLeft, state_.imageWindowTop));
   connect(imageWindow_, &TRealsky::centreHereClicked, this, [this] { centringClick(); });
   connect(imageWindow_, &TRealsky::positionClicked, this, [this] { sendClickedPosition(); });
   connect(imageWindow_, &TRealsky::shownChanged, this,

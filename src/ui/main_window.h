@@ -7,6 +7,7 @@
 //   main_window_menu.cpp     the main menu and its commands
 //   main_window_dde.cpp      the DDE client and server conversations
 //   main_window_links.cpp    Stellarium, SAMP and KStars
+//   main_window_scale.cpp    the Scale menu
 #pragma once
 
 #include <memory>
@@ -179,6 +180,15 @@ class Tmainwindow : public QMainWindow {
   // The window of the last "All header cards...", if any.
   HeaderCardsWindow* headerCardsWindow() const;
 
+  // --- Display scale (main_window_scale.cpp): the Scale menu, its choice
+  // kept in the [display] section of the INI file at settingsPath (see
+  // viewer/display_settings.h). Before the call the standard rule holds and
+  // nothing is saved.
+  void setUpDisplayScale(const std::string& settingsPath);
+  const DisplayScale& displayScale() const { return displayScale_; }
+  // A choice of the menu: kept, saved, and the shown picture rendered anew.
+  void chooseDisplayScale(const DisplayScale& scale);
+
   // What the two file dialogs keep between uses.
   DialogMemory OpenDialog1, SaveDialog1, ChartDialog1;
 
@@ -193,6 +203,8 @@ class Tmainwindow : public QMainWindow {
 
   void createControls();
   void connectControls();
+  void buildScaleMenu();
+  void showDisplayScaleChecks();
   // Runs handler through the error guard.
   template <typename F>
   void guard(F&& handler);
@@ -211,6 +223,9 @@ class Tmainwindow : public QMainWindow {
   std::unique_ptr<RecentFiles> recent_;
   QPointer<HeaderCardsWindow> headerCards_;
   MainWindowWidgets ui_;
+  DisplayScale displayScale_;
+  std::string displaySettingsPath_;
+  struct ScaleMenu* scaleMenu_ = nullptr;  // owned by the menu bar's actions
 };
 
 }  // namespace vv

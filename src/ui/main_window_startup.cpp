@@ -14,6 +14,7 @@
 #include "fits/file_name.h"
 #include "fits/render.h"
 #include "viewer/command_line.h"
+#include "ui/application_title.h"
 #include "ui/error_guard.h"
 #include "ui/extraction_link.h"
 #include "ui/hint_timing.h"
@@ -24,6 +25,7 @@
 #include "viewer/settings_file.h"
 #include "ui/startup.h"
 #include "ui/startup_state.h"
+#include "ui/window_frame.h"
 
 namespace vv {
 
@@ -65,14 +67,14 @@ class WindowSettingsSink : public SettingsSink {
     if (QLineEdit* edit = editFor(field)) edit->setText(fromBytes(text));
   }
   void setNumber(SettingField field, int value) override {
-    QWidget* image = w_.imageWindow();
+    TRealsky* image = w_.imageWindow();
     switch (field) {
       case SettingField::subsampleIndex: selectItem(ui_.combobox1, value); break;
       case SettingField::sourceIndex: selectItem(ui_.source_selection, value); break;
       case SettingField::mainLeft: w_.move(value, w_.y()); break;
-      case SettingField::mainTop: w_.move(w_.x(), value); break;
+      case SettingField::mainTop: placeWindowFrame(&w_, QPoint(w_.x(), value)); break;
       case SettingField::imageLeft: image->move(value, image->y()); break;
-      case SettingField::imageTop: image->move(image->x(), value); break;
+      case SettingField::imageTop: image->placeFrame(QPoint(image->x(), value)); break;
       default: break;
     }
   }
@@ -164,7 +166,7 @@ void Tmainwindow::FormCreate() {
 
   std::unique_ptr<ExtractionLink> link;
   if (const Result opened = openExtractionLink(state().extractionLibraryPath, link); !opened) {
-    dialogs().message(this, QGuiApplication::applicationDisplayName(), fromBytes(opened.message),
+    dialogs().message(this, applicationTitle(), fromBytes(opened.message),
                       MessageIcon::none);
     startup_->outcome().exitStatus = 1;
     return;

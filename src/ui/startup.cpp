@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 
+#include "ui/application_title.h"
+
 namespace vv {
 
 namespace {
@@ -50,7 +52,7 @@ void ConsoleDialogProvider::message(QWidget*, const QString& caption, const QStr
   line.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
   // The error box is titled with the application title, which a request
   // turns into ". . . . ." while it runs: no information there.
-  if (!caption.isEmpty() && caption != QGuiApplication::applicationDisplayName())
+  if (!caption.isEmpty() && caption != applicationTitle())
     line = caption + QStringLiteral(": ") + line;
   std::fprintf(stderr, "veskavue: %s\n", line.toLocal8Bit().constData());
   std::fflush(stderr);

@@ -11,6 +11,7 @@
 #include "ui/main_window.h"
 #include "ui/startup.h"
 #include "viewer/config_file.h"
+#include "viewer/display_settings.h"
 #include "viewer/start_arguments.h"
 
 namespace vv {
@@ -25,7 +26,6 @@ int runViewer(int argc, char** argv) {
   }
   chooseStartPlatform(argc, argv);
   QApplication application(argc, argv);
-  QGuiApplication::setApplicationDisplayName(QStringLiteral("VESKAVUE"));
   AppState state;
   for (int i = 1; i < argc; ++i) state.arguments.emplace_back(argv[i]);
   // Without a screen nobody could answer a message box: messages go to
@@ -40,6 +40,7 @@ int runViewer(int argc, char** argv) {
   if (outcome.batchStopped && headless) return kBatchStoppedStatus;
   mainwindow.useRecentFiles(configFilePath());
   mainwindow.setUpLinks(linkSettingsPath());
+  mainwindow.setUpDisplayScale(displaySettingsPath());
   mainwindow.show();
   return application.exec();
 }

@@ -66,7 +66,6 @@ inline void writeEightBitFits(const std::string& path, int width, int height,
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                         \
       qputenv("QT_QPA_PLATFORM", "offscreen");                                  \
     QApplication application(argc, argv);                                       \
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("VESKAVUE"));     \
     TestClass test;                                                             \
     return QTest::qExec(&test, argc, argv);                                     \
   }

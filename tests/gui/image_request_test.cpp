@@ -16,6 +16,7 @@
 
 #include "gui_test_support.h"
 #include "sky/angle_text.h"
+#include "ui/application_title.h"
 #include "ui/image_window.h"
 #include "ui/main_window.h"
 #include "ui/main_window_test_access.h"
@@ -85,7 +86,6 @@ class ImageRequestTest : public QObject {
     main_.reset();
     dialogs_.reset();
     state_.reset();
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("VESKAVUE"));
     std::filesystem::remove(resultPath());
   }
 
@@ -102,7 +102,8 @@ class ImageRequestTest : public QObject {
     QCOMPARE(state_->currentFitsFile, resultPath());
     QVERIFY(window()->isVisible());
     QCOMPARE(window()->windowTitle(), QString("real1.fit"));
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QString("VESKAVUE"));
+    QCOMPARE(applicationTitle(), QString("VESKAVUE"));
+    QCOMPARE(window()->windowIconText(), QString("VESKAVUE"));
     // A field 10' wide and 8' high at 1.7"/pixel, subsampled by 4.
     const Raster& picture = window()->picture();
     QCOMPARE(picture.width(), state_->fits.header.naxis1);

@@ -112,7 +112,6 @@ class Harness {
 inline int runGuiTests(QObject& test, int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName(QStringLiteral("VESKAVUE"));
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -76,6 +76,8 @@ void MenuTest::menuTreeAtStart() {
   Harness h;
   QStringList tree;
   for (const QAction* top : h.w().menuBar()->actions()) {
+    // An addition beside the layout's menus, tested in scale_menu_test.
+    if (top->objectName() == QLatin1String("Scale")) continue;
     tree << top->objectName() + "|" + top->text();
     describeMenu(top->menu(), "  ", tree);
   }

@@ -1,0 +1,41 @@
+// The display scale kept in veskavue.conf ($XDG_CONFIG_HOME/veskavue/, else
+// ~/.config/veskavue/), in its own INI section:
+//
+//   [display]  scale      = default|minmax|zscale|p99.5|p99.9   (default)
+//              stretch    = linear|log|sqrt|asinh               (linear)
+//              invert     = true|false                          (false)
+//              nan_colour = RRGGBB                              (000000)
+//
+// Other sections and keys of the file (the links keep theirs there) survive
+// a save untouched. A value that does not read keeps the default and is named
+// in warnings. No Qt.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fits/display_scale.h"
+
+namespace vv {
+
+// $XDG_CONFIG_HOME/veskavue/veskavue.conf when that is an absolute path, else
+// $HOME/.config/veskavue/veskavue.conf.
+std::string displaySettingsPath();
+
+// The [display] section of text (the file's bytes).
+DisplayScale displayScaleFromText(const std::string& text, std::vector<std::string>* warnings = nullptr);
+
+// text with the [display] keys set to scale: existing lines changed in place,
+// missing keys added at the end of the section, a missing section at the end;
+// every other line as it was.
+std::string displayScaleToText(const std::string& text, const DisplayScale& scale);
+
+// The file at path; a missing or unreadable file gives the default.
+DisplayScale readDisplayScale(const std::string& path, std::vector<std::string>* warnings = nullptr);
+
+// Replaces the file at path (making its folder) with scale merged into its
+// current text, atomically. Returns "" or the reason it failed; the file is
+// then unchanged.
+std::string writeDisplayScale(const std::string& path, const DisplayScale& scale);
+
+}  // namespace vv

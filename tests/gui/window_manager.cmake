@@ -1,0 +1,9 @@
+# Window tests under a real window manager: openbox on a private Xvfb, Qt's
+# xcb platform (window_manager/under_openbox.sh).
+add_executable(window_manager_test ${CMAKE_CURRENT_LIST_DIR}/window_manager/window_manager_test.cpp)
+target_link_libraries(window_manager_test PRIVATE veskavue_ui Qt6::Test)
+target_include_directories(window_manager_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+add_test(NAME window_manager_test
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/window_manager/under_openbox.sh $<TARGET_FILE:window_manager_test>)
+set_tests_properties(window_manager_test PROPERTIES LABELS gui TIMEOUT 300
+  ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=60000;LOCPATH=${VESKAVUE_TEST_LOCPATH}")

@@ -1,0 +1,171 @@
+// The windows under a real window manager (openbox on Xvfb, see
+// under_openbox.sh): where their frames go, how large a picture's window
+// opens and where it is scrolled, zoom about the pointer, the captions and
+// the application title.
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "fits/render.h"
+#include "gui/gui_test_support.h"
+#include "ui/application_title.h"
+#include "ui/image_window.h"
+#include "ui/main_window.h"
+#include "ui/main_window_test_access.h"
+#include "ui/window_frame.h"
+
+using namespace vv;
+using namespace vv::testing;
+
+class WindowManagerTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<AppState> state_;
+  std::unique_ptr<FakeDialogs> dialogs_;
+  std::unique_ptr<Tmainwindow> main_;
+
+  TRealsky* window() { return main_->imageWindow(); }
+  std::string path(const char* name) { return (dir_.path() + '/' + name).toStdString(); }
+
+  // Shown and framed by the window manager.
+  static bool framed(QWidget* w, int timeout = 5000) {
+    if (!QTest::qWaitForWindowExposed(w)) return false;
+    return QTest::qWaitFor([w] { return w->windowHandle()->frameMargins().top() > 0; }, timeout);
+  }
+
+  // An X11 property of w's window as xprop prints its value ("" when unset).
+  static QString property(QWidget* w, const char* name) {
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(w->winId()), name});
+    if (!xprop.waitForFinished(10000)) return "(xprop failed)";
+    const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype eq = out.indexOf(" = ");
+    return eq < 0 ? QString() : out.mid(eq + 3);
+  }
+
+  // Leaves the whole screen in VESKAVUE_SCREENSHOTS/name.png when that is set.
+  static void screenshot(const char* name) {
+    const QString dir = qEnvironmentVariable("VESKAVUE_SCREENSHOTS");
+    if (dir.isEmpty()) return;
+    QTest::qWait(200);  // the window manager's own drawing of the frames
+    QGuiApplication::primaryScreen()->grabWindow(0).save(dir + '/' + name + ".png");
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "run under_openbox.sh");
+    // Wait for openbox: a probe window gets a frame. One mapped before the
+    // window manager ran may never learn its frame, so each try maps a new one.
+    bool managed = false;
+    for (int attempt = 0; attempt < 20 && !managed; ++attempt) {
+      QWidget probe;
+      probe.resize(100, 100);
+      probe.show();
+      managed = framed(&probe, 500);
+    }
+    QVERIFY2(managed, "no window manager frames windows");
+  }
+
+  void init() {
+    QDir::setCurrent(dir_.path());
+    state_ = std::make_unique<AppState>();
+    dialogs_ = std::make_unique<FakeDialogs>();
+    main_ = std::make_unique<Tmainwindow>(*state_, *dialogs_);
+  }
+  void cleanup() {
+    main_.reset();
+    dialogs_.reset();
+    state_.reset();
+  }
+
+  // The image window made anew (as each shown request does) keeps its
+  // frame's top-left where it was.
+  void recreationsKeepTheFrame() {
+    window()->placeFrame(QPoint(200, 150));
+    window()->show();
+    QVERIFY(framed(window()));
+    QTest::qWait(300);
+    const QPoint frame = window()->frameGeometry().topLeft();
+    QCOMPARE(frame, QPoint(200, 150));
+    writeEightBitFits(path("field.fit"), 300, 200, std::vector<std::uint8_t>(300 * 200, 90));
+    for (int i = 0; i < 5; ++i) {
+      main_->Edit3Change();
+      main_->showRequestedPicture(path("field.fit"));
+      QVERIFY(framed(window()));
+      QTest::qWait(300);
+      QTRY_COMPARE(window()->frameGeometry().topLeft(), frame);
+    }
+    screenshot("recreations");
+  }
+
+  // "Save settings" and a new start put both frames back; a place saved off
+  // every screen comes back on the nearest one.
+  void saveAndRestartKeepTheFrames() {
+    placeWindowFrame(main_.get(), QPoint(500, 300));
+    main_->show();
+    QVERIFY(framed(main_.get()));
+    window()->placeFrame(QPoint(60, 420));
+    window()->show();
+    QVERIFY(framed(window()));
+    QTRY_COMPARE(window()->frameGeometry().topLeft(), QPoint(60, 420));
+    QTRY_COMPARE(main_->frameGeometry().topLeft(), QPoint(500, 300));
+    main_->Savesetting1Click();
+    main_.reset();
+    main_ = std::make_unique<Tmainwindow>(*state_, *dialogs_);
+    main_->show();
+    window()->show();
+    QVERIFY(framed(main_.get()));
+    QVERIFY(framed(window()));
+    QTRY_COMPARE(main_->frameGeometry().topLeft(), QPoint(500, 300));
+    QTRY_COMPARE(window()->frameGeometry().topLeft(), QPoint(60, 420));
+    screenshot("restart");
+
+    // The places as a crept window left them: above the screen.
+    main_->move(500, -700);
+    window()->move(60, -900);
+    main_->Savesetting1Click();
+    main_.reset();
+    main_ = std::make_unique<Tmainwindow>(*state_, *dialogs_);
+    main_->show();
+    window()->show();
+    QVERIFY(framed(main_.get()));
+    QVERIFY(framed(window()));
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    QTRY_VERIFY(free.contains(main_->frameGeometry()));
+    QTRY_VERIFY(free.contains(window()->frameGeometry()));
+    QCOMPARE(main_->frameGeometry().left(), 500);
+    QCOMPARE(window()->frameGeometry().left(), 60);
+    screenshot("off-screen-restored");
+  }
+
+  // Captions read exactly as set; the application title is the icon text.
+  void captionsAndApplicationTitle() {
+    writeEightBitFits(path("field.fit"), 200, 150, std::vector<std::uint8_t>(200 * 150, 90));
+    main_->show();
+    main_->showRequestedPicture(path("field.fit"));
+    QVERIFY(framed(window()));
+    QCOMPARE(property(window(), "_NET_WM_NAME"), QString("\"field.fit\""));
+    QCOMPARE(property(main_.get(), "_NET_WM_NAME"),
+             QString("\"The VESKA DDE controlled Realsky image viewer. \""));
+    QCOMPARE(property(window(), "_NET_WM_ICON_NAME"), QString("\"VESKAVUE\""));
+    QCOMPARE(property(main_.get(), "_NET_WM_ICON_NAME"), QString("\"VESKAVUE\""));
+    screenshot("captions");
+    // While a request runs the title is ". . . . .", the captions stay.
+    setApplicationTitle(". . . . .");
+    QTRY_COMPARE(property(main_.get(), "_NET_WM_ICON_NAME"), QString("\". . . . .\""));
+    QCOMPARE(property(window(), "_NET_WM_NAME"), QString("\"field.fit\""));
+    setApplicationTitle("VESKAVUE");
+  }
+};
+
+VV_GUI_TEST_MAIN(WindowManagerTest)
+#include "window_manager_test.moc"

@@ -1,0 +1,75 @@
+#include "viewer/display_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/temp_dir.h"
+
+namespace vv {
+namespace {
+
+TEST(DisplaySettings, ReadsItsSectionAndNamesBadValues) {
+  const std::string text =
+      "[samp]\nenabled = false\nscale = zscale\n\n"
+      "[display]\n# chosen in the Scale menu\nscale = p99.5\nstretch = asinh\ninvert = true\n"
+      "nan_colour = FF0080\n";
+  const DisplayScale s = displayScaleFromText(text);
+  EXPECT_EQ(s.limits, ScaleLimits::percentile995);
+  EXPECT_EQ(s.stretch, ScaleStretch::asinh);
+  EXPECT_TRUE(s.invert);
+  EXPECT_EQ(s.nanColour, (Rgb{255, 0, 128}));
+  // A "scale" of another section is not ours.
+  EXPECT_TRUE(displayScaleFromText("[samp]\nscale = zscale\n").isStandard());
+
+  std::vector<std::string> warnings;
+  const DisplayScale bad = displayScaleFromText(
+      "[display]\nscale = zscal\nstretch = log\ninvert = yes\nnan_colour = red\n", &warnings);
+  EXPECT_EQ(bad.limits, ScaleLimits::standard);
+  EXPECT_EQ(bad.stretch, ScaleStretch::log);
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_EQ(warnings[0], "[display] scale: \"zscal\" is not default, minmax, zscale, p99.5 or p99.9");
+  EXPECT_EQ(warnings[1], "[display] invert: \"yes\" is not true or false");
+  EXPECT_EQ(warnings[2], "[display] nan_colour: \"red\" is not a colour RRGGBB");
+}
+
+TEST(DisplaySettings, SavingKeepsEveryOtherLine) {
+  DisplayScale s;
+  s.limits = ScaleLimits::zscale;
+  s.stretch = ScaleStretch::sqrt;
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"empty file", "",
+       "[display]\nscale = zscale\nstretch = sqrt\ninvert = false\nnan_colour = 000000\n"},
+      {"other sections", "[stellarium]\nport = 10001\n",
+       "[stellarium]\nport = 10001\n\n[display]\nscale = zscale\nstretch = sqrt\ninvert = false\n"
+       "nan_colour = 000000\n"},
+      {"keys in place, comments kept, the missing ones after the last",
+       "[display]\n; mine\nstretch = log\nscale=minmax\n\n[samp]\nenabled = true\n",
+       "[display]\n; mine\nstretch = sqrt\nscale = zscale\ninvert = false\nnan_colour = 000000\n\n"
+       "[samp]\nenabled = true\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = displayScaleToText(c.before, s);
+    EXPECT_EQ(out, c.after) << c.name;
+    EXPECT_EQ(displayScaleFromText(out), s) << c.name;
+  }
+}
+
+TEST(DisplaySettings, FileRoundTripMakesTheFolder) {
+  test::TempDir dir;
+  const std::string path = (dir.path() / "config/veskavue/veskavue.conf").string();
+  EXPECT_TRUE(readDisplayScale(path).isStandard());
+  DisplayScale s;
+  s.limits = ScaleLimits::percentile999;
+  s.invert = true;
+  ASSERT_EQ(writeDisplayScale(path, s), "");
+  EXPECT_EQ(readDisplayScale(path), s);
+}
+
+}  // namespace
+}  // namespace vv
