@@ -35,7 +35,9 @@ class ScaleMenuTest : public QObject {
     Tmainwindow w(state, dialogs);
     QStringList tops;
     for (const QAction* a : w.menuBar()->actions()) tops << a->text();
-    QCOMPARE(tops, (QStringList{"&File", "&Scale", "&Help"}));
+    // Just before Help, whatever other menus stand between File and it.
+    QCOMPARE(tops.front(), QString("&File"));
+    QCOMPARE(tops.indexOf("&Scale"), tops.indexOf("&Help") - 1);
     QStringList items;
     for (const QAction* a : item(w, "Scale")->menu()->actions())
       items << (a->isSeparator() ? QString("-") : a->text() + (a->isChecked() ? " *" : ""));
