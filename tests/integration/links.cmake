@@ -22,5 +22,5 @@ target_link_libraries(stellarium_link_test PRIVATE veskavue_ui Qt6::Test)
 target_include_directories(stellarium_link_test PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/gui)
 add_test(NAME stellarium_link_test
   COMMAND ${links_tests}/stellarium_session.sh $<TARGET_FILE:stellarium_link_test>)
-set_tests_properties(stellarium_link_test PROPERTIES LABELS integration TIMEOUT 300
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=120000;QT_QPA_PLATFORMTHEME=;DBUS_SESSION_BUS_ADDRESS=")
+set_tests_properties(stellarium_link_test PROPERTIES LABELS integration TIMEOUT 600
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=240000;QT_QPA_PLATFORMTHEME=;DBUS_SESSION_BUS_ADDRESS=")

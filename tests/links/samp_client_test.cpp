@@ -18,6 +18,9 @@
 
 namespace {
 constexpr double kPi = std::numbers::pi;
+// The hub and the peers are Python programs that import astropy: on a small,
+// busy machine each start takes seconds. The waits end once the condition holds.
+constexpr int kWait = 45000;
 }
 
 class SampClientTest : public QObject {
@@ -82,10 +85,10 @@ class SampClientTest : public QObject {
   // Started before the hub: it finds the hub once the lockfile appears.
   void registersWithALateHub() {
     client_->setEnabled(true);
-    QTRY_VERIFY(client_->statusText().startsWith(QLatin1String("no hub: no lockfile")));
+    QTRY_VERIFY_WITH_TIMEOUT(client_->statusText().startsWith(QLatin1String("no hub: no lockfile")), kWait);
     send("hub-start");
     QVERIFY(!waitFor(QStringLiteral("hub-started")).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(client_->isRegistered(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client_->isRegistered(), kWait);
     QVERIFY(client_->callbackUrl().startsWith(QLatin1String("http://127.0.0.1:")));
     send("client");
     QVERIFY(!waitFor(QStringLiteral("client")).isEmpty());
@@ -102,7 +105,7 @@ class SampClientTest : public QObject {
     // The icon is served where the metadata says.
     QNetworkAccessManager net;
     QNetworkReply* icon = net.get(QNetworkRequest(QUrl(metadata.value(QStringLiteral("samp.icon.url")).toString())));
-    QTRY_VERIFY(icon->isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(icon->isFinished(), kWait);
     QCOMPARE(icon->error(), QNetworkReply::NoError);
     QVERIFY(icon->readAll().startsWith("\x89PNG"));
     delete icon;
@@ -112,7 +115,7 @@ class SampClientTest : public QObject {
     QSignalSpy points(client_.get(), &vv::SampClient::pointAtReceived);
     const QJsonObject ok = call("coord.pointAt.sky", "{\"ra\": \"187.5\", \"dec\": \"-12.25\"}");
     QCOMPARE(ok.value(QStringLiteral("samp.status")).toString(), QStringLiteral("samp.ok"));
-    QTRY_COMPARE(points.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(points.size(), 1, kWait);
     QVERIFY(std::abs(points[0][0].toDouble() - 187.5 * kPi / 180) < 1e-12);
     QVERIFY(std::abs(points[0][1].toDouble() + 12.25 * kPi / 180) < 1e-12);
 
@@ -169,7 +172,7 @@ class SampClientTest : public QObject {
     const QByteArray fileUrl = QUrl::fromLocalFile(fits).toEncoded();
     QCOMPARE(call("image.load.fits", "{\"url\": \"" + fileUrl + "\"}").value(QStringLiteral("samp.status")).toString(),
              QStringLiteral("samp.ok"));
-    QTRY_COMPARE(loads.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, kWait);
     QCOMPARE(loads[0][0].toString(), fits);
 
     // An http url is downloaded into the cache first.
@@ -179,7 +182,7 @@ class SampClientTest : public QObject {
     const QByteArray httpUrl = "http://127.0.0.1:" + QByteArray::number(port) + "/field%20one.fits";
     QCOMPARE(call("image.load.fits", "{\"url\": \"" + httpUrl + "\"}").value(QStringLiteral("samp.status")).toString(),
              QStringLiteral("samp.ok"));
-    QTRY_COMPARE(loads.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 2, kWait);
     const QString cached = loads[1][0].toString();
     QVERIFY2(cached.startsWith(dir_.filePath(QStringLiteral("cache/"))), qPrintable(cached));
     QFile copy(cached);
@@ -219,7 +222,7 @@ class SampClientTest : public QObject {
     QNetworkRequest request{QUrl(client_->callbackUrl())};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
     QNetworkReply* reply = net.post(request, body);
-    QTRY_VERIFY(reply->isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kWait);
     vv::XmlRpcResponse response;
     QString error;
     QVERIFY2(vv::xmlRpcResponseFromBytes(reply->readAll(), &response, &error), qPrintable(error));
@@ -234,10 +237,10 @@ class SampClientTest : public QObject {
   void followsAHubRestart() {
     send("hub-stop");
     QVERIFY(!waitFor(QStringLiteral("hub-stopped")).isEmpty());
-    QTRY_VERIFY(!client_->isRegistered());
+    QTRY_VERIFY_WITH_TIMEOUT(!client_->isRegistered(), kWait);
     send("hub-start");
     QVERIFY(!waitFor(QStringLiteral("hub-started")).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(client_->isRegistered(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client_->isRegistered(), kWait);
     send("client");
     QVERIFY(!waitFor(QStringLiteral("client")).isEmpty());
     send("viewer");

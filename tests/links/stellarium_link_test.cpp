@@ -27,6 +27,9 @@ using vv::testing::FakeDialogs;
 using vv::testing::RecordingLink;
 constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = kPi / 180;
+// Stellarium renders in software under Xvfb: on a small, busy machine its
+// answers take many seconds. The waits end as soon as the condition holds.
+constexpr int kSlow = 90000;
 // Stellarium's own arithmetic between its vectors and the protocol's units.
 constexpr double kArcsecond = kDeg / 3600;
 
@@ -99,10 +102,10 @@ class StellariumLinkTest : public QObject {
     window_->setUpLinks(conf.fileName().toStdString());
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(state_->ddeReady);
+    QTRY_VERIFY_WITH_TIMEOUT(state_->ddeReady, kSlow);
     // Stellarium tries its telescope's connection every few seconds.
     QLabel* label = window_->findChild<QLabel*>(QStringLiteral("LabelStellarium"));
-    QTRY_VERIFY_WITH_TIMEOUT(label->toolTip().endsWith(QLatin1String(", 1 client")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(label->toolTip().endsWith(QLatin1String(", 1 client")), kSlow);
   }
 
   // Stellarium's "move telescope to the selected object" runs a request at
@@ -110,23 +113,23 @@ class StellariumLinkTest : public QObject {
   // telescope.
   void gotoFromStellariumRunsARequest() {
     QVERIFY(!http(QStringLiteral("/api/scripts/direct"), "code=" + QUrl::toPercentEncoding(QStringLiteral("core.selectObjectByName(\"M31\", true);")), true).isEmpty());
-    QTRY_VERIFY(http(QStringLiteral("/api/main/status")).contains("Andromeda"));
+    QTRY_VERIFY_WITH_TIMEOUT(http(QStringLiteral("/api/main/status")).contains("Andromeda"), kSlow);
     double ra = 0, dec = 0;
     QVERIFY(objectJ2000(QStringLiteral("M31"), &ra, &dec));
     QCOMPARE(http(QStringLiteral("/api/stelaction/do"), "id=actionMove_Telescope_To_Selection_1", true), QByteArray("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(int(link_->requests.size()), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(link_->requests.size()), 1, kSlow);
     // The request is centred on the text the Goto put in the controls
     // (tenths of a minute of time, minutes of arc).
     const vv::ExtractionRequest& request = link_->requests[0];
     QVERIFY2(std::abs(request.ra - ra) < 0.05 / 60 * 15 * kDeg, qPrintable(QString::number(request.ra - ra)));
     QVERIFY2(std::abs(request.dec - dec) < 1.0 / 60 * kDeg, qPrintable(QString::number(request.dec - dec)));
-    QTRY_VERIFY2_WITH_TIMEOUT(steadilyAt(request.ra, request.dec), qPrintable(lastSeen_), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(steadilyAt(request.ra, request.dec), qPrintable(lastSeen_), kSlow);
   }
 
   void leftClickMovesStellariumsTelescope() {
     state_->lastMousePosition = {13.25 * 15 * kDeg, -33.5 * kDeg};
     emit window_->imageWindow()->positionClicked();
-    QTRY_VERIFY2_WITH_TIMEOUT(steadilyAt(13.25 * 15 * kDeg, -33.5 * kDeg), qPrintable(lastSeen_), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(steadilyAt(13.25 * 15 * kDeg, -33.5 * kDeg), qPrintable(lastSeen_), kSlow);
     QCOMPARE(int(link_->requests.size()), 1);
   }
 
