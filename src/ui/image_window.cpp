@@ -1,6 +1,7 @@
 #include "ui/image_window.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
@@ -216,6 +218,7 @@ void TRealsky::FormClose() { emit shownChanged(false); }
 
 void TRealsky::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  centreIfWanted();
   if (!event->spontaneous()) FormShow();
 }
 
@@ -227,8 +230,14 @@ void TRealsky::closeEvent(QCloseEvent* event) {
 bool TRealsky::eventFilter(QObject* watched, QEvent* event) {
   if (watched == scrollArea_->viewport() && event->type() == QEvent::Wheel) {
     // One zoom step per notch; the wheel does not also scroll the picture.
-    const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const int delta = wheel->angleDelta().y();
     wheelRemainder_ += delta;
+    // The picture point under the pointer, as a share of the picture, stays
+    // under the pointer.
+    const QPoint at = wheel->position().toPoint();
+    const QPoint before = Image1->pos();  // negative offsets of the scrolled picture
+    const QSize oldSize = Image1->size();
     while (wheelRemainder_ >= QWheelEvent::DefaultDeltasPerStep) {
       wheelRemainder_ -= QWheelEvent::DefaultDeltasPerStep;
       FormMouseWheelUp();
@@ -236,6 +245,13 @@ bool TRealsky::eventFilter(QObject* watched, QEvent* event) {
     while (wheelRemainder_ <= -QWheelEvent::DefaultDeltasPerStep) {
       wheelRemainder_ += QWheelEvent::DefaultDeltasPerStep;
       FormMouseWheelDown();
+    }
+    if (Image1->size() != oldSize && oldSize.width() > 0 && oldSize.height() > 0) {
+      const double fx = double(Image1->width()) / oldSize.width();
+      const double fy = double(Image1->height()) / oldSize.height();
+      const QPointF onPicture = QPointF(at - before);  // in the old control's pixels
+      scrollArea_->horizontalScrollBar()->setValue(nearest(onPicture.x() * fx - at.x()));
+      scrollArea_->verticalScrollBar()->setValue(nearest(onPicture.y() * fy - at.y()));
     }
     return true;
   }
@@ -323,19 +339,49 @@ void TRealsky::setClientSize(int width, int height) {
   // As a window system limits a window's size: the window, frame included,
   // fits the free area of its screen, and a larger picture gets scroll bars.
   // A repaint then never covers more than a screen, whatever the picture.
+  // Before the window manager has framed this window its frame is taken to
+  // be the main window's and a few pixels more (a tool window's frame may be
+  // heavier), so the window never ends larger than the free area.
+  QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (margins.top() <= 0 && parentWidget() && parentWidget()->windowHandle()) {
+    margins = parentWidget()->windowHandle()->frameMargins();
+    if (margins.top() > 0) margins += QMargins(4, 4, 4, 4);
+  }
+  const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+  std::optional<QPoint> fitted;
   if (const QScreen* s = screen()) {
     const QRect free = s->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();
     if (free.width() > frame.width() && free.height() > frame.height()) {
       width = std::min(width, free.width() - frame.width());
       height = std::min(height, free.height() - frame.height());
+      // The frame moves as far as needed to lie in the free area whole.
+      const int fw = width + frame.width(), fh = height + frame.height();
+      const QPoint at(std::clamp(x(), free.left(), free.left() + free.width() - fw),
+                      std::clamp(y(), free.top(), free.top() + free.height() - fh));
+      if (at != pos()) fitted = at;
     }
   }
   resize(width < 1 ? 1 : width, height < 1 ? 1 : height);
+  if (fitted) placeFrame(*fitted);
+}
+
+void TRealsky::centreIfWanted() {
+  if (!centreWanted_ || !isVisible()) return;
+  centreWanted_ = false;
+  for (QScrollBar* bar : {scrollArea_->horizontalScrollBar(), scrollArea_->verticalScrollBar()})
+    bar->setValue((bar->minimum() + bar->maximum()) / 2);
 }
 
 void TRealsky::setPictureSize(int width, int height) {
+  const QSize before = Image1->size();
   Image1->resize(width < 0 ? 0 : width, height < 0 ? 0 : height);
+  // A picture of another size opens with its centre in view (a large cut's
+  // field centre, not its empty top-left corner); one rendered again keeps
+  // where it was scrolled to.
+  if (Image1->size() != before) {
+    centreWanted_ = true;
+    centreIfWanted();
+  }
 }
 
 void TRealsky::replacePicture(Raster raster) {

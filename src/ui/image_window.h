@@ -137,6 +137,8 @@ class TRealsky : public QWidget, public ImageDisplay {
   RasterCanvas canvas_{&picture_};
   PictureOverlay overlay_;
   int wheelRemainder_ = 0;
+  void centreIfWanted();
+  bool centreWanted_ = false;
 };
 
 }  // namespace vv

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cmath>
+
 #include "fits/render.h"
 #include "gui/gui_test_support.h"
 #include "ui/application_title.h"
@@ -145,6 +147,56 @@ class WindowManagerTest : public QObject {
     QCOMPARE(main_->frameGeometry().left(), 500);
     QCOMPARE(window()->frameGeometry().left(), 60);
     screenshot("off-screen-restored");
+  }
+
+  // An 8192 x 8192 picture: the window, frame included, inside the screen's
+  // free area, the field's centre in view; a wheel turn zooms about the
+  // picture point under the pointer.
+  void largePictureFitsAndZoomsAboutThePointer() {
+    constexpr int n = 8192;
+    writeEightBitFits(path("large.fit"), n, n, std::vector<std::uint8_t>(std::size_t{n} * n, 120));
+    main_->show();
+    QVERIFY(framed(main_.get()));
+    window()->placeFrame(QPoint(30, 30));
+    main_->showRequestedPicture(path("large.fit"));
+    QVERIFY(framed(window()));
+    const QRect free = window()->screen()->availableGeometry();
+    QTRY_VERIFY2(free.contains(window()->frameGeometry()),
+                 qPrintable(QString("frame %1,%2 %3x%4").arg(window()->frameGeometry().x())
+                                .arg(window()->frameGeometry().y()).arg(window()->frameGeometry().width())
+                                .arg(window()->frameGeometry().height())));
+    QWidget* viewport = window()->scrollArea()->viewport();
+    // The picture pixel at a viewport point, with the picture n wide shown
+    // over a control of Image1's width.
+    const auto pictureAt = [&](QPoint p) {
+      const QPoint onControl = p - window()->Image1->pos();
+      return QPointF(onControl.x() * double(n) / window()->Image1->width(),
+                     onControl.y() * double(n) / window()->Image1->height());
+    };
+    // The field's centre lies in the middle of the view (within a sixteenth
+    // of the view's size: the window's final size comes from the window
+    // manager after the picture was centred).
+    const QPointF centre = pictureAt(viewport->rect().center());
+    QVERIFY2(std::abs(centre.x() - n / 2) <= viewport->width() / 16 &&
+                 std::abs(centre.y() - n / 2) <= viewport->height() / 16,
+             qPrintable(QString("view centre on %1,%2").arg(centre.x()).arg(centre.y())));
+    screenshot("large-picture");
+
+    // Zoom out, then in, at a point off the viewport's centre.
+    const QPoint at = viewport->rect().center() + QPoint(-viewport->width() / 4, viewport->height() / 5);
+    for (const int delta : {120, -120, -120}) {
+      const QPointF before = pictureAt(at);
+      QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(viewport, &wheel);
+      const QPointF after = pictureAt(at);
+      // Within one control pixel of the coarser of the two zooms.
+      const double tolerance = 1.0 + double(n) / std::min(window()->Image1->width(), 4096);
+      QVERIFY2(std::abs(after.x() - before.x()) <= tolerance && std::abs(after.y() - before.y()) <= tolerance,
+               qPrintable(QString("delta %1: %2,%3 became %4,%5").arg(delta).arg(before.x()).arg(before.y())
+                              .arg(after.x()).arg(after.y())));
+    }
+    screenshot("zoomed-about-the-pointer");
   }
 
   // Captions read exactly as set; the application title is the icon text.
