@@ -6,8 +6,8 @@
 //              invert     = true|false                          (false)
 //              nan_colour = RRGGBB                              (000000)
 //
-// Other sections and keys of the file (the links keep theirs there) survive
-// a save untouched. A value that does not read keeps the default and is named
+// The file is read and written through viewer/config_file.h: other sections
+// survive a save byte for byte. A value that does not read keeps the default and is named
 // in warnings. No Qt.
 #pragma once
 
@@ -18,16 +18,15 @@
 
 namespace vv {
 
-// $XDG_CONFIG_HOME/veskavue/veskavue.conf when that is an absolute path, else
-// $HOME/.config/veskavue/veskavue.conf.
+// configFilePath() (viewer/config_file.h).
 std::string displaySettingsPath();
 
 // The [display] section of text (the file's bytes).
 DisplayScale displayScaleFromText(const std::string& text, std::vector<std::string>* warnings = nullptr);
 
-// text with the [display] keys set to scale: existing lines changed in place,
-// missing keys added at the end of the section, a missing section at the end;
-// every other line as it was.
+// text with the [display] section's body replaced by the keys of scale (in
+// place of the section, or as a new one at the end); every other line as it
+// was.
 std::string displayScaleToText(const std::string& text, const DisplayScale& scale);
 
 // The file at path; a missing or unreadable file gives the default.

@@ -48,9 +48,9 @@ TEST(DisplaySettings, SavingKeepsEveryOtherLine) {
       {"other sections", "[stellarium]\nport = 10001\n",
        "[stellarium]\nport = 10001\n\n[display]\nscale = zscale\nstretch = sqrt\ninvert = false\n"
        "nan_colour = 000000\n"},
-      {"keys in place, comments kept, the missing ones after the last",
-       "[display]\n; mine\nstretch = log\nscale=minmax\n\n[samp]\nenabled = true\n",
-       "[display]\n; mine\nstretch = sqrt\nscale = zscale\ninvert = false\nnan_colour = 000000\n\n"
+      {"the section's body replaced in place, the next section kept",
+       "[display]\nstretch = log\nscale=minmax\n\n[samp]\nenabled = true\n",
+       "[display]\nscale = zscale\nstretch = sqrt\ninvert = false\nnan_colour = 000000\n\n"
        "[samp]\nenabled = true\n"},
   };
   for (const Case& c : cases) {
