@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace vv {
@@ -103,6 +105,14 @@ void QtDialogProvider::message(QWidget* owner, const QString& caption, const QSt
     case MessageIcon::error: box.setIcon(QMessageBox::Critical); break;
   }
   box.exec();
+}
+
+std::optional<QString> QtDialogProvider::askText(QWidget* owner, const QString& title,
+                                                 const QString& label) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(owner, title, label, QLineEdit::Normal, QString(), &ok);
+  if (!ok) return std::nullopt;
+  return text;
 }
 
 }  // namespace vv

@@ -50,6 +50,14 @@ class DialogProvider {
   virtual void message(QWidget* owner, const QString& caption, const QString& text,
                        MessageIcon icon) = 0;
 
+  // A modal box asking for one line of text: the text confirmed, nullopt when
+  // cancelled. Providers that cannot ask (no display) answer nullopt.
+  virtual std::optional<QString> askText(QWidget* owner, const QString& title,
+                                         const QString& label) {
+    (void)owner, (void)title, (void)label;
+    return std::nullopt;
+  }
+
   // One file: the first of openFiles with multiple off, or empty.
   QString openFile(QWidget* owner, const QString& title, const QString& filter,
                    DialogMemory& memory);
@@ -65,6 +73,8 @@ class QtDialogProvider : public DialogProvider {
                                   const QString& filter, DialogMemory& memory) override;
   void message(QWidget* owner, const QString& caption, const QString& text,
                MessageIcon icon) override;
+  std::optional<QString> askText(QWidget* owner, const QString& title,
+                                 const QString& label) override;
 };
 
 // "FITS files|*.FIT*|All|*" -> "FITS files (*.[fF][iI][tT]*);;All (*)": the

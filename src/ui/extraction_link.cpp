@@ -11,6 +11,30 @@ class LibraryLink : public ExtractionLink {
   explicit LibraryLink(std::unique_ptr<ExtractionLibrary> library) : library_(std::move(library)) {}
 
   int imageExtract(const ExtractionRequest& r) override {
+    return library_->imageExtract(record(r));
+  }
+
+  std::vector<OnlineSurvey> onlineSurveys(std::string& message) override {
+    std::vector<GetdssSurvey> list;
+    library_->surveyList(list, message);
+    std::vector<OnlineSurvey> surveys;
+    for (const GetdssSurvey& s : list) surveys.push_back({s.name, s.title});
+    return surveys;
+  }
+
+  OnlineResult imageExtractFromSurvey(const ExtractionRequest& r, const std::string& survey,
+                                      const SurveyProgress& progress) override {
+    return library_->imageExtractFromSurvey(record(r), survey, progress);
+  }
+
+  OnlineResult resolveObjectName(const std::string& name, double& raDeg, double& decDeg,
+                                 const SurveyProgress& progress) override {
+    return library_->resolveObjectName(name, raDeg, decDeg, progress);
+  }
+
+ private:
+  // The library's record over r's texts (valid while r is).
+  static ImageRequest record(const ExtractionRequest& r) {
     ImageRequest request{};
     request.supplementDir = r.supplementDir.c_str();
     request.dataDir = r.dataDir.c_str();
@@ -26,14 +50,23 @@ class LibraryLink : public ExtractionLink {
     request.programName = kProgramName;
     request.cdPromptStart = kCdPromptStart;
     request.cdPromptEnd = kCdPromptEnd;
-    return library_->imageExtract(request);
+    return request;
   }
 
- private:
   std::unique_ptr<ExtractionLibrary> library_;
 };
 
 }  // namespace
+
+OnlineResult ExtractionLink::imageExtractFromSurvey(const ExtractionRequest&, const std::string&,
+                                                    const SurveyProgress&) {
+  return {GETDSS_INTERNAL, ExtractionLibrary::kNoSurveys, ""};
+}
+
+OnlineResult ExtractionLink::resolveObjectName(const std::string&, double&, double&,
+                                               const SurveyProgress&) {
+  return {GETDSS_INTERNAL, ExtractionLibrary::kNoSurveys, ""};
+}
 
 Result openExtractionLink(const std::string& path, std::unique_ptr<ExtractionLink>& link) {
   std::unique_ptr<ExtractionLibrary> library;

@@ -4,9 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "extract/extraction_library.h"
 #include "extract/extraction_request.h"
 #include "fits/result.h"
+#include "viewer/data_source.h"
 
 namespace vv {
 
@@ -16,6 +19,21 @@ class ExtractionLink {
   // ImageExtract: 0 when resultFile has been written, else the library's
   // error number.
   virtual int imageExtract(const ExtractionRequest& request) = 0;
+
+  // The online survey services (none by default). With a bad surveys.conf,
+  // message receives the library's words on it.
+  virtual std::vector<OnlineSurvey> onlineSurveys(std::string& message) {
+    message.clear();
+    return {};
+  }
+  // ImageExtractFromSurvey: the request's field from the named survey.
+  // progress runs on the calling thread; false cancels.
+  virtual OnlineResult imageExtractFromSurvey(const ExtractionRequest& request,
+                                              const std::string& survey,
+                                              const SurveyProgress& progress);
+  // ResolveObjectName: J2000 [deg].
+  virtual OnlineResult resolveObjectName(const std::string& name, double& raDeg, double& decDeg,
+                                         const SurveyProgress& progress);
 };
 
 // Loads the library at path (empty: the one beside the program, installed or

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 
 #include "extract/extraction_library.h"
 #include "fits/render.h"
@@ -23,6 +24,7 @@
 #include "ui/header_cards_window.h"
 #include "ui/image_window.h"
 #include "ui/layout_font.h"
+#include "ui/online_request.h"
 #include "ui/path_bytes.h"
 #include "ui/startup_state.h"
 #include "ui/wait_cursor.h"
@@ -289,6 +291,26 @@ Result Tmainwindow::loadExtractionLibrary() {
 
 void Tmainwindow::setExtractionLink(std::unique_ptr<ExtractionLink> link) {
   extraction_ = std::move(link);
+  std::string message;
+  onlineSurveys_ = extraction_ ? extraction_->onlineSurveys(message) : std::vector<OnlineSurvey>{};
+  const int selected = ui_.source_selection->currentIndex();
+  while (ui_.source_selection->count() > kLocalSourceCount)
+    ui_.source_selection->removeItem(ui_.source_selection->count() - 1);
+  for (const OnlineSurvey& s : onlineSurveys_)
+    ui_.source_selection->addItem(QString::fromStdString(s.title));
+  if (pendingSourceIndex_ >= 0) {
+    selectDataSource(pendingSourceIndex_);
+  } else {
+    ui_.source_selection->setCurrentIndex(selected < ui_.source_selection->count() ? selected : -1);
+  }
+  // A malformed surveys.conf: its line named once; the built-in services stay.
+  if (!message.empty()) showErrorBox(this, dialogs_, message);
+}
+
+void Tmainwindow::selectDataSource(int index) {
+  QComboBox* box = ui_.source_selection;
+  pendingSourceIndex_ = index >= box->count() ? index : -1;
+  box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
 }
 
 void Tmainwindow::unloadExtractionLibrary() { extraction_.reset(); }
@@ -311,6 +333,12 @@ void Tmainwindow::recreateImageWindow() {
 }
 
 void Tmainwindow::Button1Click() {
+  // One request at a time: one that comes from anywhere while an online
+  // request runs waits for it.
+  if (onlineRunning_) {
+    deferWhileOnline([this] { Button1Click(); });
+    return;
+  }
   const WaitCursor wait;
   setApplicationTitle(QStringLiteral(". . . . ."));
   ui_.error_get_it->setText(QString());
@@ -330,8 +358,19 @@ void Tmainwindow::Button1Click() {
   request.ownerWindow = static_cast<std::uintptr_t>(winId());
 
   if (!extraction_) throw std::runtime_error("libgetdss.so is not loaded");
-  const int result = extraction_->imageExtract(request);
+  int result = 0;
+  std::string words;
+  if (const OnlineSurvey* survey = onlineSurveyAt(onlineSurveys_, texts.sourceIndex)) {
+    const OnlineResult online = runOnlineRequest(request, *survey);
+    result = online.status;
+    words = online.message;
+  } else {
+    result = extraction_->imageExtract(request);
+  }
 
+  ui_.error_get_it->setToolTip(
+      result != 0 && !words.empty() ? QString::fromStdString(libraryErrorWithWords(result, words))
+                                    : QString());
   QPalette palette = ui_.error_get_it->palette();
   palette.setColor(QPalette::WindowText,
                    result != 0 ? QColor(Qt::red) : palette.color(QPalette::Button));
@@ -344,6 +383,43 @@ void Tmainwindow::Button1Click() {
     showRequestedPicture(texts.resultFile);
   setApplicationTitle(QStringLiteral("VESKAVUE"));
   linksRequestFinished(request.ra, request.dec, result == 0);
+}
+
+OnlineResult Tmainwindow::runOnlineRequest(const ExtractionRequest& request,
+                                           const OnlineSurvey& survey) {
+  onlineRunning_ = true;
+  OnlineResult r;
+  try {
+    r = runOnline(this, QStringLiteral("VESKAVUE"), QString::fromStdString(survey.title),
+                  [&](const SurveyProgress& progress) {
+                    return extraction_->imageExtractFromSurvey(request, survey.name, progress);
+                  });
+  } catch (...) {
+    onlineRunning_ = false;
+    throw;
+  }
+  onlineRunning_ = false;
+  // What arrived meanwhile runs once this handler has returned.
+  if (!deferred_.empty()) QTimer::singleShot(0, this, [this] { runDeferred(); });
+  return r;
+}
+
+bool Tmainwindow::deferWhileOnline(std::function<void()> handler) {
+  // Behind those that wait already, except for the one being run from the queue.
+  if (!onlineRunning_ && (deferred_.empty() || drainingDeferred_)) return false;
+  deferred_.push_back(std::move(handler));
+  return true;
+}
+
+void Tmainwindow::runDeferred() {
+  if (drainingDeferred_) return;
+  drainingDeferred_ = true;
+  while (!onlineRunning_ && !deferred_.empty()) {
+    std::function<void()> handler = std::move(deferred_.front());
+    deferred_.pop_front();
+    guarded(this, dialogs_, handler);
+  }
+  drainingDeferred_ = false;
 }
 
 void Tmainwindow::showRequestedPicture(const std::string& file) {

@@ -10,9 +10,12 @@
 //   main_window_scale.cpp    the Scale menu
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -22,6 +25,7 @@
 #include "ui/app_state.h"
 #include "ui/dialog_provider.h"
 #include "ui/main_window_widgets.h"
+#include "viewer/data_source.h"
 
 namespace vv {
 
@@ -29,6 +33,8 @@ class DdeLink;
 class ExtractionLink;
 class HeaderCardsWindow;
 class RecentFiles;
+struct ExtractionRequest;
+struct OnlineResult;
 class StartupState;
 class TRealsky;
 
@@ -64,8 +70,15 @@ class Tmainwindow : public QMainWindow {
   // the program). On failure the result carries the message to show.
   Result loadExtractionLibrary();
   bool extractionLibraryLoaded() const { return extraction_ != nullptr; }
-  // Puts another link in the library's place (tests).
+  // Puts another link in the library's place (tests too), and lists its
+  // online surveys in source_selection after the four local sources.
   void setExtractionLink(std::unique_ptr<ExtractionLink> link);
+  // Selects an item of source_selection; an index of an online survey not
+  // listed yet is selected once the library lists it, any other index outside
+  // the list leaves no item selected.
+  void selectDataSource(int index);
+  // An online request runs: DDE handlers that arrive now wait (see deferWhileOnline).
+  bool onlineRequestRunning() const { return onlineRunning_; }
   void unloadExtractionLibrary();
 
   // The viewer options as the FITS routines and the image window read them:
@@ -126,12 +139,21 @@ class Tmainwindow : public QMainWindow {
   void buildViewMenu();
   void overlayItemToggled();
   void SaveFinderChart1Click();
+  // "Find object…": a name or a typed position into Edit1 and Edit2, then
+  // the image request.
+  void FindObject1Click();
 
   // --- DDE link (main_window_dde.cpp).
   void setUpDdeClient();
   void closeDdeClient();
   void DdeClientItem1Change(const QString& value);
   void targetPokeData(const QString& text);
+  // A poke of "target" and a new value of the followed target as the DDE
+  // link hands them over: run at once (a poke's error is thrown to its
+  // caller, the followed target's goes through the error guard), or, while
+  // an online request runs, after it and after those that came before.
+  void targetPokeArrived(const QString& text);
+  void followedTargetArrived(const QString& value);
   // The image window's left click: the last pointer position to the DDE
   // partners.
   void sendClickedPosition();
@@ -208,6 +230,12 @@ class Tmainwindow : public QMainWindow {
   // Runs handler through the error guard.
   template <typename F>
   void guard(F&& handler);
+  // While an online request runs (or handlers wait already), keeps handler to
+  // run after it, in order of arrival, and returns true.
+  bool deferWhileOnline(std::function<void()> handler);
+  void runDeferred();
+  // The online part of Button1Click: result and words of the library.
+  OnlineResult runOnlineRequest(const ExtractionRequest& request, const OnlineSurvey& survey);
 
   AppState& state_;
   DialogProvider& dialogs_;
@@ -226,6 +254,11 @@ class Tmainwindow : public QMainWindow {
   DisplayScale displayScale_;
   std::string displaySettingsPath_;
   struct ScaleMenu* scaleMenu_ = nullptr;  // owned by the menu bar's actions
+  std::vector<OnlineSurvey> onlineSurveys_;
+  int pendingSourceIndex_ = -1;
+  bool onlineRunning_ = false;
+  bool drainingDeferred_ = false;
+  std::deque<std::function<void()>> deferred_;
 };
 
 }  // namespace vv

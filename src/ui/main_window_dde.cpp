@@ -46,11 +46,12 @@ void Tmainwindow::setUpDdeClient() {
   connect(dde_.get(), &DdeLink::clientClosed, this, [this] { outputClose(); });
   // Runs inside the D-Bus call: the poke is answered after the request. A
   // request that fails answers the poke with an error naming the message at
-  // once; its box comes after the call, never inside it.
+  // once; its box comes after the call, never inside it. While an online
+  // request runs, the poke waits (targetPokeArrived) and is answered at once.
   connect(dde_.get(), &DdeLink::targetPoked, this, [this](const QString& text) {
     std::string failure;
     try {
-      targetPokeData(text);
+      targetPokeArrived(text);
       return;
     } catch (const std::exception& e) {
       failure = e.what();
@@ -62,9 +63,8 @@ void Tmainwindow::setUpDdeClient() {
   });
   connect(dde_.get(), &DdeLink::partnerOpened, this, [this] { DdeClientConv1Open(); });
   connect(dde_.get(), &DdeLink::partnerClosed, this, [this] { DdeClientConv1Close(); });
-  connect(dde_.get(), &DdeLink::partnerTargetChanged, this, [this](const QString& value) {
-    guarded(this, dialogs(), [&] { DdeClientItem1Change(value); });
-  });
+  connect(dde_.get(), &DdeLink::partnerTargetChanged, this,
+          [this](const QString& value) { followedTargetArrived(value); });
   // The value fetched when the followed item is named is dropped: ddeReady
   // is still false.
   dde_->openPartner();
@@ -91,6 +91,16 @@ void Tmainwindow::showErrorOnce(const std::string& message) {
   }
   waitingError_.reset();
   errorBoxOpen_ = false;
+}
+
+void Tmainwindow::targetPokeArrived(const QString& text) {
+  if (!deferWhileOnline([this, text] { guarded(this, dialogs(), [&] { targetPokeData(text); }); }))
+    targetPokeData(text);
+}
+
+void Tmainwindow::followedTargetArrived(const QString& value) {
+  if (!deferWhileOnline([this, value] { DdeClientItem1Change(value); }))
+    guarded(this, dialogs(), [&] { DdeClientItem1Change(value); });
 }
 
 void Tmainwindow::closeDdeClient() {

@@ -234,6 +234,7 @@ void Tmainwindow::linkPositionArrived(double ra, double dec) {
 }
 
 void Tmainwindow::runLinkRequest() {
+  if (deferWhileOnline([this] { runLinkRequest(); })) return;
   LinkParts& l = *links_;
   if (l.requesting || !l.pending) return;
   const SkyPosition p = *l.pending;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,8 +19,11 @@
 #include "fits/png.h"
 #include "fits/render.h"
 #include "ui/error_guard.h"
+#include "ui/extraction_link.h"
 #include "ui/file_drop.h"
 #include "ui/image_window.h"
+#include "ui/online_request.h"
+#include "viewer/object_catalogue.h"
 #include "viewer/info_texts.h"
 #include "viewer/result_file.h"
 #include "ui/path_bytes.h"
@@ -151,6 +155,8 @@ void Tmainwindow::buildMainMenu() {
   ui_.ConvertallFITStoBMP1 =
       addItem(extra, "ConvertallFITStoBMP1",
               "Convert selected FITS files to BMP using current brightness and background settings.");
+  ui_.FindObject1 = addItem(file, "FindObject1", "&Find object", Qt::CTRL | Qt::Key_G);
+  ui_.FindObject1->setText(QStringLiteral("&Find object\u2026"));
   addSeparator(file, "N1");
   ui_.Savesetting1 = addItem(file, "Savesetting1", "S&ave settings", Qt::CTRL | Qt::Key_S);
   ui_.Exit1 = addItem(file, "Exit1", "&Exit", Qt::CTRL | Qt::Key_X);
@@ -191,6 +197,7 @@ void Tmainwindow::buildMainMenu() {
       {ui_.AboutDDEcontrol1, &Tmainwindow::AboutDDEcontrol1Click},
       {ui_.Aboutplatesolution1, &Tmainwindow::Aboutplatesolution1Click},
       {ui_.ShowFITSheader1, &Tmainwindow::ShowFITSheader1Click},
+      {ui_.FindObject1, &Tmainwindow::FindObject1Click},
   };
   for (const auto& [item, handler] : handlers)
     connect(item, &QAction::triggered, this,
@@ -274,6 +281,42 @@ void Tmainwindow::ShowFITSheader1Click() {
   // The user's regional decimal separator, as it is now.
   const std::string separator = QLocale::system().decimalPoint().toStdString();
   showInfoBox(*this, {kFitsHeaderCaption, fitsHeaderText(state_.fits.header, separator)});
+}
+
+void Tmainwindow::FindObject1Click() {
+  const std::optional<QString> text =
+      dialogs_.askText(this, QStringLiteral("Find object"),
+                       QStringLiteral("Object name (M31, NGC 7000, Vega) or position (00 42 44.3 +41 16 09):"));
+  if (!text || text->trimmed().isEmpty()) return;
+  OnlineResolver online;
+  if (extraction_)
+    online = [this](const std::string& name, std::string& message) -> std::optional<SkyPositionDegrees> {
+      SkyPositionDegrees p;
+      onlineRunning_ = true;
+      const OnlineResult r = runOnline(this, QStringLiteral("VESKAVUE"),
+                                       QStringLiteral("Looking up %1").arg(QString::fromStdString(name)),
+                                       [&](const SurveyProgress& progress) {
+                                         return extraction_->resolveObjectName(name, p.ra, p.dec,
+                                                                               progress);
+                                       });
+      onlineRunning_ = false;
+      if (r.status == 0) return p;
+      message = libraryErrorWithWords(r.status, r.message);
+      return std::nullopt;
+    };
+  std::string message;
+  const std::optional<FoundObject> found = findObject(text->toStdString(), online, message);
+  if (!found) {
+    dialogs_.message(this, QStringLiteral("Find object"), QString::fromStdString(message),
+                     MessageIcon::warning);
+    runDeferred();
+    return;
+  }
+  const TargetTexts t = targetTextsFor(found->position);
+  ui_.Edit1->setText(QString::fromStdString(t.ra));
+  ui_.Edit2->setText(QString::fromStdString(t.dec));
+  Button1Click();
+  runDeferred();
 }
 
 }  // namespace vv

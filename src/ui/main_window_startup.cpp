@@ -70,7 +70,7 @@ class WindowSettingsSink : public SettingsSink {
     TRealsky* image = w_.imageWindow();
     switch (field) {
       case SettingField::subsampleIndex: selectItem(ui_.combobox1, value); break;
-      case SettingField::sourceIndex: selectItem(ui_.source_selection, value); break;
+      case SettingField::sourceIndex: w_.selectDataSource(value); break;
       case SettingField::mainLeft: w_.move(value, w_.y()); break;
       case SettingField::mainTop: placeWindowFrame(&w_, QPoint(w_.x(), value)); break;
       case SettingField::imageLeft: image->move(value, image->y()); break;
@@ -203,7 +203,8 @@ void Tmainwindow::runBatchRequest() {
   // without a display sees it on standard error.
   const int result = startup_->lastExtractResult().value_or(1);
   if (result != 0 && runningHeadless())
-    std::fprintf(stderr, "veskavue: %s\n", libraryErrorText(result).c_str());
+    std::fprintf(stderr, "veskavue: %s\n",
+                 libraryErrorWithWords(result, startup_->lastExtractWords()).c_str());
   outcome.exitStatus = batchExitStatus(startup_->lastExtractResult(), copied);
 }
 

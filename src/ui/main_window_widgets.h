@@ -35,7 +35,7 @@ struct MainWindowWidgets {
           *ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1 = nullptr,
           *ConvertallFITStoBMP1 = nullptr, *Savesetting1 = nullptr, *Exit1 = nullptr,
           *About1 = nullptr, *AboutDSS1 = nullptr, *AboutDDEcontrol1 = nullptr,
-          *Aboutplatesolution1 = nullptr, *ShowFITSheader1 = nullptr;
+          *Aboutplatesolution1 = nullptr, *ShowFITSheader1 = nullptr, *FindObject1 = nullptr;
   // The View menu: the coordinate overlay and the finder chart.
   QAction *Grid1 = nullptr, *Compass1 = nullptr, *TargetMarker1 = nullptr,
           *SaveFinderChart1 = nullptr;

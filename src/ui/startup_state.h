@@ -22,6 +22,8 @@ class StartupState {
   const StartupOutcome& outcome() const { return outcome_; }
   // The library's answer to the last request, nullopt before the first.
   std::optional<int> lastExtractResult() const { return lastExtractResult_; }
+  // The words of the last online request's result; empty after a local one.
+  const std::string& lastExtractWords() const { return lastExtractWords_; }
 
   // A link that passes requests on to link and keeps each answer here.
   std::unique_ptr<ExtractionLink> recordingLink(std::unique_ptr<ExtractionLink> link);
@@ -30,6 +32,7 @@ class StartupState {
   std::vector<std::string> settingsLines_;
   StartupOutcome outcome_;
   std::optional<int> lastExtractResult_;
+  std::string lastExtractWords_;
 };
 
 }  // namespace vv

@@ -96,6 +96,7 @@ void MenuTest::menuTreeAtStart() {
       "FITS files to 8 bit FITS. Using datamin, datamax  from FITS header||on",
       "    ConvertallFITStoBMP1|Convert selected FITS files to BMP using current brightness and "
       "background settings.||on",
+      "  FindObject1|&Find object\u2026|Ctrl+G|on",
       "  N1|-",
       "  Savesetting1|S&ave settings|Ctrl+S|on",
       "  Exit1|&Exit|Ctrl+X|on",

@@ -1,0 +1,28 @@
+// One online call (a survey cut, a name) run off the GUI thread: the windows
+// keep repainting while it runs, and after half a second a progress dialog
+// shows the bytes received with a Cancel button (Escape cancels too).
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include "extract/extraction_library.h"
+
+class QWidget;
+
+namespace vv {
+
+// How long a call runs before its progress dialog shows [ms].
+inline constexpr int kOnlineProgressDelayMs = 500;
+
+// Runs work on a worker thread and returns its result; the GUI thread runs
+// its events meanwhile (user input only through the progress dialog, which
+// is application-modal). work gets the progress function to hand to the
+// library, which returns false once Cancel was pressed. The dialog's object
+// name is "onlineProgress", its title title, its label "<what>: N bytes
+// received" (and " of M" when the total is announced).
+OnlineResult runOnline(QWidget* parent, const QString& title, const QString& what,
+                       const std::function<OnlineResult(const SurveyProgress&)>& work);
+
+}  // namespace vv

@@ -1,0 +1,263 @@
+// Online surveys in the main window: the Data source box lists them after the
+// local sources, a slow request shows its progress with Cancel while the
+// windows keep repainting, Cancel and Escape end it with its error, pokes
+// that arrive meanwhile wait and run in order, and "Find object…" fills the
+// position boxes. A stand-in link plays the library.
+#include <chrono>
+#include <cmath>
+
+#include <thread>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "gui_test_support.h"
+#include "ui/main_window.h"
+#include "ui/main_window_test_access.h"
+
+using namespace vv;
+using namespace vv::testing;
+
+namespace {
+
+// Two online surveys. "slow" requests report bytes every 20 ms until the
+// progress function asks to stop (or 10 s pass); "fail" answers a timeout.
+class OnlineLink : public RecordingLink {
+ public:
+  std::vector<OnlineSurvey> onlineSurveys(std::string& message) override {
+    message.clear();
+    return {{"fake-red", "Fake red"}, {"fake-slow", "Fake slow"}, {"fake-fail", "Fake fail"}};
+  }
+  OnlineResult imageExtractFromSurvey(const ExtractionRequest& request, const std::string& survey,
+                                      const SurveyProgress& progress) override {
+    surveys.push_back(survey);
+    positions.push_back(request.ra);
+    if (survey == "fake-fail") return {GETDSS_TIMED_OUT, "timed out after 60 s", ""};
+    if (survey == "fake-slow") {
+      for (int i = 1; i <= 500; ++i) {
+        if (!progress(i * 1000, -1)) return {GETDSS_CANCELLED, "cancelled", ""};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return {GETDSS_TIMED_OUT, "timed out after 10 s", ""};
+    }
+    progress(100, 100);
+    return {0, "", ""};
+  }
+  OnlineResult resolveObjectName(const std::string& name, double& raDeg, double& decDeg,
+                                 const SurveyProgress&) override {
+    names.push_back(name);
+    if (name != "NGC 1") return {GETDSS_NAME_NOT_FOUND, "the name resolver does not know " + name, ""};
+    raDeg = 1.82;
+    decDeg = 27.71;
+    return {0, "", ""};
+  }
+  std::vector<std::string> surveys, names;
+  std::vector<double> positions;
+};
+
+class TextDialogs : public FakeDialogs {
+ public:
+  std::optional<QString> askText(QWidget*, const QString&, const QString&) override {
+    return textAnswer;
+  }
+  std::optional<QString> textAnswer;
+};
+
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+}  // namespace
+
+class OnlineRequestTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<AppState> state_;
+  std::unique_ptr<TextDialogs> dialogs_;
+  std::unique_ptr<Tmainwindow> main_;
+  OnlineLink* link_ = nullptr;
+
+  MainWindowWidgets& ui() { return widgetsOf(*main_); }
+  QProgressDialog* progressDialog() {
+    return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+  }
+
+ private slots:
+  void init() {
+    QVERIFY(dir_.isValid());
+    QDir::setCurrent(dir_.path());
+    state_ = std::make_unique<AppState>();
+    state_->extractionLibraryPath = (dir_.path() + "/no-library.so").toStdString();
+    dialogs_ = std::make_unique<TextDialogs>();
+    main_ = std::make_unique<Tmainwindow>(*state_, *dialogs_);
+    auto link = std::make_unique<OnlineLink>();
+    link_ = link.get();
+    main_->setExtractionLink(std::move(link));
+    ui().Edit8->setText(dir_.path() + "/real1.fit");
+    ui().showpicture->setChecked(false);
+    main_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
+    QTRY_VERIFY(main_->state().ddeReady);
+    dialogs_->messages.clear();
+  }
+  void cleanup() { main_.reset(); }
+
+  void dataSourceListsTheSurveysAfterTheLocalSources() {
+    QComboBox* box = ui().source_selection;
+    QCOMPARE(box->count(), 7);
+    QCOMPARE(box->itemText(3), QStringLiteral("Realsky N+S"));
+    QCOMPARE(box->itemText(4), QStringLiteral("Fake red"));
+    QCOMPARE(box->itemText(6), QStringLiteral("Fake fail"));
+    box->setCurrentIndex(3);
+    main_->Button1Click();
+    QCOMPARE(link_->requests.size(), std::size_t{1});  // a local source goes to ImageExtract
+    QVERIFY(link_->surveys.empty());
+    box->setCurrentIndex(4);
+    main_->Button1Click();
+    QCOMPARE(link_->surveys, std::vector<std::string>{"fake-red"});
+    QCOMPARE(ui().error_get_it->text(), QString());
+
+    // "Save settings" keeps the choice; a new window selects it once the
+    // library has listed the surveys.
+    main_->Savesetting1Click();
+    main_.reset();
+    main_ = std::make_unique<Tmainwindow>(*state_, *dialogs_);
+    QCOMPARE(widgetsOf(*main_).source_selection->currentIndex(), -1);
+    main_->setExtractionLink(std::make_unique<OnlineLink>());
+    QCOMPARE(widgetsOf(*main_).source_selection->currentIndex(), 4);
+  }
+
+  void failureShowsItsNumberAndWords() {
+    ui().source_selection->setCurrentIndex(6);
+    main_->Button1Click();
+    QCOMPARE(ui().error_get_it->text(), QStringLiteral("Error: 8"));
+    QCOMPARE(ui().error_get_it->toolTip(), QStringLiteral("Error: 8: timed out after 60 s"));
+    ui().source_selection->setCurrentIndex(4);
+    main_->Button1Click();
+    QCOMPARE(ui().error_get_it->toolTip(), QString());
+  }
+
+  void cancelFromTheProgressDialog_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Escape") << true;
+  }
+  void cancelFromTheProgressDialog() {
+    QFETCH(bool, escape);
+    ui().source_selection->setCurrentIndex(5);
+    PaintCounter counter;
+    main_->installEventFilter(&counter);
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    int paintsWhileShown = -1;
+    QString label;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QProgressDialog* d = progressDialog();
+      if (!d) {
+        main_->update();
+        return;
+      }
+      if (shownAfter < 0) {
+        shownAfter = clock.elapsed();
+        paintsWhileShown = counter.paints;
+        main_->update();
+        return;
+      }
+      if (counter.paints == paintsWhileShown) return;  // wait for a repaint of the main window
+      label = d->labelText();
+      if (escape)
+        QTest::keyClick(d, Qt::Key_Escape);
+      else
+        QTest::mouseClick(d->findChild<QPushButton*>(), Qt::LeftButton);
+      poll.stop();
+    });
+    poll.start(50);
+    clock.start();
+    main_->Button1Click();
+    const qint64 took = clock.elapsed();
+    main_->removeEventFilter(&counter);
+    QVERIFY2(shownAfter >= 450, qPrintable(QString::number(shownAfter)));
+    QVERIFY(label.startsWith(QStringLiteral("Fake slow: ")));
+    QVERIFY(label.contains(QStringLiteral(" bytes received")));
+    QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+    QCOMPARE(ui().error_get_it->text(), QStringLiteral("Error: 12"));
+    QCOMPARE(ui().error_get_it->toolTip(), QStringLiteral("Error: 12: cancelled"));
+    QVERIFY(progressDialog() == nullptr);
+  }
+
+  void pokesDuringARequestWaitAndRunInOrder() {
+    ui().source_selection->setCurrentIndex(5);
+    std::vector<QString> seenDuring;
+    QTimer::singleShot(100, [&] {
+      main_->targetPokeArrived(QStringLiteral("1.000000,10.000000"));
+      main_->targetPokeArrived(QStringLiteral("2.000000,20.000000"));
+      seenDuring.push_back(ui().Edit1->text());
+    });
+    QTimer::singleShot(800, [&] {
+      if (QProgressDialog* d = progressDialog()) QTest::keyClick(d, Qt::Key_Escape);
+    });
+    const QString before = ui().Edit1->text();
+    main_->Button1Click();
+    QCOMPARE(seenDuring, std::vector<QString>{before});  // nothing ran during the request
+    QCOMPARE(link_->surveys.size(), std::size_t{1});
+    // After it: both pokes, in order, each with its own request (the second
+    // waits for the first, which is slow too; Escape ends each).
+    QTimer escaper;
+    QObject::connect(&escaper, &QTimer::timeout, [&] {
+      if (QProgressDialog* d = progressDialog()) QTest::keyClick(d, Qt::Key_Escape);
+    });
+    escaper.start(100);
+    QTRY_COMPARE_WITH_TIMEOUT(link_->surveys.size(), std::size_t{3}, 10000);
+    escaper.stop();
+    QCOMPARE(ui().Edit1->text(), QStringLiteral("2.000000"));
+    QCOMPARE(link_->positions[1], std::acos(-1.0) / 12);  // [rad]
+    QCOMPARE(link_->positions[2], std::acos(-1.0) / 6);
+  }
+
+  void findObjectFillsThePositionAndRequests() {
+    ui().source_selection->setCurrentIndex(4);
+    const struct {
+      const char* text;
+      const char* ra;
+      const char* dec;
+    } cases[] = {
+        {"M31", " 0: 42.7", "+41: 16"},
+        {"00h42m44.3s +41\xC2\xB0" "16\xE2\x80\xB2" "09\xE2\x80\xB3", " 0: 42.7", "+41: 16"},
+        {"NGC 1", " 0: 07.3", "+27: 43"},
+    };
+    for (const auto& c : cases) {
+      dialogs_->textAnswer = QString::fromUtf8(c.text);
+      const std::size_t before = link_->surveys.size();
+      main_->FindObject1Click();
+      QCOMPARE(ui().Edit1->text(), QString::fromLatin1(c.ra));
+      QCOMPARE(ui().Edit2->text(), QString::fromLatin1(c.dec));
+      QCOMPARE(link_->surveys.size(), before + 1);
+    }
+    QCOMPARE(link_->names, std::vector<std::string>{"NGC 1"});
+    dialogs_->textAnswer = QStringLiteral("Nowhere");
+    main_->FindObject1Click();
+    QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+    QCOMPARE(dialogs_->messages[0].text,
+             QStringLiteral("Error: 17: the name resolver does not know Nowhere"));
+    QCOMPARE(link_->surveys.size(), std::size_t{3});
+  }
+};
+
+VV_GUI_TEST_MAIN(OnlineRequestTest)
+#include "online_request_test.moc"
