@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "getdss_fixtures.h"
@@ -48,6 +49,13 @@ class SurveyTest : public ::testing::Test {
   void SetUp() override {
     writePatternPlate(dir.str("answer.fits"), plate, 302, 203, survey::Compression::None);
     server = std::make_unique<SurveyServer>(dir.str("answer.fits"));
+    // The same service over https with a certificate nobody vouches for.
+    const std::string makeCert = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "
+                                 "/CN=127.0.0.1 -keyout " + dir.str("key.pem") + " -out " +
+                                 dir.str("cert.pem") + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(makeCert.c_str()), 0);
+    tlsServer = std::make_unique<SurveyServer>(dir.str("answer.fits"), dir.str("cert.pem"),
+                                               dir.str("key.pem"));
     setenv("XDG_CACHE_HOME", dir.str("cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", dir.str("config").c_str(), 1);
     fs::create_directories(dir.path() / "config/veskavue");
@@ -60,6 +68,8 @@ class SurveyTest : public ::testing::Test {
            << query << "\ntimeout = " << (std::string(path) == "hang" ? 2 : 20) << "\n\n";
     conf << "[local-refused]\ntitle = Nobody\nurl = http://127.0.0.1:" << closedPort()
          << "/good\n";
+    conf << "[local-tls]\ntitle = Untrusted\nurl = https://127.0.0.1:" << tlsServer->port()
+         << "/good\ntimeout = 10\n";
     conf << "[sesame]\nurl = " << b << "/sesame?{name}\ntimeout = 5\n";
   }
   std::string result() const { return dir.str("out/cut.fits"); }
@@ -70,7 +80,7 @@ class SurveyTest : public ::testing::Test {
 
   TempDir dir;
   survey::PlateHeader plate = xe198Part(6100, 5700, "A001");
-  std::unique_ptr<SurveyServer> server;
+  std::unique_ptr<SurveyServer> server, tlsServer;
 };
 
 TEST_F(SurveyTest, GoodAnswerIsBinnedWrittenReadsBackAndIsThenServedFromTheCache) {
@@ -131,6 +141,7 @@ TEST_F(SurveyTest, EachFailureHasItsErrorKeepsTheResultFileAndCachesNothing) {
       {"local-empty", GETDSS_EMPTY_ANSWER, "Error: 16: the service sent an empty answer\n"},
       {"local-hang", GETDSS_TIMED_OUT, "Error: 8: timed out after 2 s\n"},
       {"local-refused", GETDSS_NO_NETWORK, "Error: 7: no network\n"},
+      {"local-tls", GETDSS_INSECURE, "Error: 14: the secure connection failed ("},
       {"no-such-survey", GETDSS_UNKNOWN_SURVEY, "Error: 13: no survey named no-such-survey\n"},
   };
   for (const auto& c : cases) {

@@ -16,10 +16,12 @@
 
 namespace getdss_test {
 
-// The stand-in service: a child process that serves until its standard input closes.
+// The stand-in service: a child process that serves until its standard input
+// closes; over https when given a certificate and its key.
 class SurveyServer {
  public:
-  explicit SurveyServer(const std::string& answerFile) {
+  explicit SurveyServer(const std::string& answerFile, const std::string& cert = "",
+                        const std::string& key = "") {
     int toServer[2], fromServer[2];
     if (pipe(toServer) != 0 || pipe(fromServer) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -27,7 +29,11 @@ class SurveyServer {
       dup2(toServer[0], 0);
       dup2(fromServer[1], 1);
       for (int fd : {toServer[0], toServer[1], fromServer[0], fromServer[1]}) close(fd);
-      execlp("python3", "python3", SURVEY_SERVER, answerFile.c_str(), static_cast<char*>(nullptr));
+      if (cert.empty())
+        execlp("python3", "python3", SURVEY_SERVER, answerFile.c_str(), static_cast<char*>(nullptr));
+      else
+        execlp("python3", "python3", SURVEY_SERVER, answerFile.c_str(), cert.c_str(), key.c_str(),
+               static_cast<char*>(nullptr));
       _exit(127);
     }
     close(toServer[0]);

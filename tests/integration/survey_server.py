@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """A stand-in survey service on a free loopback port for the online tests.
 
-Usage: survey_server.py ANSWER_FILE
-Prints the port on the first line of standard output, then serves until
+Usage: survey_server.py ANSWER_FILE [CERT_FILE KEY_FILE]
+With a certificate and key it speaks https. Prints the port on the first line of standard output, then serves until
 standard input closes (the test ends) or it is terminated:
   /good...      200, ANSWER_FILE with its Content-Length
   /status500    500 with a short HTML page
@@ -14,6 +14,7 @@ standard input closes (the test ends) or it is terminated:
   /hits?PATH    how many requests PATH (without its query) has had
 """
 import http.server
+import ssl
 import sys
 import threading
 import urllib.parse
@@ -76,6 +77,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    if len(sys.argv) == 4:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     sys.stdin.read()
