@@ -161,7 +161,8 @@ enum GetdssResult {
   GETDSS_CUT_ANSWER = 11,
   /* "cancelled": the progress callback asked to stop. */
   GETDSS_CANCELLED = 12,
-  /* "no survey named X": neither built in nor in surveys.conf. */
+  /* "no survey named X": neither built in nor in surveys.conf (a malformed
+   * surveys.conf is then named in parentheses). */
   GETDSS_UNKNOWN_SURVEY = 13,
   /* "the secure connection failed (...)" or "the service redirected to an
    * address not taken (...)": TLS verification failed, or a redirect from

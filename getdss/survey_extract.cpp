@@ -82,6 +82,7 @@ int extractFromSurvey(const ImageRequest& r, const std::string& survey,
   const SurveyService* service = findSurvey(config, survey);
   if (!service) {
     message = "no survey named " + survey;
+    if (!configError.empty()) message += " (" + configError + ")";
     return GETDSS_UNKNOWN_SURVEY;
   }
   url = surveyUrl(service->urlTemplate, r.ra, r.dec, r.width, r.height);
