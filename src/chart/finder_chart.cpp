@@ -107,10 +107,11 @@ PixelLayout pixelLayoutFor(const ChartContent& c, const ChartOptions& o) {
   return l;
 }
 
-// The picture as an image of its own (the raster's bytes are B, G, R).
+// The picture as an image of its own (grey, or blue, green, red).
 QImage pictureImage(const Raster& raster) {
   const QImage view(raster.data(), raster.width(), raster.height(),
-                    static_cast<qsizetype>(raster.stride()), QImage::Format_BGR888);
+                    static_cast<qsizetype>(raster.stride()),
+                    raster.colour() ? QImage::Format_BGR888 : QImage::Format_Grayscale8);
   return view.copy();
 }
 

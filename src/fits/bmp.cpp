@@ -1,14 +1,18 @@
 #include "fits/bmp.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "fits/atomic_file.h"
 
 namespace vv {
 
 namespace {
+
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 void put16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -24,7 +28,9 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 Result writeBmp(const Raster& raster, const std::string& path) {
   if (raster.empty()) return Result::failed(EINVAL, "the picture is empty");
   constexpr std::uint32_t kHeaderBytes = 14 + 40;
-  const std::uint64_t pixelBytes = raster.byteSize();
+  // Rows of 3 x width bytes padded to a multiple of 4.
+  const std::size_t rowBytes = (3 * static_cast<std::size_t>(raster.width()) + 3) & ~std::size_t{3};
+  const std::uint64_t pixelBytes = std::uint64_t{rowBytes} * static_cast<std::uint64_t>(raster.height());
   if (pixelBytes + kHeaderBytes > std::numeric_limits<std::uint32_t>::max())
     return Result::failed(EFBIG, "the picture is too large for a BMP file");
 
@@ -45,9 +51,16 @@ Result writeBmp(const Raster& raster, const std::string& path) {
 
   AtomicFile file(path);
   file.write(header, sizeof header);
-  // The raster's rows are top-down and already padded: the BMP rows are
-  // the same bytes from the last row up.
-  for (int y = raster.height() - 1; y >= 0 && file.ok(); --y) file.write(raster.row(y), raster.stride());
+  // The BMP rows go from the raster's last row up, made a block of rows at
+  // a time.
+  const int rowsAtOnce = static_cast<int>(std::max<std::size_t>(1, kBlockBytes / rowBytes));
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(rowsAtOnce) * rowBytes, 0);
+  for (int y = raster.height() - 1; y >= 0 && file.ok();) {
+    const int rows = std::min(rowsAtOnce, y + 1);
+    for (int r = 0; r < rows; ++r) raster.bgrRow(y - r, block.data() + static_cast<std::size_t>(r) * rowBytes);
+    file.write(block.data(), static_cast<std::size_t>(rows) * rowBytes);
+    y -= rows;
+  }
   if (!file.commit()) return Result::failed(file.errorCode(), file.error());
   return Result::done();
 }

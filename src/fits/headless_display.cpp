@@ -56,7 +56,7 @@ void paintGlyph(Raster& picture, int left, int top, char c) {
       const int gx = x / kScale, gy = y / kScale;
       const bool ink = gx < 5 && gy < 7 && ((columns[gx] >> gy) & 1) != 0;
       const std::uint8_t v = ink ? 0 : 255;
-      picture.setPixel(left + x, top + y, v, v, v);
+      picture.setPixel(left + x, top + y, v);
     }
 }
 

@@ -21,19 +21,8 @@ constexpr std::uint64_t kSmallest = std::uint64_t{8} << 20;  // fewer source byt
 // Helpers beside the calling thread; beyond a few, writing the file is the limit.
 constexpr unsigned kMostHelpers = 3;
 
-// pread until n bytes are in or the file ends; returns the bytes read.
-std::size_t readAt(int fd, std::uint8_t* dst, std::size_t n, std::uint64_t offset) {
-  std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::pread(fd, dst + got, n - got, static_cast<off_t>(offset + got));
-    if (r > 0) {
-      got += static_cast<std::size_t>(r);
-    } else if (r == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  return got;
-}
+constexpr unsigned kMostRowThreads = 8;
+std::atomic<unsigned> rowThreadsSet{0};
 
 // pwrite all n bytes; 0 or the system's error number.
 int writeAt(int fd, const std::uint8_t* src, std::size_t n, std::uint64_t offset) {
@@ -115,6 +104,53 @@ class Blocks {
 };
 
 }  // namespace
+
+std::size_t readAt(int fd, std::uint8_t* dst, std::size_t n, std::uint64_t offset) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, dst + got, n - got, static_cast<off_t>(offset + got));
+    if (r > 0) {
+      got += static_cast<std::size_t>(r);
+    } else if (r == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return got;
+}
+
+unsigned rowThreadsFor(std::uint64_t bytes) {
+  if (const unsigned set = rowThreadsSet.load(std::memory_order_relaxed); set != 0) return set;
+  const unsigned processors = std::thread::hardware_concurrency();
+  if (bytes < kSmallest || processors < 2) return 1;
+  return std::min(processors, kMostRowThreads);
+}
+
+void setRowThreads(unsigned n) { rowThreadsSet.store(n, std::memory_order_relaxed); }
+
+void runRowBlocks(int rows, int rowsPerBlock, unsigned threads,
+                  const std::function<void(unsigned thread, int first, int count)>& work) {
+  if (rows <= 0) return;
+  rowsPerBlock = std::max(rowsPerBlock, 1);
+  const int blocks = static_cast<int>((std::int64_t{rows} + rowsPerBlock - 1) / rowsPerBlock);
+  std::atomic<int> next{0};
+  auto take = [&](unsigned thread) {
+    for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+      const int first = b * rowsPerBlock;
+      work(thread, first, std::min(rowsPerBlock, rows - first));
+    }
+  };
+  const unsigned helpers =
+      static_cast<unsigned>(std::min<std::int64_t>(std::max(threads, 1u) - 1, blocks - 1));
+  std::vector<std::thread> started;
+  try {
+    started.reserve(helpers);
+    for (unsigned k = 1; k <= helpers; ++k) started.emplace_back(take, k);
+  } catch (const std::exception&) {  // no thread (system_error) or no memory for one
+    // Fewer helpers, or none: the calling thread does what is left.
+  }
+  take(0);
+  for (std::thread& t : started) t.join();
+}
 
 bool rowsSuitParallel(const RowSpan& span) {
   if (span.rows <= 0 || span.width <= 0 || span.rowBytes == 0) return false;

@@ -1,15 +1,40 @@
-// Scaling the sample rows of a file to grey levels on several threads, each
-// block of rows read with pread and written with pwrite in its place.
+// Passes over the sample rows of a file on several threads: a runner that
+// hands blocks of rows to the calling thread and a few helpers, and the 8-bit
+// conversion's scaling, each block read with pread and written with pwrite in
+// its place.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "fits/sample_scaling.h"
 
 namespace vv {
+
+// The threads a pass over rows of `bytes` source bytes in all is worth: 1
+// below 8 MB (threads do not pay there) or on one processor, else one a
+// processor up to 8 (beyond that the memory is the limit). setRowThreads
+// overrides it.
+unsigned rowThreadsFor(std::uint64_t bytes);
+// For tests and measurements: every later rowThreadsFor answers n, whatever
+// the size (0 gives the rule above back). Not for use while a pass runs.
+void setRowThreads(unsigned n);
+
+// Calls work(thread, first, count) for consecutive blocks of at most
+// rowsPerBlock rows that together cover rows 0..rows-1, each block once, on
+// the calling thread and up to threads - 1 helpers, which take the next block
+// when done with one; returns when every block is done. thread is the index
+// (0..threads-1) of the thread that runs the block, for state of its own. A
+// helper the system cannot start is done without. work must not throw.
+void runRowBlocks(int rows, int rowsPerBlock, unsigned threads,
+                  const std::function<void(unsigned thread, int first, int count)>& work);
+
+// Reads n bytes at offset with pread until they are in or the file ends;
+// returns the bytes read (fewer at the end of the file or on an error).
+std::size_t readAt(int fd, std::uint8_t* dst, std::size_t n, std::uint64_t offset);
 
 // Where the rows stand: `rows` rows of `width` samples, the first at byte
 // `offset` of the file open on descriptor fd, one after the other.

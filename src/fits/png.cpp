@@ -123,12 +123,7 @@ Result writePng(const Raster& raster, const std::string& path) {
   line[0] = 0;  // filter: none
   bool deflated = true;
   for (int y = 0; y < raster.height() && file.ok() && deflated; ++y) {
-    const std::uint8_t* src = raster.row(y);
-    for (int x = 0; x < raster.width(); ++x) {  // blue, green, red -> red, green, blue
-      line[1 + 3 * x] = src[3 * x + 2];
-      line[2 + 3 * x] = src[3 * x + 1];
-      line[3 + 3 * x] = src[3 * x];
-    }
+    raster.bgrRow(y, line.data() + 1);  // grey: red, green, blue in the same order
     deflated = deflate.put(line.data(), line.size());
   }
   deflated = deflated && deflate.finish();

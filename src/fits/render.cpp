@@ -1,6 +1,7 @@
 #include "fits/render.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -13,6 +14,7 @@
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
 #include "fits/image_display.h"
+#include "fits/parallel_rows.h"
 #include "fits/raster.h"
 #include "fits/sample_scaling.h"
 #include "sky/north_arrow.h"
@@ -23,7 +25,11 @@ namespace {
 
 enum class Pass { render, histogram };
 
+// The rows are read through a row buffer of this size: a row that does not
+// fit cannot be loaded.
 constexpr std::size_t kRowBufferSize = 40000;
+// Source bytes of the rows a thread reads at once.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 std::int32_t saturate32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -54,6 +60,163 @@ void countRaw16(const std::uint8_t* p, int count, std::uint64_t* counts) {
   for (; j < count; ++j) ++counts[(p[2 * j] << 8) | p[2 * j + 1]];
 }
 
+// The counters of one thread of the histogram pass. 8-bit samples are counted
+// by raw value in the tables, 16-bit ones in raw; both are folded through the
+// scaler's table at the end: one increment per sample and no lookup. Other
+// formats are scaled first and counted by grey level in the tables.
+struct Counts {
+  explicit Counts(const RowScaler& scaler, int width)
+      : raw(scaler.rawValues() == 65536 ? 65536 : 0),
+        grey(raw.empty() && scaler.rawValues() == 0 ? static_cast<std::size_t>(width) : 0) {}
+
+  void countRow(const RowScaler& scaler, const std::uint8_t* row, int width) {
+    if (!raw.empty()) {
+      countRaw16(row, width, raw.data());
+    } else if (grey.empty()) {
+      countGrey(row, width, tables);
+    } else {
+      scaler.scaleRow(row, width, grey.data());
+      countGrey(grey.data(), width, tables);
+    }
+  }
+
+  // Adds times x what other counted.
+  void add(const Counts& other, std::uint64_t times = 1) {
+    for (int k = 0; k < kTables; ++k)
+      for (int v = 0; v < 256; ++v) tables[k][v] += times * other.tables[k][v];
+    for (std::size_t r = 0; r < raw.size(); ++r) raw[r] += times * other.raw[r];
+  }
+
+  // The counts by grey level, each limited to the 32-bit range.
+  std::array<std::int32_t, 256> byGrey(const RowScaler& scaler) const {
+    std::uint64_t n[256] = {};
+    const bool tablesHoldRaw = scaler.rawValues() == 256;
+    for (int k = 0; k < kTables; ++k)
+      for (int v = 0; v < 256; ++v) n[tablesHoldRaw ? scaler.greyOfRaw(v) : v] += tables[k][v];
+    for (std::size_t r = 0; r < raw.size(); ++r) n[scaler.greyOfRaw(static_cast<int>(r))] += raw[r];
+    std::array<std::int32_t, 256> out{};
+    for (int v = 0; v < 256; ++v)
+      out[v] = static_cast<std::int32_t>(
+          std::min<std::uint64_t>(n[v], std::numeric_limits<std::int32_t>::max()));
+    return out;
+  }
+
+  std::uint64_t tables[kTables][256] = {};
+  std::vector<std::uint64_t> raw;
+  std::vector<std::uint8_t> grey;  // a scaled row, for the formats counted by grey level
+};
+
+// The pixel data of a file and how much of them it holds, settled before any
+// row is read. Rows 0..whole-1 are in the file. Every later row is the tail
+// row: what the row buffer holds once the file has ended, the bytes the file
+// still has of row `whole` over the rest of row whole - 1 (zeros before the
+// first row), as reading the rows one after the other leaves it.
+struct DataRows {
+  int fd = -1;
+  std::uint64_t offset = 0;  // of row 0 in the file
+  int width = 0, height = 0;
+  std::size_t rowBytes = 0;
+  int whole = 0;
+  std::vector<std::uint8_t> tail;  // rowBytes bytes
+};
+
+DataRows settleDataRows(const FitsReader& reader, int width, int height, std::size_t rowBytes) {
+  const int fd = reader.descriptor();
+  const std::uint64_t offset = reader.position();
+  DataRows d;
+  d.fd = fd;
+  d.offset = offset;
+  d.width = width;
+  d.height = height;
+  d.rowBytes = rowBytes;
+  d.tail.assign(rowBytes, 0);
+  if (rowBytes == 0) {  // nothing to read: every row is as the empty buffer
+    d.whole = height;
+    return d;
+  }
+  const std::uint64_t size = reader.size();
+  const std::uint64_t held = size > offset ? size - offset : 0;
+  d.whole = static_cast<int>(std::min<std::uint64_t>(held / rowBytes, static_cast<std::uint64_t>(height)));
+  if (d.whole == height) return d;
+  if (d.whole > 0)
+    readAt(fd, d.tail.data(), rowBytes, offset + (static_cast<std::uint64_t>(d.whole) - 1) * rowBytes);
+  readAt(fd, d.tail.data(), static_cast<std::size_t>(held % rowBytes),
+         offset + static_cast<std::uint64_t>(d.whole) * rowBytes);
+  return d;
+}
+
+// Runs rowWork(thread, source, row) for the rows first..first+count-1 of the
+// file, in blocks read with one pread each into the thread's buffer.
+template <typename RowWork>
+void forEachFileRow(const DataRows& d, std::vector<std::uint8_t>& buffer, unsigned thread,
+                    int first, int count, RowWork rowWork) {
+  const std::size_t rowsAtOnce = std::max<std::size_t>(1, buffer.size() / std::max<std::size_t>(d.rowBytes, 1));
+  for (int i = first; i < first + count;) {
+    const int rows = static_cast<int>(std::min<std::size_t>(rowsAtOnce, static_cast<std::size_t>(first + count - i)));
+    const std::size_t bytes = static_cast<std::size_t>(rows) * d.rowBytes;
+    const std::size_t got = readAt(d.fd, buffer.data(), bytes, d.offset + static_cast<std::uint64_t>(i) * d.rowBytes);
+    // Only a file cut short while it is read gets here short.
+    if (got < bytes) std::memset(buffer.data() + got, 0, bytes - got);
+    for (int r = 0; r < rows; ++r) rowWork(thread, buffer.data() + static_cast<std::size_t>(r) * d.rowBytes, i + r);
+    i += rows;
+  }
+}
+
+int rowsPerBlock(const DataRows& d, int rows, unsigned threads) {
+  // Several blocks a thread, so a thread slowed down by others is waited for
+  // less; no more source bytes a block than kBlockBytes.
+  const std::int64_t shared = (std::int64_t{rows} + 4 * threads - 1) / (4 * threads);
+  const std::int64_t bySize = static_cast<std::int64_t>(kBlockBytes / std::max<std::size_t>(d.rowBytes, 1));
+  return static_cast<int>(std::max<std::int64_t>(1, std::min(shared, bySize)));
+}
+
+std::vector<std::vector<std::uint8_t>> rowBuffers(const DataRows& d, int perBlock, unsigned threads) {
+  return std::vector<std::vector<std::uint8_t>>(
+      threads, std::vector<std::uint8_t>(static_cast<std::size_t>(perBlock) * d.rowBytes));
+}
+
+// The picture's rows, FITS row 0 at the bottom, each made by mapRow(source,
+// picture row). The tail rows are the one tail row mapped once and copied.
+template <typename MapRow>
+void renderRows(const DataRows& d, Raster& raster, MapRow mapRow) {
+  const std::size_t pictureRowBytes = static_cast<std::size_t>(d.width) * raster.bytesPerPixel();
+  std::vector<std::uint8_t> tailRow(pictureRowBytes);
+  mapRow(d.tail.data(), tailRow.data());
+  const unsigned threads = rowThreadsFor(std::uint64_t{static_cast<std::uint32_t>(d.height)} *
+                                         std::max(d.rowBytes, pictureRowBytes));
+  const int perBlock = rowsPerBlock(d, d.height, threads);
+  std::vector<std::vector<std::uint8_t>> buffers = rowBuffers(d, perBlock, threads);
+  runRowBlocks(d.height, perBlock, threads, [&](unsigned thread, int first, int count) {
+    const int read = std::clamp(d.whole - first, 0, count);
+    forEachFileRow(d, buffers[thread], thread, first, read, [&](unsigned, const std::uint8_t* src, int i) {
+      mapRow(src, raster.row(d.height - 1 - i));
+    });
+    for (int i = first + read; i < first + count; ++i)
+      std::memcpy(raster.row(d.height - 1 - i), tailRow.data(), pictureRowBytes);
+  });
+}
+
+// The counts of the scaled values of every row; each thread counts its own
+// blocks, the tail row is counted once and multiplied.
+std::array<std::int32_t, 256> countRows(const DataRows& d, const RowScaler& scaler) {
+  const unsigned threads = rowThreadsFor(static_cast<std::uint64_t>(d.whole) * d.rowBytes);
+  const int perBlock = rowsPerBlock(d, d.whole, threads);
+  std::vector<std::vector<std::uint8_t>> buffers = rowBuffers(d, perBlock, threads);
+  std::vector<Counts> counts(threads, Counts(scaler, d.width));
+  runRowBlocks(d.whole, perBlock, threads, [&](unsigned thread, int first, int count) {
+    forEachFileRow(d, buffers[thread], thread, first, count, [&](unsigned t, const std::uint8_t* src, int) {
+      counts[t].countRow(scaler, src, d.width);
+    });
+  });
+  for (unsigned t = 1; t < threads; ++t) counts[0].add(counts[t]);
+  if (d.whole < d.height) {
+    Counts tail(scaler, d.width);
+    tail.countRow(scaler, d.tail.data(), d.width);
+    counts[0].add(tail, static_cast<std::uint64_t>(d.height - d.whole));
+  }
+  return counts[0].byGrey(scaler);
+}
+
 // The row mapper of a display scale other than the standard one, for the
 // render pass: the standard limits are the adjusted display range over
 // stored + bzero (as the standard rule reads them); any other limits come from
@@ -78,97 +241,117 @@ ScaledRows scaledRowsFor(const DisplayScale& chosen, const FitsReader& reader,
   return ScaledRows(format, scaling, limits, chosen.stretch, chosen.invert, chosen.nanColour);
 }
 
-// Steps 1 to 11 of a load; the two passes differ only where marked.
-void loadFitsFile(const std::string& path, Pass pass, FitsState& state, ImageDisplay& display,
-                  ViewerControls& controls) {
+// The caption, the file opened and the header scanned; nullopt when the load
+// ends there (the failure is reported).
+struct OpenedFile {
+  std::unique_ptr<FitsReader> reader;
+  ScanResult scan;
+};
+std::optional<OpenedFile> openAndScan(const std::string& path, Pass pass, FitsState& state,
+                                      ImageDisplay& display, ViewerControls& controls) {
   display.setCaption(fileNamePart(path));
   std::unique_ptr<FitsReader> reader = OpenFitsFile(path, display);
-  if (!reader) return;
+  if (!reader) return std::nullopt;
   if (pass == Pass::histogram) state.histogram.fill(0);
   const std::optional<ScanResult> scan = ScanFitsHeader(*reader, state, controls);
   if (!scan) {
     reportLoadFailure(display, kErrorLoadingFitsFile);
-    return;
+    return std::nullopt;
   }
-  FitsHeaderSummary& header = state.header;
+  return OpenedFile{std::move(reader), *scan};
+}
+
+// Whether the picture needs colour: a display scale that shows NaN in a
+// colour other than grey, on floating-point samples (the only ones with NaN).
+bool pictureInColour(const DisplayScale& chosen, SampleFormat format) {
+  const Rgb& nan = chosen.nanColour;
+  const bool floating = format == SampleFormat::float32 || format == SampleFormat::float64;
+  return !chosen.isStandard() && floating && !(nan.red == nan.green && nan.green == nan.blue);
+}
+
+// The size limits, and for the render pass the picture, made before the
+// window is resized so a picture that cannot be held takes the road of a row
+// that is too wide. The histogram pass draws nothing but refuses the same
+// files. Returns false for a refused file.
+bool makePicture(const FitsHeaderSummary& header, Pass pass, const DisplayScale& chosen,
+                 Raster& raster) {
   const SampleFormat format = sampleFormatFor(header.bitpix);
   const int width = std::max(header.naxis1, 0), height = std::max(header.naxis2, 0);
-
-  // The picture is made before the window is resized, so a picture that
-  // cannot be held takes the road of a row that is too wide. The histogram
-  // pass draws nothing but refuses the same files.
-  bool tooLarge = header.naxis1 > widestRow(format) || !Raster::fitsInMemory(width, height);
-  Raster raster;
-  if (!tooLarge && pass == Pass::render) {
-    try {
-      raster = Raster::forOverwrite(width, height);  // every pixel is written below
-    } catch (const std::bad_alloc&) {
-      tooLarge = true;
-    }
+  const PixelKind kind =
+      pass == Pass::render && pictureInColour(chosen, format) ? PixelKind::colour : PixelKind::grey;
+  if (header.naxis1 > widestRow(format) || !Raster::fitsInMemory(width, height, kind)) return false;
+  if (pass == Pass::histogram) return true;
+  try {
+    raster = Raster::forOverwrite(width, height, kind);  // every pixel is written by renderRows
+  } catch (const std::bad_alloc&) {
+    return false;
   }
+  return true;
+}
 
-  if (tooLarge) {
-    reportLoadFailure(display, kTooLargeFitsFile);
-    header.bitpix = 8;
+// The window sized to the picture, the display range adjusted by the
+// positions (render pass), and the rows rendered (through the chosen display
+// scale) or counted.
+void passRows(const OpenedFile& file, Pass pass, const DisplayScale& chosen, FitsState& state,
+              ImageDisplay& display, ViewerControls& controls, Raster raster) {
+  const FitsHeaderSummary& header = state.header;
+  const SampleFormat format = sampleFormatFor(header.bitpix);
+  const int width = std::max(header.naxis1, 0), height = std::max(header.naxis2, 0);
+  display.setClientSize(width, height);
+  display.setPictureSize(width, height);
+  if (pass == Pass::render)
+    state.displayRange =
+        AdjustDisplayRange(state.displayRange, controls.background(), controls.brightness());
+  const RowScaler scaler(format, SampleScaling(state.displayRange.low, state.displayRange.high,
+                                               file.scan.bzero));
+  std::optional<ScaledRows> scaled;
+  if (pass == Pass::render && !chosen.isStandard())
+    scaled.emplace(scaledRowsFor(chosen, *file.reader, file.scan, state, controls));
+  const DataRows data =
+      settleDataRows(*file.reader, width, height, width > 0 ? static_cast<std::size_t>(bytesPerSample(format)) * width : 0);
+  if (pass == Pass::render) {
+    if (width > 0 && raster.colour()) {
+      renderRows(data, raster, [&](const std::uint8_t* src, std::uint8_t* dst) {
+        scaled->scaleRowToPixels(src, width, dst);
+      });
+    } else if (width > 0 && scaled) {
+      renderRows(data, raster, [&](const std::uint8_t* src, std::uint8_t* dst) {
+        scaled->scaleRow(src, width, dst);
+      });
+    } else if (width > 0) {
+      renderRows(data, raster, [&](const std::uint8_t* src, std::uint8_t* dst) {
+        scaler.scaleRow(src, width, dst);
+      });
+    }
+    display.replacePicture(std::move(raster));
   } else {
-    display.setClientSize(width, height);
-    display.setPictureSize(width, height);
-    if (pass == Pass::render)
-      state.displayRange = AdjustDisplayRange(state.displayRange, controls.background(),
-                                              controls.brightness());
-    const RowScaler scaler(format, SampleScaling(state.displayRange.low, state.displayRange.high,
-                                                 scan->bzero));
-    const DisplayScale chosen = controls.displayScale();
-    std::optional<ScaledRows> scaled;
-    if (pass == Pass::render && !chosen.isStandard())
-      scaled.emplace(scaledRowsFor(chosen, *reader, *scan, state, controls));
-    const std::size_t rowBytes = static_cast<std::size_t>(bytesPerSample(format)) * width;
-    // A short read leaves the rest of the buffer as the previous row left it.
-    std::vector<std::uint8_t> rowBuffer(kRowBufferSize, 0);
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(width));
-    std::uint64_t counts[kTables][256] = {};
-    // 8- and 16-bit samples are counted by raw value and folded through the
-    // table at the end: one increment per sample and no lookup.
-    std::vector<std::uint64_t> rawCounts(pass == Pass::histogram ? scaler.rawValues() : 0);
-    if (width > 0) {
-      for (int i = 0; i < height; ++i) {
-        if (rowBytes > 0) reader->read(rowBuffer.data(), rowBytes);
-        if (scaled) {
-          scaled->scaleRowToPixels(rowBuffer.data(), width, raster.row(height - 1 - i));
-        } else if (pass == Pass::render) {
-          scaler.scaleRowToPixels(rowBuffer.data(), width, raster.row(height - 1 - i), grey.data());
-        } else if (format == SampleFormat::unsigned8) {
-          countGrey(rowBuffer.data(), width, counts);
-        } else if (format == SampleFormat::signed16) {
-          countRaw16(rowBuffer.data(), width, rawCounts.data());
-        } else {
-          scaler.scaleRow(rowBuffer.data(), width, grey.data());
-          countGrey(grey.data(), width, counts);
-        }
-      }
-    }
-    if (format == SampleFormat::unsigned8 && pass == Pass::histogram) {
-      std::uint64_t byRaw[256] = {};
-      for (int k = 0; k < kTables; ++k)
-        for (int raw = 0; raw < 256; ++raw) byRaw[raw] += std::exchange(counts[k][raw], 0);
-      for (int raw = 0; raw < 256; ++raw) counts[0][scaler.greyOfRaw(raw)] += byRaw[raw];
-    }
-    for (std::size_t raw = 0; raw < rawCounts.size(); ++raw)
-      counts[0][scaler.greyOfRaw(static_cast<int>(raw))] += rawCounts[raw];
-    if (pass == Pass::histogram)
-      for (int v = 0; v < 256; ++v) {
-        std::uint64_t n = 0;
-        for (int k = 0; k < kTables; ++k) n += counts[k][v];
-        state.histogram[v] = static_cast<std::int32_t>(
-            std::min<std::uint64_t>(n, std::numeric_limits<std::int32_t>::max()));
-      }
-    if (pass == Pass::render) display.replacePicture(std::move(raster));
+    state.histogram = width > 0 ? countRows(data, scaler) : std::array<std::int32_t, 256>{};
   }
+}
 
-  reader.reset();
+// The steps after the rows, also on the old picture of a refused file.
+void endSteps(const FitsHeaderSummary& header, ImageDisplay& display, ViewerControls& controls) {
   controls.setEightBitCommandsEnabled(header.bitpix != 8);
   if (controls.northArrow()) drawNorthArrow(display.pictureCanvas(), header.northAngle);
   display.repaint();
+}
+
+// A load: caption, open, scan, size limits, rows, end steps; the render and
+// the histogram pass differ only in what they do with the rows.
+void loadFitsFile(const std::string& path, Pass pass, FitsState& state, ImageDisplay& display,
+                  ViewerControls& controls) {
+  std::optional<OpenedFile> file = openAndScan(path, pass, state, display, controls);
+  if (!file) return;
+  const DisplayScale chosen = controls.displayScale();
+  Raster raster;
+  if (makePicture(state.header, pass, chosen, raster)) {
+    passRows(*file, pass, chosen, state, display, controls, std::move(raster));
+  } else {
+    reportLoadFailure(display, kTooLargeFitsFile);
+    state.header.bitpix = 8;
+  }
+  file.reset();
+  endSteps(state.header, display, controls);
 }
 
 }  // namespace

@@ -16,19 +16,26 @@ inline constexpr const char* kTooLargeFitsFile = "Too large FITS file !!!!!";
 
 // The render pass: caption (the text after the last '/'), scan, size limit,
 // picture of naxis1 x naxis2 through the adjusted display range (FITS row 0 at
-// the bottom), north arrow, command states, repaint.
+// the bottom), then the end steps: the 8-bit command states, the north arrow,
+// the repaint.
 // Failures reach the user through display: a file that cannot be opened or
 // ends before its END card gets a beep and "Error loading FITS file !" and
 // nothing more; a row wider than the 40000-byte row buffer or a picture that
 // the memory cannot hold gets a beep and "Too large FITS file !!!!!", bitpix
 // becomes 8, and the end steps run on the old picture. A file that ends inside
-// the pixel data is rendered in full: the rows past the end repeat the bytes
-// read last. NaN samples are black. BITPIX values other than 8, 16, 32, -32,
-// -64 read no data and give a black picture.
+// the pixel data is rendered in full as if its rows were read one after the
+// other through one row buffer: the row the file ends in is the bytes it still
+// has over the rest of the row before (zeros before row 0), and every later
+// row repeats it; they cost no reads. NaN samples are black. BITPIX values
+// other than 8, 16, 32, -32, -64 read no data and give a black picture.
 // A display scale other than the standard one (controls.displayScale(), see
 // display_scale.h) maps the samples instead; its limits are found in the file
 // before the rows are drawn and kept in state.scaledLow/scaledHigh. The
-// display range is adjusted as always.
+// display range is adjusted as always. The picture is grey unless the scale
+// shows NaN in a colour that is not grey on floating-point samples.
+// Large images are read, scaled and counted by blocks of rows on several
+// threads (rowThreadsFor), each with pread at its rows' place; the result is
+// the same on any number of threads. The call returns when every row is done.
 void LoadFitsImage(const std::string& path, FitsState& state, ImageDisplay& display,
                    ViewerControls& controls);
 

@@ -90,11 +90,6 @@ class RowScaler {
   // Reads count samples from src (count x bytesPerSample bytes) and writes
   // count grey levels to grey.
   void scaleRow(const std::uint8_t* src, int count, std::uint8_t* grey) const;
-  // The same grey levels written as count pixels of three equal bytes (blue,
-  // green, red) to dst, which must hold 3 x count bytes; scratch must hold
-  // count bytes. Nothing past the last pixel is touched.
-  void scaleRowToPixels(const std::uint8_t* src, int count, std::uint8_t* dst,
-                        std::uint8_t* scratch) const;
 
   // For 8- and 16-bit samples: the number of raw sample values (256 or 65536)
   // and the grey level of each, raw being the sample's bytes read as an

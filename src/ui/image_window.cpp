@@ -31,21 +31,19 @@ namespace {
 
 int nearest(double value) { return static_cast<int>(std::nearbyint(value)); }
 
-// The raster's bytes are blue, green, red: QImage::Format_BGR888, which the
-// painting onto the picture uses. The image works on the raster's own rows; it
-// must not outlive them.
+// The raster's rows as an image (grey, or blue, green, red), for painting
+// onto the picture and for showing it. The image works on the raster's own
+// rows; it must not outlive them.
+QImage::Format imageFormatOf(const Raster& raster) {
+  return raster.colour() ? QImage::Format_BGR888 : QImage::Format_Grayscale8;
+}
 QImage imageOver(Raster& raster) {
   return QImage(raster.data(), raster.width(), raster.height(),
-                static_cast<qsizetype>(raster.stride()), QImage::Format_BGR888);
+                static_cast<qsizetype>(raster.stride()), imageFormatOf(raster));
 }
-
-// For showing only. Every pixel of the picture is grey (blue = green = red:
-// the rendered levels, the white north arrow, the black message text), so its
-// rows read the same in either byte order, and Qt's conversion from RGB888 to
-// the screen's format is about twice as fast as the one from BGR888.
 QImage shownImageOver(const Raster& raster) {
   return QImage(raster.data(), raster.width(), raster.height(),
-                static_cast<qsizetype>(raster.stride()), QImage::Format_RGB888);
+                static_cast<qsizetype>(raster.stride()), imageFormatOf(raster));
 }
 
 // The cross-hair as horizontal runs of set pixels, made once from the mask;
@@ -104,7 +102,7 @@ int PictureControl::displayedRed(int x, int y) const {
     return palette().color(QPalette::Window).red();
   const int sx = sourceIndex(x, width(), picture_->width());
   const int sy = sourceIndex(y, height(), picture_->height());
-  return picture_->row(sy)[3 * sx + 2];
+  return picture_->redAt(sx, sy);
 }
 
 QRect PictureControl::crossHairRect(QPoint at) const {
@@ -134,14 +132,17 @@ void PictureControl::paintEvent(QPaintEvent* event) {
     QImage part(area.size(), QImage::Format_RGB32);
     std::vector<int> columns(static_cast<std::size_t>(area.width()));
     for (int i = 0; i < area.width(); ++i)
-      columns[static_cast<std::size_t>(i)] =
-          3 * sourceIndex(area.left() + i, width(), picture_->width());
+      columns[static_cast<std::size_t>(i)] = sourceIndex(area.left() + i, width(), picture_->width());
     for (int j = 0; j < area.height(); ++j) {
       const std::uint8_t* src =
           picture_->row(sourceIndex(area.top() + j, height(), picture_->height()));
       auto* dst = reinterpret_cast<QRgb*>(part.scanLine(j));
-      for (int c : columns)
-        *dst++ = 0xff000000u | (QRgb{src[c + 2]} << 16) | (QRgb{src[c + 1]} << 8) | src[c];
+      if (picture_->colour()) {
+        for (int c : columns)
+          *dst++ = 0xff000000u | (QRgb{src[3 * c + 2]} << 16) | (QRgb{src[3 * c + 1]} << 8) | src[3 * c];
+      } else {
+        for (int c : columns) *dst++ = 0xff000000u | (QRgb{src[c]} * 0x010101u);
+      }
     }
     painter.drawImage(area.topLeft(), part);
   }

@@ -114,8 +114,8 @@ class ImageRequestTest : public QObject {
     int darkest = 255, brightest = 0;
     for (int y = 0; y < picture.height(); ++y)
       for (int x = 0; x < picture.width(); ++x) {
-        darkest = std::min<int>(darkest, picture.row(y)[3 * x]);
-        brightest = std::max<int>(brightest, picture.row(y)[3 * x]);
+        darkest = std::min<int>(darkest, picture.row(y)[x]);
+        brightest = std::max<int>(brightest, picture.row(y)[x]);
       }
     QVERIFY2(brightest - darkest > 100, qPrintable(QString("%1..%2").arg(darkest).arg(brightest)));
   }

@@ -349,13 +349,13 @@ class ImageWindowTest : public QObject {
     int dark = 0, darkAboveOrLeft = 0;
     for (int y = 0; y < 80; ++y)
       for (int x = 0; x < 120; ++x)
-        if (picture.row(y)[3 * x + 2] < 128) {
+        if (picture.row(y)[x] < 128) {
           ++dark;
           if (x < 30 || y < 30) ++darkAboveOrLeft;
         }
     QVERIFY(dark > 20);
     QCOMPARE(darkAboveOrLeft, 0);
-    QCOMPARE(picture.row(0)[2], 255);
+    QCOMPARE(picture.row(0)[0], 255);
   }
 };
 

@@ -163,7 +163,7 @@ void MenuTest::loadFitsFile() {
   QCOMPARE(picture.width(), 10);
   QCOMPARE(picture.height(), 10);
   // The first rows of the file (the dark half) are the bottom of the picture.
-  QCOMPARE(int(picture.row(9)[9 * 3]), dark);
+  QCOMPARE(int(picture.row(9)[9]), dark);
   QCOMPARE(int(picture.row(0)[0]), light);
 }
 
@@ -214,7 +214,7 @@ void MenuTest::loadCompressedAndExtensionFiles() {
   QCOMPARE(first.height(), 23);
   std::vector<std::uint8_t> shown;
   for (int y = 0; y < first.height(); ++y)
-    shown.insert(shown.end(), first.row(y), first.row(y) + 3 * first.width());
+    shown.insert(shown.end(), first.row(y), first.row(y) + first.width());
   for (const auto& f : files) {
     const QString file = h.path(f.name);
     h.dialogs().openAnswers.push_back({file});
@@ -228,7 +228,7 @@ void MenuTest::loadCompressedAndExtensionFiles() {
     QCOMPARE(picture.height(), 23);
     int wrong = 0;
     for (int y = 0; y < picture.height(); ++y)
-      wrong += std::memcmp(picture.row(y), shown.data() + 3 * 37 * y, 3 * 37) != 0;
+      wrong += std::memcmp(picture.row(y), shown.data() + 37 * y, 37) != 0;
     QVERIFY2(wrong == 0, f.name);
   }
 }

@@ -33,13 +33,13 @@ std::uint32_t be32(const std::string& b, std::size_t at) {
          std::uint32_t(std::uint8_t(b[at + 2])) << 8 | std::uint32_t(std::uint8_t(b[at + 3]));
 }
 
-// 3 x 2: top row red, green, blue; bottom row grey levels 10, 20, 30.
+// 3 x 2: top row grey levels 255, 128, 0; bottom row 10, 20, 30.
 Raster sample() {
   Raster r(3, 2);
-  r.setPixel(0, 0, 0, 0, 255);
-  r.setPixel(1, 0, 0, 255, 0);
-  r.setPixel(2, 0, 255, 0, 0);
-  for (int x = 0; x < 3; ++x) r.setPixel(x, 1, 10 * (x + 1), 10 * (x + 1), 10 * (x + 1));
+  r.setPixel(0, 0, 255);
+  r.setPixel(1, 0, 128);
+  r.setPixel(2, 0, 0);
+  for (int x = 0; x < 3; ++x) r.setPixel(x, 1, static_cast<std::uint8_t>(10 * (x + 1)));
   return r;
 }
 
@@ -62,18 +62,19 @@ TEST(WriteBmp, HeaderAndBottomUpPaddedRows) {
   EXPECT_EQ(le32(b, 42), 3780u);
   // First the bottom row, then the top row, each padded with 3 zero bytes.
   EXPECT_EQ(b.substr(54, 12), std::string("\x0a\x0a\x0a\x14\x14\x14\x1e\x1e\x1e\0\0\0", 12));
-  EXPECT_EQ(b.substr(66, 12), std::string("\0\0\xff\0\xff\0\xff\0\0\0\0\0", 12));
+  EXPECT_EQ(b.substr(66, 12), std::string("\xff\xff\xff\x80\x80\x80\0\0\0\0\0\0", 12));
 }
 
-// Every padding (0 to 3 bytes), and a row wider than the file's write buffer.
-TEST(WriteBmp, RowsOfEveryWidthCarryTheColourBytes) {
+// Every padding (0 to 3 bytes), rows wider than the file's write buffer, and
+// more rows than one block of the writer holds.
+TEST(WriteBmp, RowsOfEveryWidthCarryTheGreyLevels) {
   test::TempDir dir;
-  for (const int width : {1, 2, 3, 4, 22000}) {
-    const int height = 3;
+  for (const int width : {1, 2, 3, 4, 22000, 400000}) {
+    const int height = width == 400000 ? 2 : width == 1 ? 400000 : 3;
     Raster r(width, height);
-    auto colour = [](int x, int y, int k) { return std::uint8_t((x * 7 + y * 31 + k * 85) & 0xFF); };
+    auto colour = [](int x, int y) { return std::uint8_t((x * 7 + y * 31) & 0xFF); };
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) r.setPixel(x, y, colour(x, y, 0), colour(x, y, 1), colour(x, y, 2));
+      for (int x = 0; x < width; ++x) r.setPixel(x, y, colour(x, y));
     const std::string path = (dir.path() / ("w" + std::to_string(width) + ".bmp")).string();
     ASSERT_TRUE(writeBmp(r, path).ok()) << width;
     const std::string b = readAll(path);
@@ -83,8 +84,8 @@ TEST(WriteBmp, RowsOfEveryWidthCarryTheColourBytes) {
     for (int row = 0; row < height; ++row) {
       const int y = height - 1 - row;  // bottom-up
       for (std::size_t i = 0; i < rowBytes; ++i) {
-        const int x = static_cast<int>(i / 3), k = static_cast<int>(i % 3);
-        const std::uint8_t want = x < width ? colour(x, y, k) : 0;
+        const int x = static_cast<int>(i / 3);
+        const std::uint8_t want = x < width ? colour(x, y) : 0;
         wrong += std::uint8_t(b[54 + row * rowBytes + i]) != want;
       }
     }
@@ -170,8 +171,8 @@ TEST(WritePng, ChunksAndScanlines) {
   EXPECT_EQ(be32(png.ihdr, 0), 3u);
   EXPECT_EQ(be32(png.ihdr, 4), 2u);
   EXPECT_EQ(png.ihdr.substr(8, 5), std::string("\x08\x02\0\0\0", 5));
-  // Filter byte 0, then red, green, blue from the raster's blue, green, red.
-  EXPECT_EQ(png.scanlines, std::string("\0\xff\0\0\0\xff\0\0\0\xff", 10) +
+  // Filter byte 0, then red, green, blue, each the pixel's grey level.
+  EXPECT_EQ(png.scanlines, std::string("\0\xff\xff\xff\x80\x80\x80\0\0\0", 10) +
                                std::string("\0\x0a\x0a\x0a\x14\x14\x14\x1e\x1e\x1e", 10));
 }
 
@@ -187,7 +188,7 @@ TEST(WritePng, PicturesAreCompressed) {
     for (int x = 0; x < side; ++x) {
       seed = seed * 1103515245u + 12345u;
       const auto grey = static_cast<std::uint8_t>(40 + (x + y) / 16 + ((seed >> 16) & 7));
-      r.setPixel(x, y, grey, grey, grey);
+      r.setPixel(x, y, grey);
     }
   const std::string path = (dir.path() / "sky.png").string();
   ASSERT_TRUE(writePng(r, path).ok());
@@ -200,7 +201,7 @@ TEST(WritePng, PicturesAreCompressed) {
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x)
       for (int k = 0; k < 3; ++k)
-        wrong += std::uint8_t(png.scanlines[y * (1 + 3 * side) + 1 + 3 * x + k]) != r.row(y)[3 * x + 2 - k];
+        wrong += std::uint8_t(png.scanlines[y * (1 + 3 * side) + 1 + 3 * x + k]) != r.row(y)[x];
   EXPECT_EQ(wrong, 0u);
 }
 

@@ -260,8 +260,8 @@ TEST_F(ScaledLoadTest, StandardLimitsWithAStretchFollowTheDisplayRangeAndBars) {
   controls.display_scale = scale;
   LoadFitsImage(path, state, display, controls);
   EXPECT_EQ(display.picture().row(0)[0], 0);
-  EXPECT_EQ(display.picture().row(0)[3], 128);
-  EXPECT_EQ(display.picture().row(0)[6], 181);  // sqrt(0.5) x 256
+  EXPECT_EQ(display.picture().row(0)[1], 128);
+  EXPECT_EQ(display.picture().row(0)[2], 181);  // sqrt(0.5) x 256
   // The auto-range of the standard limits runs as before.
   AutoRangeFitsImage(path, state, display, controls);
   EXPECT_NE(controls.brightness_position, 0);

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <thread>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "fits/headless_display.h"
+#include "fits/parallel_rows.h"
 #include "fits/sample_scaling.h"
 #include "support/fake_viewer_controls.h"
 #include "support/fits_bytes.h"
@@ -118,7 +123,7 @@ TEST(ScaledValue, ThirtyTwoBitRowPathIsTheExactQuotient) {
 
 TEST(ScaledValue, RowsOfEveryLengthMatchTheOneSampleRule) {
   // Rows are done several samples at a time with a tail alone: every length
-  // around those groups, in both outputs, with a guard byte after the row.
+  // around those groups, with a guard byte after the row.
   struct Case {
     const char* name;
     int bitpix;
@@ -143,18 +148,14 @@ TEST(ScaledValue, RowsOfEveryLengthMatchTheOneSampleRule) {
                                        : (c.low + c.high) / 2 + (j * 97 % 23 - 11) * (c.high - c.low) / 20.0);
       const std::string bytes = test::samples(c.bitpix, values);
       const auto* src = reinterpret_cast<const std::uint8_t*>(bytes.data());
-      std::vector<std::uint8_t> grey(n + 1, 0xA5), pixels(3 * n + 1, 0xA5), scratch(n);
+      std::vector<std::uint8_t> grey(n + 1, 0xA5);
       scaler.scaleRow(src, n, grey.data());
-      scaler.scaleRowToPixels(src, n, pixels.data(), scratch.data());
       for (int j = 0; j < n; ++j) {
         const int expected = c.bitpix > 0 ? scaleIntegerSample(static_cast<std::int64_t>(values[j]), s)
                                           : scaleFloatSample(values[j], s);
         EXPECT_EQ(grey[j], expected) << c.name << ", length " << n << ", sample " << j;
-        for (int k = 0; k < 3; ++k)
-          EXPECT_EQ(pixels[3 * j + k], expected) << c.name << ", length " << n << ", pixel " << j;
       }
       EXPECT_EQ(grey[n], 0xA5) << c.name << ", length " << n << ": written past the row";
-      EXPECT_EQ(pixels[3 * n], 0xA5) << c.name << ", length " << n << ": written past the pixels";
     }
   }
 }
@@ -286,7 +287,7 @@ class LoadTest : public ::testing::Test {
     return dir.write("f" + std::to_string(files++) + ".fits", bytes);
   }
   void load(const std::string& path) { LoadFitsImage(path, state, display, controls); }
-  int grey(int x, int y) const { return display.picture().row(y)[3 * x]; }
+  int grey(int x, int y) const { return display.picture().row(y)[x]; }
 
   test::TempDir dir;
   int files = 0;
@@ -304,9 +305,6 @@ TEST_F(LoadTest, TwoByTwoHasFitsRowZeroAtTheBottom) {
   EXPECT_EQ(grey(1, 0), 255);
   EXPECT_EQ(grey(0, 1), 0);
   EXPECT_EQ(grey(1, 1), 0);
-  const std::uint8_t* top = display.picture().row(0);
-  EXPECT_EQ(top[1], 255);  // green and red equal blue
-  EXPECT_EQ(top[2], 255);
 }
 
 TEST_F(LoadTest, RenderSetsWindowCaptionRangeAndEndSteps) {
@@ -566,6 +564,160 @@ TEST_F(LoadTest, SurveyCutWithDataminShowsADarkSky) {
     }
   }
   EXPECT_LT(sum / sky, 20) << "mean sky level";
+}
+
+
+// ------------------------------------------------- rows, threads, short files
+
+// What reading the rows one after the other through one row buffer gives:
+// each row takes what the data still hold (fewer bytes at the end, none after
+// it) over what the buffer held. The picture (top row first) and the counts
+// of its grey levels, by the one-sample rule of range.
+struct Expected {
+  std::vector<std::uint8_t> picture;
+  std::array<std::int32_t, 256> histogram{};
+};
+Expected rowByRow(int bitpix, int width, int height, const std::string& data, DisplayRange range) {
+  const int bytes = std::abs(bitpix) / 8;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * bytes;
+  std::vector<std::uint8_t> buffer(rowBytes, 0);
+  const SampleScaling s(range.low, range.high, 0);
+  Expected e;
+  e.picture.resize(static_cast<std::size_t>(width) * height);
+  std::size_t at = 0;
+  for (int i = 0; i < height; ++i) {
+    const std::size_t n = std::min(rowBytes, data.size() - at);
+    std::memcpy(buffer.data(), data.data() + at, n);
+    at += n;
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = buffer.data() + static_cast<std::size_t>(x) * bytes;
+      std::uint8_t g = 0;
+      switch (bitpix) {
+        case 8: g = scaleIntegerSample(decodeUnsigned8(p), s); break;
+        case 16: g = scaleIntegerSample(decodeSigned16(p), s); break;
+        case 32: g = scaleIntegerSample(decodeSigned32(p), s); break;
+        case -32: g = scaleFloatSample(decodeFloat32(p), s); break;
+        default: g = scaleFloatSample(decodeFloat64(p), s); break;
+      }
+      e.picture[static_cast<std::size_t>(height - 1 - i) * width + x] = g;
+      ++e.histogram[g];
+    }
+  }
+  return e;
+}
+
+// The row threads for one test, set back to the machine's rule after it.
+class RowThreads {
+ public:
+  explicit RowThreads(unsigned n) { setRowThreads(n); }
+  ~RowThreads() { setRowThreads(0); }
+};
+
+// Large, short and odd-sized files of every format, rendered and counted on
+// one thread and on all of them (every block shared out, also for small
+// files): the same picture and counters, those of reading row by row.
+TEST_F(LoadTest, RowsAreTheSameOnOneThreadAndOnAll) {
+  struct Case {
+    const char* name;
+    int bitpix, width, height;
+    std::size_t rowsHeld;   // whole rows of data in the file
+    std::size_t extraBytes;  // and bytes of the next row
+  };
+  const Case cases[] = {
+      {"one pixel", 8, 1, 1, 1, 0},
+      {"odd size, 8-bit", 8, 7, 13, 13, 0},
+      {"odd size, 16-bit", 16, 1001, 37, 37, 0},
+      {"odd size, -64", -64, 333, 101, 101, 0},
+      {"large 16-bit, threaded by size", 16, 2400, 2000, 2000, 0},
+      {"large 32-bit, threaded by size", 32, 1500, 1600, 1600, 0},
+      {"large -32, threaded by size", -32, 1201, 1999, 1999, 0},
+      {"short 16-bit, ends inside a row", 16, 2400, 2000, 1234, 1001},
+      {"short -32, ends at a row's end", -32, 701, 300, 150, 0},
+      {"short 8-bit, ends inside row 0", 8, 50, 40, 0, 17},
+      {"short 32-bit, no data at all", 32, 9, 1000, 0, 0},
+      {"short 8-bit, one byte of row 1", 8, 5, 3, 1, 1},
+  };
+  const unsigned all = std::max(2u, std::thread::hardware_concurrency());
+  controls.north_arrow = false;
+  for (const Case& c : cases) {
+    const int bytes = std::abs(c.bitpix) / 8;
+    const std::size_t rowBytes = static_cast<std::size_t>(c.width) * bytes;
+    std::string data(c.rowsHeld * rowBytes + c.extraBytes, '\0');
+    std::uint32_t seed = 7;
+    for (std::size_t i = 0; i < data.size(); i += bytes) {
+      seed = seed * 1664525u + 1013904223u;
+      const double v = c.bitpix == 8 ? seed >> 24 : c.bitpix < 0 ? ((seed >> 8) % 70000) / 1.37 : (seed >> 8) % 65536;
+      std::memcpy(&data[i], test::samples(c.bitpix, {v}).data(), std::min<std::size_t>(bytes, data.size() - i));
+    }
+    const bool whole = c.rowsHeld == static_cast<std::size_t>(c.height);
+    const std::string path = file(imageHeader(c.bitpix, c.width, c.height) +
+                                  (whole ? test::padToBlock(data, '\0') : data));
+    std::vector<std::uint8_t> pictures[2];
+    std::array<std::int32_t, 256> histograms[2];
+    for (int run = 0; run < 2; ++run) {
+      RowThreads threads(run == 0 ? 1 : all);
+      controls.background_position = controls.brightness_position = 0;
+      load(path);
+      const Raster& p = display.picture();
+      ASSERT_EQ(p.width(), c.width) << c.name;
+      ASSERT_EQ(p.height(), c.height) << c.name;
+      for (int y = 0; y < c.height; ++y) pictures[run].insert(pictures[run].end(), p.row(y), p.row(y) + c.width);
+      AutoRangeFitsImage(path, state, display, controls);
+      histograms[run] = state.histogram;
+    }
+    const Expected e = rowByRow(c.bitpix, c.width, c.height, data, state.displayRange);
+    EXPECT_TRUE(pictures[0] == e.picture) << c.name << ": one thread";
+    EXPECT_TRUE(pictures[1] == e.picture) << c.name << ": " << all << " threads";
+    EXPECT_EQ(histograms[0], e.histogram) << c.name << ": one thread";
+    EXPECT_EQ(histograms[1], e.histogram) << c.name << ": " << all << " threads";
+  }
+}
+
+// The read system calls this process has made so far, or -1 where the
+// kernel does not tell.
+long long readCalls() {
+  std::FILE* f = std::fopen("/proc/self/io", "r");
+  if (f == nullptr) return -1;
+  long long n = -1;
+  char line[128];
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "syscr: %lld", &n) == 1) break;
+  std::fclose(f);
+  return n;
+}
+
+// A file of a few kilobytes that declares a vast image: the rows past its end
+// repeat the tail row without a read each.
+TEST_F(LoadTest, TinyFileOfAVastImageIsDoneWithAFewReads) {
+  if (readCalls() < 0) GTEST_SKIP() << "no /proc/self/io";
+  controls.north_arrow = false;
+  // 8-bit rows of 1 sample, 500 000 000 declared, 100 held.
+  std::string data;
+  for (int i = 0; i < 100; ++i) data += static_cast<char>(i < 99 ? 10 : 200);
+  const std::string counted = file(imageHeader(8, 1, 500000000) + data);
+  long long before = readCalls();
+  AutoRangeFitsImage(counted, state, display, controls);
+  EXPECT_LT(readCalls() - before, 100) << "reads of the histogram pass";
+  const SampleScaling s(state.displayRange.low, state.displayRange.high, 0);
+  EXPECT_EQ(state.histogram[scaleIntegerSample(10, s)], 99);
+  EXPECT_EQ(state.histogram[scaleIntegerSample(200, s)], 500000000 - 99);
+
+  // 16-bit rows of 3 samples, 2 000 000 declared (an 8 MB picture), the data
+  // ending after one sample of row 2.
+  const std::string rendered = file(imageHeader(16, 3, 2000000) + test::samples(16, {1, 2, 3, 4, 5, 6, 7}));
+  before = readCalls();
+  load(rendered);
+  EXPECT_LT(readCalls() - before, 100) << "reads of the render pass";
+  const Raster& p = display.picture();
+  ASSERT_EQ(p.height(), 2000000);
+  const SampleScaling r(state.displayRange.low, state.displayRange.high, 0);
+  const int tail[3] = {scaleIntegerSample(7, r), scaleIntegerSample(5, r), scaleIntegerSample(6, r)};
+  int wrong = 0;
+  for (int y = 0; y < p.height() - 2; ++y)
+    for (int x = 0; x < 3; ++x) wrong += p.row(y)[x] != tail[x];
+  EXPECT_EQ(wrong, 0) << "every row past the end: 7 over the rest of row 1";
+  EXPECT_EQ(p.row(p.height() - 2)[0], scaleIntegerSample(4, r));
+  EXPECT_EQ(p.row(p.height() - 1)[2], scaleIntegerSample(3, r));
 }
 
 }  // namespace
