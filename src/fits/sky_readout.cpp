@@ -2,11 +2,18 @@
 
 namespace vv {
 
+ReadoutSolution readoutSolution(const FitsHeaderSummary& header, bool dssChosen) {
+  if (header.ownPlateSolution && (dssChosen || !header.ownLinearSolution))
+    return ReadoutSolution::platePolynomial;
+  return header.ownLinearSolution ? ReadoutSolution::linear : ReadoutSolution::none;
+}
+
 std::optional<SkyPosition> readoutSkyAtPixel(const FitsHeaderSummary& header, double px, double py,
                                              bool dssChosen) {
-  const bool polynomial = header.ownPlateSolution && (dssChosen || !header.ownLinearSolution);
-  if (!polynomial && !header.ownLinearSolution) return std::nullopt;
-  return skyAtPixel(header.linear, header.plate, header.subsample, px, py, polynomial);
+  const ReadoutSolution solution = readoutSolution(header, dssChosen);
+  if (solution == ReadoutSolution::none) return std::nullopt;
+  return skyAtPixel(header.linear, header.plate, header.subsample, px, py,
+                    solution == ReadoutSolution::platePolynomial);
 }
 
 }  // namespace vv

@@ -14,6 +14,11 @@ namespace vv {
 // dssChosen (the dsspolynom box) and the header has its own AMDX and AMDY
 // cards; otherwise its own linear solution; otherwise its own polynomial;
 // nullopt when it has neither (the readout then shows no sky position).
+enum class ReadoutSolution { none, linear, platePolynomial };
+
+// Which of the header's own solutions readoutSkyAtPixel uses, by the rule above.
+ReadoutSolution readoutSolution(const FitsHeaderSummary& header, bool dssChosen);
+
 std::optional<SkyPosition> readoutSkyAtPixel(const FitsHeaderSummary& header, double px, double py,
                                              bool dssChosen);
 

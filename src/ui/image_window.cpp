@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@
 #include "ui/window_frame.h"
 #include "ui/app_state.h"
 #include "viewer/pointer_readout.h"
+#include "viewer/status_line.h"
 
 namespace vv {
 
@@ -171,6 +173,7 @@ void PictureControl::enterEvent(QEnterEvent* event) {
 void PictureControl::leaveEvent(QEvent*) {
   if (crossHairShown_) update(crossHairRect(crossHairAt_));
   crossHairShown_ = false;
+  emit pointerLeft();
 }
 
 // --- The window
@@ -205,6 +208,10 @@ TRealsky::TRealsky(QWidget* owner, AppState& state, const ViewerControls& contro
 
   connect(Image1, &PictureControl::mouseMoved, this, [this](int x, int y) {
     guarded(parentWidget(), dialogs_, [&] { Image1MouseMove(x, y); });
+  });
+  connect(Image1, &PictureControl::pointerLeft, this, [this] {
+    pointerPosition_.reset();
+    emit statusChanged(QString());
   });
   connect(Image1, &PictureControl::mousePressed, this, [this](Qt::MouseButtons buttons) {
     guarded(parentWidget(), dialogs_, [&] { Image1MouseDown(buttons); });
@@ -260,6 +267,12 @@ bool TRealsky::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TRealsky::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    if (pointerPosition_)
+      QGuiApplication::clipboard()->setText(
+          QString::fromStdString(positionClipboardText(*pointerPosition_)));
+    return;
+  }
   if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) {
     QWidget::keyPressEvent(event);  // Ctrl+-, Alt++ and the like are not zooms
     return;
@@ -304,6 +317,11 @@ void TRealsky::Image1MouseMove(int x, int y) {
   if (!readout) return;
   if (readout->position) state_.lastMousePosition = *readout->position;
   setCaption(readout->caption);
+  pointerPosition_ = readout->position;
+  const std::optional<StoredSample> sample =
+      storedSampleAt(state_.currentFitsFile, state_.fits.header, readout->pixelX, readout->pixelY);
+  emit statusChanged(QString::fromStdString(
+      statusLineText(state_.fits.header, *readout, at.dssPolynomial, sample)));
 }
 
 void TRealsky::Image1MouseDown(Qt::MouseButtons buttons) {

@@ -4,11 +4,14 @@
 // operations for the FITS routines. One at a time, owned by the main window.
 #pragma once
 
+#include <optional>
+
 #include <QPoint>
 #include <QWidget>
 
 #include "fits/image_display.h"
 #include "fits/raster.h"
+#include "sky/plate_solution.h"
 #include "ui/picture_overlay.h"
 
 class QScrollArea;
@@ -50,6 +53,7 @@ class PictureControl : public QWidget {
 
  signals:
   void mouseMoved(int x, int y);
+  void pointerLeft();
   void mousePressed(Qt::MouseButtons buttons);
 
  protected:
@@ -119,12 +123,16 @@ class TRealsky : public QWidget, public ImageDisplay {
   void positionClicked();
   // The window was shown (true) or closed (false).
   void shownChanged(bool shown);
+  // The status line under the pointer (status_line.h); empty when the
+  // pointer left the picture.
+  void statusChanged(const QString& text);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // "+" zooms in and "-" zooms out as the wheel does (main keys or keypad).
+  // "+" zooms in and "-" zooms out as the wheel does (main keys or keypad);
+  // Ctrl+C copies the sky position under the pointer to the clipboard.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -137,6 +145,8 @@ class TRealsky : public QWidget, public ImageDisplay {
   RasterCanvas canvas_{&picture_};
   PictureOverlay overlay_;
   int wheelRemainder_ = 0;
+  // The sky position under the pointer while it is over the picture.
+  std::optional<SkyPosition> pointerPosition_;
   void centreIfWanted();
   bool centreWanted_ = false;
 };

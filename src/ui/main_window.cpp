@@ -329,6 +329,9 @@ void Tmainwindow::recreateImageWindow() {
   connect(imageWindow_, &TRealsky::positionClicked, this, [this] { sendClickedPosition(); });
   connect(imageWindow_, &TRealsky::shownChanged, this,
           [this](bool shown) { setImageCommandsEnabled(shown); });
+  connect(imageWindow_, &TRealsky::statusChanged, this, [this](const QString& text) {
+    if (ui_.statusLine) ui_.statusLine->setText(text);
+  });
   overlayItemToggled();
 }
 

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QLabel>
 
 #include "ui/error_guard.h"
 #include "ui/header_cards_window.h"
@@ -54,6 +56,16 @@ class PositionHints : public QObject {
 }  // namespace
 
 void Tmainwindow::addConveniences() {
+  // The status line: three lines of what the image window reads under the
+  // pointer, as wide as the window whatever the text (the window keeps its
+  // size).
+  ui_.statusLine = new QLabel(this);
+  ui_.statusLine->setObjectName(QStringLiteral("statusLine"));
+  ui_.statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  ui_.statusLine->setFixedHeight(3 * ui_.statusLine->fontMetrics().lineSpacing() + 4);
+  ui_.statusLine->setTextFormat(Qt::PlainText);
+  statusBar()->setSizeGripEnabled(false);
+  statusBar()->addWidget(ui_.statusLine, 1);
   // Beside the layout's short-cuts, which stay the first ones (and are shown).
   ui_.LoadFITSfile1->setShortcuts({ui_.LoadFITSfile1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O)});
   ui_.Exit1->setShortcuts({ui_.Exit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q)});

@@ -44,6 +44,8 @@ struct MainWindowWidgets {
   // the recent-files submenu of "&File" and "All header cards..." of "&Help".
   QMenu* RecentFiles1 = nullptr;
   QAction* AllHeaderCards1 = nullptr;
+  // The status line: what the image window reads under the pointer.
+  QLabel* statusLine = nullptr;
 };
 
 }  // namespace vv

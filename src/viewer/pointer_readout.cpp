@@ -30,6 +30,8 @@ std::optional<PointerReadout> readoutAt(const FitsHeaderSummary& header, const P
   py = std::nearbyint(sy * py) / sy;
 
   PointerReadout result;
+  result.pixelX = px;
+  result.pixelY = py;
   result.position = readoutSkyAtPixel(header, px, py, at.dssPolynomial);
   // Without a sky position the pixel position and value are all there is to show.
   std::string readout = " ";

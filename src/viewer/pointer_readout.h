@@ -24,6 +24,7 @@ struct PointerAt {
 struct PointerReadout {
   std::string caption;
   std::optional<SkyPosition> position;  // [rad]; none without a solution of the file's own
+  double pixelX = 0, pixelY = 0;        // the FITS pixel the caption names
 };
 
 // The caption at the pointer: the file's name part, two blanks, then with

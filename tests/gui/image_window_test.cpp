@@ -1,8 +1,12 @@
 // The image window as a user meets it: the caption under the pointer, the
 // wheel zooms and their limits, the cross-hair, the two command states.
+#include <cmath>
+
 #include <QAction>
 #include <QMouseEvent>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScreen>
 #include <QScrollBar>
@@ -15,6 +19,7 @@
 #include "ui/image_window.h"
 #include "ui/main_window.h"
 #include "ui/main_window_test_access.h"
+#include "viewer/status_line.h"
 
 using namespace vv;
 using namespace vv::testing;
@@ -122,6 +127,32 @@ class ImageWindowTest : public QObject {
         QString::fromStdString(raToSecondsText(state_->lastMousePosition.ra, ':')) + "   " +
         QString::fromStdString(decToSecondsText(state_->lastMousePosition.dec, 'd'));
     QCOMPARE(caption(), expected);
+  }
+
+  void statusLineUnderThePointerAndCtrlC() {
+    showColumns(40, 30, 3);
+    QLabel* status = widgetsOf(*main_).statusLine;
+    QVERIFY(status != nullptr);
+    moveTo(4, 9);  // FITS pixel (5, 21), stored 4 x 3
+    QVERIFY2(caption().startsWith("columns.fit  "), qPrintable(caption()));
+    const SkyPosition sky = state_->lastMousePosition;
+    const QStringList lines = status->text().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QString("x 5.000  y 21.000  stored 12  value 12"));
+    QCOMPARE(lines[1], QString::fromStdString(raToSecondsText(sky.ra, ':') + "   " +
+                                              decToSecondsText(sky.dec, 'd') + "   ") +
+                           QString::number(sky.ra * 180 / M_PI, 'f', 6) + " +" +
+                           QString::number(sky.dec * 180 / M_PI, 'f', 6));
+    QCOMPARE(lines[2], QString("linear WCS"));
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(window(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+             QString::fromStdString(positionClipboardText(sky)));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window()->Image1, &leave);
+    QCOMPARE(status->text(), QString());
   }
 
   void captionWithoutNorthArrow() {

@@ -1,0 +1,117 @@
+#include "viewer/status_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "fits/display_scale.h"
+#include "fits/fits_reader.h"
+#include "fits/header_scan.h"
+#include "fits/sample_scaling.h"
+#include "fits/sky_readout.h"
+#include "sky/angle_text.h"
+
+namespace vv {
+
+namespace {
+
+constexpr std::uint64_t kBlock = 2880;
+
+// The offset of the first data byte: the block after the one holding END.
+std::optional<std::uint64_t> dataOffset(int fd) {
+  char block[kBlock];
+  for (std::uint64_t at = 0; at < kMaxHeaderCards * 80; at += kBlock) {
+    if (::pread(fd, block, kBlock, static_cast<off_t>(at)) != static_cast<ssize_t>(kBlock))
+      return std::nullopt;
+    for (std::size_t card = 0; card < kBlock; card += 80)
+      if (std::string_view(block + card, 8) == "END     ") return at + kBlock;
+  }
+  return std::nullopt;
+}
+
+double decoded(SampleFormat format, const std::uint8_t* p) {
+  switch (format) {
+    case SampleFormat::unsigned8: return decodeUnsigned8(p);
+    case SampleFormat::signed16: return decodeSigned16(p);
+    case SampleFormat::signed32: return decodeSigned32(p);
+    case SampleFormat::float32: return decodeFloat32(p);
+    case SampleFormat::float64: return decodeFloat64(p);
+    case SampleFormat::unknown: break;
+  }
+  return 0;
+}
+
+// Shortest text that reads back as value; locale-free.
+std::string numberText(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+std::string degreesText(double radians, bool sign) {
+  const double degrees = radians * 180.0 / std::numbers::pi;
+  const std::string text = fixedText(degrees, 0, 6);
+  return sign && text[0] != '-' ? "+" + text : text;
+}
+
+}  // namespace
+
+std::optional<StoredSample> storedSampleAt(const std::string& path,
+                                           const FitsHeaderSummary& header, double px, double py) {
+  const SampleFormat format = sampleFormatFor(header.bitpix);
+  const long long ix = std::llround(px), iy = std::llround(py);
+  if (format == SampleFormat::unknown || ix < 1 || iy < 1 || ix > header.naxis1 ||
+      iy > header.naxis2)
+    return std::nullopt;
+  const std::unique_ptr<FitsReader> reader = FitsReader::open(path);
+  if (!reader) return std::nullopt;
+  const int fd = reader->descriptor();
+  const std::optional<std::uint64_t> start = dataOffset(fd);
+  if (!start) return std::nullopt;
+  const int bytes = bytesPerSample(format);
+  const std::uint64_t index =
+      static_cast<std::uint64_t>(iy - 1) * static_cast<std::uint64_t>(header.naxis1) +
+      static_cast<std::uint64_t>(ix - 1);
+  std::uint8_t raw[8];
+  if (::pread(fd, raw, bytes, static_cast<off_t>(*start + index * bytes)) != bytes)
+    return std::nullopt;
+  const PhysicalScaling scaling = readPhysicalScaling(fd, *start);
+  StoredSample sample;
+  sample.stored = decoded(format, raw);
+  sample.physical = scaling.bscale * sample.stored + scaling.bzero;
+  return sample;
+}
+
+std::string positionClipboardText(const SkyPosition& position) {
+  return raToSecondsText(position.ra, ':') + " " + decToSecondsText(position.dec, 'd') + " " +
+         degreesText(position.ra, false) + " " + degreesText(position.dec, true);
+}
+
+std::string statusLineText(const FitsHeaderSummary& header, const PointerReadout& readout,
+                           bool dssChosen, const std::optional<StoredSample>& sample) {
+  std::string text =
+      "x " + fixedText(readout.pixelX, 0, 3) + "  y " + fixedText(readout.pixelY, 0, 3);
+  if (sample)
+    text += "  stored " + numberText(sample->stored) + "  value " + numberText(sample->physical);
+  text += '\n';
+  if (readout.position) {
+    text += raToSecondsText(readout.position->ra, ':') + "   " +
+            decToSecondsText(readout.position->dec, 'd') + "   " +
+            degreesText(readout.position->ra, false) + " " +
+            degreesText(readout.position->dec, true);
+  }
+  text += '\n';
+  switch (readout.position ? readoutSolution(header, dssChosen) : ReadoutSolution::none) {
+    case ReadoutSolution::platePolynomial: return text + "DSS plate polynomial";
+    case ReadoutSolution::linear: return text + "linear WCS";
+    case ReadoutSolution::none: break;
+  }
+  return text + "no plate solution";
+}
+
+}  // namespace vv
