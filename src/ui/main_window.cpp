@@ -109,7 +109,10 @@ Tmainwindow::Tmainwindow(AppState& state, DialogProvider& dialogs, QWidget* pare
   FormCreate();
 }
 
-Tmainwindow::~Tmainwindow() { FormDestroy(); }
+Tmainwindow::~Tmainwindow() {
+  FormDestroy();
+  dropScaleMenu();
+}
 
 void Tmainwindow::createControls() {
   auto* client = new QWidget(this);

@@ -226,6 +226,7 @@ class Tmainwindow : public QMainWindow {
   void createControls();
   void connectControls();
   void buildScaleMenu();
+  void dropScaleMenu();
   void showDisplayScaleChecks();
   // Runs handler through the error guard.
   template <typename F>
@@ -253,7 +254,8 @@ class Tmainwindow : public QMainWindow {
   MainWindowWidgets ui_;
   DisplayScale displayScale_;
   std::string displaySettingsPath_;
-  struct ScaleMenu* scaleMenu_ = nullptr;  // owned by the menu bar's actions
+  struct ScaleMenu* scaleMenu_ = nullptr;  // the Scale menu's actions; freed with the window
+  QMetaObject::Connection scaleMenuGone_;
   std::vector<OnlineSurvey> onlineSurveys_;
   int pendingSourceIndex_ = -1;
   bool onlineRunning_ = false;

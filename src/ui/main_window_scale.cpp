@@ -57,6 +57,12 @@ void addChoices(QMenu* menu, const std::pair<const char*, Value> (&items)[N],
 
 }  // namespace
 
+void Tmainwindow::dropScaleMenu() {
+  disconnect(scaleMenuGone_);
+  delete scaleMenu_;
+  scaleMenu_ = nullptr;
+}
+
 void Tmainwindow::buildScaleMenu() {
   auto* menu = new QMenu(QStringLiteral("&Scale"), this);
   menu->setObjectName(QStringLiteral("Scale"));
@@ -67,10 +73,10 @@ void Tmainwindow::buildScaleMenu() {
   menuBar()->insertMenu(before, menu);
 
   scaleMenu_ = new ScaleMenu;
-  connect(menu, &QObject::destroyed, this, [this] {
-    delete scaleMenu_;
-    scaleMenu_ = nullptr;
-  });
+  // A menu taken away before the window goes takes its actions along. The
+  // window's own end disconnects first: by the time its children go, it is
+  // no Tmainwindow any more.
+  scaleMenuGone_ = connect(menu, &QObject::destroyed, this, [this] { dropScaleMenu(); });
   addChoices(menu, kLimitItems, scaleMenu_->limits, QStringLiteral("ScaleLimits"));
   menu->addSeparator();
   addChoices(menu, kStretchItems, scaleMenu_->stretches, QStringLiteral("ScaleStretch"));

@@ -101,7 +101,7 @@ inline GreySpread greySpreadOf(const std::array<std::uint64_t, 256>& counts) {
 inline GreySpread greySpreadOf(const Raster& picture) {
   std::array<std::uint64_t, 256> counts{};
   for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x) ++counts[picture.row(y)[3 * x]];
+    for (int x = 0; x < picture.width(); ++x) ++counts[picture.redAt(x, y)];
   return greySpreadOf(counts);
 }
 
