@@ -96,8 +96,8 @@ void BM_Limits(benchmark::State& state) {
   const std::string& path = files.file(bitpix);
   const double floor = renderFloor(path);
   const int fd = ::open(path.c_str(), O_RDONLY);
-  const vv::ImageLayout image{fd, 2880, vv::sampleFormatFor(bitpix), kSize, kSize,
-                              vv::readPhysicalScaling(fd, 2880)};
+  const vv::ImageLayout image{fd,    2880,  vv::sampleFormatFor(bitpix),
+                              kSize, kSize, vv::readPhysicalScaling(fd, 2880)};
   double total = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -113,8 +113,8 @@ void BM_Limits(benchmark::State& state) {
 
 void rules(benchmark::internal::Benchmark* b) {
   for (const int bitpix : {16, 32, -32})
-    for (const auto rule : {vv::ScaleLimits::minmax, vv::ScaleLimits::percentile995,
-                            vv::ScaleLimits::zscale})
+    for (const auto rule :
+         {vv::ScaleLimits::minmax, vv::ScaleLimits::percentile995, vv::ScaleLimits::zscale})
       b->Args({bitpix, static_cast<int>(rule)});
 }
 BENCHMARK(BM_Limits)->Apply(rules)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
   const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
   const int bitpix = argc > 4 ? std::atoi(argv[4]) : 16;
   const int bytes = std::abs(bitpix) / 8;
-  if (width < 1 || height < 1 || (bitpix != 8 && bitpix != 16 && bitpix != 32 && bitpix != -32 &&
-                                  bitpix != -64)) {
+  if (width < 1 || height < 1 ||
+      (bitpix != 8 && bitpix != 16 && bitpix != 32 && bitpix != -32 && bitpix != -64)) {
     std::fputs("fits_star_field: bad size or BITPIX\n", stderr);
     return 2;
   }
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
       const double v = image[static_cast<std::size_t>(y) * width + x];
       // Integer samples are rounded to the nearest level.
       vv::test::putSample(bitpix, bitpix > 0 ? std::round(v) : v,
-                               &row[static_cast<std::size_t>(x) * bytes]);
+                          &row[static_cast<std::size_t>(x) * bytes]);
     }
     std::fwrite(row.data(), 1, row.size(), f);
   }

@@ -115,8 +115,9 @@ void BM_CfitsioDecompressSameTiles(benchmark::State& state) {
     if (status != 0) state.SkipWithError("CFITSIO read failed");
     benchmark::DoNotOptimize(buffer.data());
   }
-  baselineSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                    static_cast<double>(state.iterations());
+  baselineSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+      static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * p.size[0] * p.size[1]);
 }
 BENCHMARK(BM_CfitsioDecompressSameTiles)->Unit(benchmark::kMillisecond);

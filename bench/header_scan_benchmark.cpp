@@ -41,9 +41,12 @@ std::string thousandCardHeader() {
 
 struct HeaderFile {
   HeaderFile() {
-    path = (std::filesystem::temp_directory_path() / ("vv-bench-header-" + std::to_string(getpid()))).string();
+    path =
+        (std::filesystem::temp_directory_path() / ("vv-bench-header-" + std::to_string(getpid())))
+            .string();
     const std::string bytes = thousandCardHeader();
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     size = bytes.size();
   }
   ~HeaderFile() { std::remove(path.c_str()); }
@@ -56,7 +59,8 @@ std::size_t plainRead(const std::string& path) {
   if (fd < 0) std::abort();
   static char buffer[16384];
   std::size_t total = 0;
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) total += static_cast<std::size_t>(got);
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+    total += static_cast<std::size_t>(got);
   ::close(fd);
   return total;
 }
@@ -82,8 +86,10 @@ void BM_ScanThousandCards(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["scan_us"] = std::chrono::duration<double, std::micro>(scanTime).count() / n;
   state.counters["read_us"] = std::chrono::duration<double, std::micro>(readTime).count() / n;
-  state.counters["ratio"] = static_cast<double>(scanTime.count()) / static_cast<double>(readTime.count());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size));
+  state.counters["ratio"] =
+      static_cast<double>(scanTime.count()) / static_cast<double>(readTime.count());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(file.size));
 }
 BENCHMARK(BM_ScanThousandCards);
 

@@ -40,7 +40,8 @@ class PaintCounter : public QObject {
 };
 
 void BM_GotoToPaintedField(benchmark::State& state) {
-  const std::string dir = (std::filesystem::temp_directory_path() / "veskavue-links-benchmark").string();
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / "veskavue-links-benchmark").string();
   std::filesystem::create_directories(dir);
   quint16 port = 0;
   {
@@ -68,7 +69,8 @@ void BM_GotoToPaintedField(benchmark::State& state) {
 
   auto waitForPaint = [&](int before) {
     const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (counter.paints == before && Clock::now() < deadline) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (counter.paints == before && Clock::now() < deadline)
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
   };
   // The first request makes the image window; the paint filter then watches it.
   mainwindow.Button1Click();
@@ -78,7 +80,8 @@ void BM_GotoToPaintedField(benchmark::State& state) {
   double gotoSeconds = 0, directSeconds = 0;
   int step = 0;
   for (auto _ : state) {
-    const double dec = (89.1 + 0.05 * (step++ % 4)) * kPi / 180, ra = (2.5 + 0.1 * (step % 3)) * kPi / 12;
+    const double dec = (89.1 + 0.05 * (step++ % 4)) * kPi / 180,
+                 ra = (2.5 + 0.1 * (step % 3)) * kPi / 12;
     // The floor: the same field requested from the window and painted.
     ui.Edit1->setText(QString::fromStdString(vv::raToMinutesText(ra, ':')));
     ui.Edit2->setText(QString::fromStdString(vv::decToMinutesText(dec, ':')));

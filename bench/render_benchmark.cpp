@@ -65,7 +65,9 @@ class Files {
     std::fclose(f);
     return paths_[bitpix] = path;
   }
-  std::string target(int bitpix) const { return dir_ + "/out" + std::to_string(bitpix + 100) + ".fits8"; }
+  std::string target(int bitpix) const {
+    return dir_ + "/out" + std::to_string(bitpix + 100) + ".fits8";
+  }
 
  private:
   std::string dir_;
@@ -155,7 +157,13 @@ void BM_Conversion(benchmark::State& state) {
 BENCHMARK(BM_PlainRead)->VV_SAMPLE_TYPES->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderPass)->VV_SAMPLE_TYPES->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HistogramPass)->VV_SAMPLE_TYPES->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Conversion)->Arg(16)->Arg(32)->Arg(-32)->Arg(-64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Conversion)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(-32)
+    ->Arg(-64)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

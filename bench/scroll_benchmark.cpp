@@ -64,8 +64,9 @@ void BM_ScrollRerenderAndRepaint(benchmark::State& state) {
     vv::LoadFitsImage(path, app.fits, window, mainwindow.controls());
     const auto t1 = Clock::now();
     // A user scroll: the bar's action, the re-render, then the paint it asks for.
-    vv::widgetsOf(mainwindow).background->triggerAction(step++ % 2 ? QAbstractSlider::SliderSingleStepSub
-                                                    : QAbstractSlider::SliderSingleStepAdd);
+    vv::widgetsOf(mainwindow)
+        .background->triggerAction(step++ % 2 ? QAbstractSlider::SliderSingleStepSub
+                                              : QAbstractSlider::SliderSingleStepAdd);
     const auto tp = Clock::now();
     window.Image1->repaint();
     const auto t2 = Clock::now();

@@ -116,7 +116,8 @@ bool CutFile::row(const std::uint16_t* samples) {
 bool CutFile::commit() {
   if (headerAt_ < 0 && !startData()) return false;
   if (rows_ != n2_) return false;
-  const std::uint64_t dataBytes = 2ull * static_cast<std::uint64_t>(n1_) * static_cast<std::uint64_t>(n2_);
+  const std::uint64_t dataBytes =
+      2ull * static_cast<std::uint64_t>(n1_) * static_cast<std::uint64_t>(n2_);
   if (dataBytes % kBlock != 0) file_.writeZeros(kBlock - dataBytes % kBlock);
   std::string header;
   header.reserve(headerBytes_);

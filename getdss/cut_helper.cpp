@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     report = std::string(1, static_cast<char>(GETDSS_INTERNAL));
   }
   for (std::size_t done = 0; done < report.size();) {
-    const ssize_t n = ::write(getdss::kReportDescriptor, report.data() + done, report.size() - done);
+    const ssize_t n =
+        ::write(getdss::kReportDescriptor, report.data() + done, report.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return 2;
     done += static_cast<std::size_t>(n);

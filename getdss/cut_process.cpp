@@ -110,12 +110,12 @@ bool parseCutArguments(const std::vector<std::string>& a, CutArguments& out) {
   r = ImageRequest{};
   long source = 0, prompt = 0, subsample = 0;
   if (!(parseInteger(a[0], out.parent) && parseText(a[1], r.supplementDir) &&
-        parseText(a[2], r.dataDir) && parseText(a[3], r.resultFile) &&
-        parseInteger(a[4], source) && parseInteger(a[5], prompt) &&
-        parseInteger(a[6], subsample) && parseBits(a[7], r.ra) && parseBits(a[8], r.dec) &&
-        parseBits(a[9], r.width) && parseBits(a[10], r.height) &&
+        parseText(a[2], r.dataDir) && parseText(a[3], r.resultFile) && parseInteger(a[4], source) &&
+        parseInteger(a[5], prompt) && parseInteger(a[6], subsample) && parseBits(a[7], r.ra) &&
+        parseBits(a[8], r.dec) && parseBits(a[9], r.width) && parseBits(a[10], r.height) &&
         parseText(a[11], r.programName) && parseText(a[12], r.cdPromptStart) &&
-        parseText(a[13], r.cdPromptEnd) && parseText(a[14], out.plateName) && parseText(a[15], out.answerFile)))
+        parseText(a[13], r.cdPromptEnd) && parseText(a[14], out.plateName) &&
+        parseText(a[15], out.answerFile)))
     return false;
   if (source < INT32_MIN || source > INT32_MAX || prompt < 0 || prompt > 255 ||
       subsample < INT32_MIN || subsample > INT32_MAX)
@@ -186,12 +186,14 @@ int runCutProcess(const std::string& program, const std::vector<std::string>& ar
     char buf[4096];
     const ssize_t got = ::read(report[0], buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
-    if (got > 0 && received.size() < kMaxReport) received.append(buf, static_cast<std::size_t>(got));
+    if (got > 0 && received.size() < kMaxReport)
+      received.append(buf, static_cast<std::size_t>(got));
     ended = got <= 0;
   }
-  const int result = !received.empty() && static_cast<unsigned char>(received[0]) <= GETDSS_SURVEY_CONFIG
-                         ? static_cast<unsigned char>(received[0])
-                         : -1;
+  const int result =
+      !received.empty() && static_cast<unsigned char>(received[0]) <= GETDSS_SURVEY_CONFIG
+          ? static_cast<unsigned char>(received[0])
+          : -1;
   if (result >= 0 && received.size() > 1) std::fputs(received.c_str() + 1, stderr);
   ::close(report[0]);
   if (!ended) ::kill(pid, SIGKILL);

@@ -33,18 +33,18 @@ bool sourceTakes(int source, const PlateEntry& p) {
 // structure or compression rather than the plate.
 bool isOwnOrStructural(std::string_view key) {
   static constexpr std::string_view exact[] = {
-      "SIMPLE", "XTENSION", "BITPIX", "EXTEND", "PCOUNT", "GCOUNT", "TFIELDS", "THEAP",
-      "EXTNAME", "EXTVER", "BZERO", "BSCALE", "BLANK", "CHECKSUM", "DATASUM", "END",
-      "CNPIX1", "CNPIX2", "DATAMIN", "DATAMAX", "EQUINOX", "RADESYS", "RADECSYS", "LONPOLE",
-      "LATPOLE", "COMMENT", "", "ZIMAGE", "ZBITPIX", "ZCMPTYPE", "ZQUANTIZ", "ZDITHER0",
-      "ZSIMPLE", "ZEXTEND", "ZBLOCKED", "ZTENSION", "ZPCOUNT", "ZGCOUNT", "ZHECKSUM",
-      "ZDATASUM", "ZBLANK", "ZSCALE", "ZZERO", "XPIXELSZ", "YPIXELSZ", "PPO3", "PPO6"};
+      "SIMPLE",  "XTENSION", "BITPIX",   "EXTEND",   "PCOUNT",   "GCOUNT",   "TFIELDS",  "THEAP",
+      "EXTNAME", "EXTVER",   "BZERO",    "BSCALE",   "BLANK",    "CHECKSUM", "DATASUM",  "END",
+      "CNPIX1",  "CNPIX2",   "DATAMIN",  "DATAMAX",  "EQUINOX",  "RADESYS",  "RADECSYS", "LONPOLE",
+      "LATPOLE", "COMMENT",  "",         "ZIMAGE",   "ZBITPIX",  "ZCMPTYPE", "ZQUANTIZ", "ZDITHER0",
+      "ZSIMPLE", "ZEXTEND",  "ZBLOCKED", "ZTENSION", "ZPCOUNT",  "ZGCOUNT",  "ZHECKSUM", "ZDATASUM",
+      "ZBLANK",  "ZSCALE",   "ZZERO",    "XPIXELSZ", "YPIXELSZ", "PPO3",     "PPO6"};
   for (std::string_view e : exact)
     if (key == e) return true;
   static constexpr std::string_view prefixes[] = {
-      "NAXIS", "TTYPE", "TFORM", "TUNIT", "TDIM", "TSCAL", "TZERO", "TNULL", "ZNAXIS", "ZTILE",
-      "ZNAME", "ZVAL", "SUBSAM", "CTYPE", "CRPIX", "CRVAL", "CDELT", "CROTA", "CD1_", "CD2_",
-      "PC1_", "PC2_", "CUNIT"};
+      "NAXIS",  "TTYPE", "TFORM", "TUNIT", "TDIM",   "TSCAL", "TZERO", "TNULL",
+      "ZNAXIS", "ZTILE", "ZNAME", "ZVAL",  "SUBSAM", "CTYPE", "CRPIX", "CRVAL",
+      "CDELT",  "CROTA", "CD1_",  "CD2_",  "PC1_",   "PC2_",  "CUNIT"};
   for (std::string_view p : prefixes)
     if (key.starts_with(p)) return true;
   return false;
@@ -179,8 +179,8 @@ int cutAndBin(fitsfile* in, long naxes[2], const Placement& p, CutFile& out, lon
       plate.resize(static_cast<std::size_t>(readW * (ry1 - ry0 + 1)));  // read in full below
       long fpixel[2] = {cx0, ry0}, lpixel[2] = {cx1, ry1}, inc[2] = {1, 1};
       int status = 0, anynul = 0, nul = 0;
-      if (fits_read_subset(in, TINT, fpixel, lpixel, inc, &nul, plate.data(), &anynul,
-                           &status) != 0)
+      if (fits_read_subset(in, TINT, fpixel, lpixel, inc, &nul, plate.data(), &anynul, &status) !=
+          0)
         return GETDSS_PLATE_UNREADABLE;
     }
     // Cut columns [c0, c1) lie on the plate; cut column c is plate column p.x0 + c.
@@ -218,14 +218,14 @@ int cutAndBin(fitsfile* in, long naxes[2], const Placement& p, CutFile& out, lon
 
 int validateRequest(const ImageRequest* r, bool needsResult) {
   if (!r || !r->dataDir || !r->supplementDir) return GETDSS_BAD_REQUEST;
-  if (!std::isfinite(r->ra) || !std::isfinite(r->dec) ||
-      std::fabs(r->dec) > std::numbers::pi / 2)
+  if (!std::isfinite(r->ra) || !std::isfinite(r->dec) || std::fabs(r->dec) > std::numbers::pi / 2)
     return GETDSS_BAD_REQUEST;
   if (r->source < 0 || r->source > 4) return GETDSS_BAD_REQUEST;
   if (!needsResult) return GETDSS_OK;
   if (!r->resultFile || !r->resultFile[0]) return GETDSS_BAD_REQUEST;
   for (double side : {r->width, r->height})
-    if (!(side > 0 && side <= static_cast<double>(GETDSS_MAX_FIELD_ARCMIN))) return GETDSS_BAD_REQUEST;
+    if (!(side > 0 && side <= static_cast<double>(GETDSS_MAX_FIELD_ARCMIN)))
+      return GETDSS_BAD_REQUEST;
   if (std::find(std::begin(kSubsamples), std::end(kSubsamples), r->subsample) ==
       std::end(kSubsamples))
     return GETDSS_BAD_REQUEST;
@@ -261,13 +261,12 @@ bool placeField(const PlateEntry& plate, const ImageRequest& r, Placement& p) {
   const long x1 = p.x0 + p.n1 * r.subsample - 1, y1 = p.y0 + p.n2 * r.subsample - 1;
   p.whole = p.x0 >= 1 && p.y0 >= 1 && x1 <= plate.naxis1 && y1 <= plate.naxis2;
   p.overlaps = x1 >= 1 && y1 >= 1 && p.x0 <= plate.naxis1 && p.y0 <= plate.naxis2;
-  p.holdsTarget = t->x >= 0.5 && t->y >= 0.5 && t->x < plate.naxis1 + 0.5 &&
-                  t->y < plate.naxis2 + 0.5;
+  p.holdsTarget =
+      t->x >= 0.5 && t->y >= 0.5 && t->x < plate.naxis1 + 0.5 && t->y < plate.naxis2 + 0.5;
   return true;
 }
 
-int listPlates(const ImageRequest& r, std::vector<PlateEntry>& index,
-               std::vector<PlateHit>& hits) {
+int listPlates(const ImageRequest& r, std::vector<PlateEntry>& index, std::vector<PlateHit>& hits) {
   const int status = loadPlateIndex(r.dataDir, r.supplementDir, index);
   if (status != GETDSS_OK) return status;
   ImageRequest probe = r;
@@ -298,8 +297,7 @@ int extractField(const ImageRequest& r, const char* plateName, std::string& mess
     if (plateName ? e.name != plateName : !sourceTakes(r.source, e)) continue;
     Placement p;
     if (!placeField(e, r, p) || !p.overlaps) continue;
-    if (!found || rank(p) < rank(best) ||
-        (rank(p) == rank(best) && p.distance < best.distance)) {
+    if (!found || rank(p) < rank(best) || (rank(p) == rank(best) && p.distance < best.distance)) {
       best = p;
       found = true;
     }
@@ -328,8 +326,8 @@ int cutPlateFile(const std::string& path, const Placement& best, const char* res
   long naxes[2] = {0, 0};
   int equivType = 0;
   if (!moveToImage(in.get(), naxes, &equivType) || naxes[0] != plate.naxis1 ||
-      naxes[1] != plate.naxis2 || (equivType != BYTE_IMG && equivType != SHORT_IMG &&
-                                   equivType != USHORT_IMG))
+      naxes[1] != plate.naxis2 ||
+      (equivType != BYTE_IMG && equivType != SHORT_IMG && equivType != USHORT_IMG))
     return GETDSS_PLATE_UNREADABLE;
 
   CutFile out(resultFile, best.n1, best.n2, equivType == SHORT_IMG);
@@ -371,7 +369,8 @@ int cutPlateFile(const std::string& path, const Placement& best, const char* res
     if (!writeCard(out, c)) return GETDSS_RESULT_NOT_WRITABLE;
   }
   if (!best.whole) {
-    std::string c = "COMMENT   Part of the field lies beyond the plate's edge; it is filled with 0.";
+    std::string c =
+        "COMMENT   Part of the field lies beyond the plate's edge; it is filled with 0.";
     c.resize(80, ' ');
     if (!writeCard(out, c)) return GETDSS_RESULT_NOT_WRITABLE;
   }
@@ -381,8 +380,7 @@ int cutPlateFile(const std::string& path, const Placement& best, const char* res
   if (status != GETDSS_OK) return status;
   const std::string minCard = integerCard("DATAMIN", dataMin, "Lowest sample value");
   const std::string maxCard = integerCard("DATAMAX", dataMax, "Highest sample value");
-  if (!out.modifyCard("DATAMIN", minCard) || !out.modifyCard("DATAMAX", maxCard) ||
-      !out.commit())
+  if (!out.modifyCard("DATAMIN", minCard) || !out.modifyCard("DATAMAX", maxCard) || !out.commit())
     return GETDSS_RESULT_NOT_WRITABLE;
   return GETDSS_OK;
 }

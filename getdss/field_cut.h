@@ -12,10 +12,10 @@ namespace getdss {
 // Where a field falls on one plate file.
 struct Placement {
   const PlateEntry* plate = nullptr;
-  Pixel target;              // file pixel of the field centre
-  double distance = 0;       // plate centre to the target [rad]
-  long x0 = 0, y0 = 0;       // file pixel of the cut's first plate pixel
-  long n1 = 0, n2 = 0;       // image size [image pixel]
+  Pixel target;         // file pixel of the field centre
+  double distance = 0;  // plate centre to the target [rad]
+  long x0 = 0, y0 = 0;  // file pixel of the cut's first plate pixel
+  long n1 = 0, n2 = 0;  // image size [image pixel]
   int subsample = 1;
   bool whole = false;        // the cut lies on the file's pixels entirely
   bool holdsTarget = false;  // the target lies on them

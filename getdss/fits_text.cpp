@@ -71,8 +71,8 @@ std::string exactNumberText(double value) {
 
 std::string numberCard(std::string_view key, double value, std::string_view comment) {
   std::array<char, 32> buf{};
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                               std::chars_format::scientific, 13);
+  const auto r =
+      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific, 13);
   std::string v(buf.data(), r.ptr);
   std::replace(v.begin(), v.end(), 'e', 'E');
   return card(key, v, comment);

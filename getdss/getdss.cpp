@@ -83,8 +83,8 @@ GETDSS_API int32_t ImageExtractFromPlate(const ImageRequest* request, const char
   });
 }
 
-GETDSS_API int32_t GetPlateList(const ImageRequest* request, GetdssPlate* plates,
-                                int32_t capacity, int32_t* count) {
+GETDSS_API int32_t GetPlateList(const ImageRequest* request, GetdssPlate* plates, int32_t capacity,
+                                int32_t* count) {
   return guarded([&] {
     if (!count || capacity < 0 || (capacity > 0 && !plates))
       return static_cast<int>(GETDSS_BAD_REQUEST);

@@ -216,12 +216,12 @@ enum { GETDSS_NAME_SIZE = 1024, GETDSS_ID_SIZE = 32 };
 /* One plate that holds a position. Texts are zero-terminated and truncated to
  * fit (plates whose relative path does not fit are not indexed). */
 typedef struct GetdssPlate {
-  char name[GETDSS_NAME_SIZE];    /* path relative to the data location: the plate's name */
-  char plateId[GETDSS_ID_SIZE];   /* PLATEID, trimmed */
-  char label[GETDSS_ID_SIZE];     /* PLTLABEL, trimmed */
-  double distance;                /* from the plate centre to the position [rad] */
-  double x, y;                    /* the position on the file's pixels (1-based, FITS) */
-  int32_t naxis1, naxis2;         /* the file's size [pixel] */
+  char name[GETDSS_NAME_SIZE];  /* path relative to the data location: the plate's name */
+  char plateId[GETDSS_ID_SIZE]; /* PLATEID, trimmed */
+  char label[GETDSS_ID_SIZE];   /* PLTLABEL, trimmed */
+  double distance;              /* from the plate centre to the position [rad] */
+  double x, y;                  /* the position on the file's pixels (1-based, FITS) */
+  int32_t naxis1, naxis2;       /* the file's size [pixel] */
 } GetdssPlate;
 
 /* The library's GETDSS_VERSION. */
@@ -237,8 +237,8 @@ GETDSS_API int32_t ImageExtract(const ImageRequest* request);
  * the position; the first min(*count, capacity) are written to plates (which
  * may be null when capacity is 0). Returns a GetdssResult; 0 with *count 0
  * when no plate holds the position. */
-GETDSS_API int32_t GetPlateList(const ImageRequest* request, GetdssPlate* plates,
-                                int32_t capacity, int32_t* count);
+GETDSS_API int32_t GetPlateList(const ImageRequest* request, GetdssPlate* plates, int32_t capacity,
+                                int32_t* count);
 
 /* As ImageExtract, but cuts from the plate named plateName (a name that
  * GetPlateList gives), whichever source the request names. */
@@ -294,17 +294,20 @@ typedef int32_t (*GetdssProgress)(void* context, int64_t received, int64_t total
 /* The caller's side of an online call; every pointer may be null. */
 typedef struct GetdssSurveyCall {
   GetdssProgress progress;
-  void* context;        /* handed to progress */
-  char* message;        /* receives the result in words ("" on success) */
+  void* context; /* handed to progress */
+  char* message; /* receives the result in words ("" on success) */
   int32_t messageSize;
-  char* url;            /* receives the URL asked for */
+  char* url; /* receives the URL asked for */
   int32_t urlSize;
-  uint8_t urlOnly;      /* 1: fill url and return GETDSS_OK; nothing fetched */
-  uint8_t reserved[7];  /* zero */
+  uint8_t urlOnly;     /* 1: fill url and return GETDSS_OK; nothing fetched */
+  uint8_t reserved[7]; /* zero */
 } GetdssSurveyCall;
 
-enum { GETDSS_SURVEY_NAME_SIZE = 64, GETDSS_SURVEY_TITLE_SIZE = 128,
-       GETDSS_SURVEY_URL_SIZE = 1024 };
+enum {
+  GETDSS_SURVEY_NAME_SIZE = 64,
+  GETDSS_SURVEY_TITLE_SIZE = 128,
+  GETDSS_SURVEY_URL_SIZE = 1024
+};
 
 typedef struct GetdssSurvey {
   char name[GETDSS_SURVEY_NAME_SIZE];

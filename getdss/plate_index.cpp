@@ -67,7 +67,6 @@ class FitsFile {
   fitsfile* f_ = nullptr;
 };
 
-
 std::string absoluteLocation(const std::string& dataDir) {
   std::error_code ec;
   fs::path p = fs::weakly_canonical(fs::absolute(dataDir, ec), ec);
@@ -120,8 +119,7 @@ Scan walk(const fs::path& root) {
     // A survey is a few levels of folders; a data location set to "/" or a
     // home folder by mistake must not walk the whole file system.
     if (dir && it.depth() + 1 >= kMaxFolderDepth) it.disable_recursion_pending();
-    if (!dir && !(e.is_regular_file(e2) && isPlateFileName(e.path().filename().string())))
-      continue;
+    if (!dir && !(e.is_regular_file(e2) && isPlateFileName(e.path().filename().string()))) continue;
     scan.newest = std::max(scan.newest, changed(e.path()));
     if (!dir) scan.files.push_back(e.path().lexically_relative(root));
   }
@@ -147,8 +145,6 @@ std::vector<PlateEntry> readPlates(const fs::path& root, const Scan& scan) {
   }
   return plates;
 }
-
-
 
 std::vector<std::string_view> splitTabs(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -181,8 +177,8 @@ bool readPlateHeader(const std::string& path, PlateEntry& entry) {
   FitsFile f(path);
   if (!f.get()) return false;
   long naxes[2] = {0, 0};
-  if (!moveToPlateImage(f.get(), naxes) || naxes[0] <= 0 || naxes[1] <= 0 ||
-      naxes[0] > 1000000 || naxes[1] > 1000000)
+  if (!moveToPlateImage(f.get(), naxes) || naxes[0] <= 0 || naxes[1] <= 0 || naxes[0] > 1000000 ||
+      naxes[1] > 1000000)
     return false;
   PlateModel& m = entry.model;
   const auto rah = f.number("PLTRAH"), ram = f.number("PLTRAM"), ras = f.number("PLTRAS");
@@ -221,7 +217,8 @@ bool readPlateHeader(const std::string& path, PlateEntry& entry) {
   entry.plateId = fitsStringValue(f.value("PLATEID").value_or(""));
   entry.label = fitsStringValue(f.value("PLTLABEL").value_or(""));
   for (std::string* s : {&entry.plateId, &entry.label})
-    std::replace_if(s->begin(), s->end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
+    std::replace_if(
+        s->begin(), s->end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
   entry.naxis1 = static_cast<int>(naxes[0]);
   entry.naxis2 = static_cast<int>(naxes[1]);
   entry.north = decSign > 0;

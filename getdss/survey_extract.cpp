@@ -91,8 +91,8 @@ int extractFromSurvey(const ImageRequest& r, const std::string& survey,
   if (const auto kept = cache.lookup(url)) {
     const int status = cutAnswer(r, *kept, cut, message);
     // A kept answer damaged on disk since is asked for again.
-    if (status != GETDSS_NOT_FITS && status != GETDSS_CUT_ANSWER &&
-        status != GETDSS_EMPTY_ANSWER && status != GETDSS_NO_PLATE_SOLUTION)
+    if (status != GETDSS_NOT_FITS && status != GETDSS_CUT_ANSWER && status != GETDSS_EMPTY_ANSWER &&
+        status != GETDSS_NO_PLATE_SOLUTION)
       return status;
     message.clear();
   }

@@ -124,11 +124,11 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
         return fail(GETDSS_EMPTY_ANSWER, "the service sent an empty answer");
       return fail(GETDSS_CUT_ANSWER,
                   "the answer was cut short (" + sizeText(a.body.size()) + " of " +
-                      (announced >= 0 ? std::to_string(announced) : std::string("?")) +
-                      " bytes)");
+                      (announced >= 0 ? std::to_string(announced) : std::string("?")) + " bytes)");
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_TOO_MANY_REDIRECTS:
-      return fail(GETDSS_INSECURE, "the service redirected to an address not taken (" + detail + ")");
+      return fail(GETDSS_INSECURE,
+                  "the service redirected to an address not taken (" + detail + ")");
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CACERT_BADFILE:
@@ -143,8 +143,8 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
   if (a.httpStatus < 200 || a.httpStatus > 299)
     return fail(GETDSS_HTTP_STATUS, "the service answered HTTP " + std::to_string(a.httpStatus));
   if (announced >= 0 && static_cast<curl_off_t>(a.body.size()) != announced)
-    return fail(GETDSS_CUT_ANSWER, "the answer was cut short (" + sizeText(a.body.size()) +
-                                       " of " + std::to_string(announced) + " bytes)");
+    return fail(GETDSS_CUT_ANSWER, "the answer was cut short (" + sizeText(a.body.size()) + " of " +
+                                       std::to_string(announced) + " bytes)");
   return a;
 }
 

@@ -50,8 +50,8 @@ bool validUrl(std::string_view s) {
 
 std::string fixed(double value, int decimals) {
   std::array<char, 64> buf{};
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                               std::chars_format::fixed, decimals);
+  const auto r =
+      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
   return std::string(buf.data(), r.ptr);
 }
 
@@ -135,8 +135,8 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
     if (!inSection) return true;
     inSection = false;
     if (current.name == kSesameSection) {
-      config.sesame.urlTemplate = current.urlTemplate.empty() ? config.sesame.urlTemplate
-                                                              : current.urlTemplate;
+      config.sesame.urlTemplate =
+          current.urlTemplate.empty() ? config.sesame.urlTemplate : current.urlTemplate;
       config.sesame.timeoutSeconds = current.timeoutSeconds;
       return true;
     }

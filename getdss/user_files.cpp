@@ -16,7 +16,8 @@ std::string userFolder(UserFolder which) {
   const char* xdg = std::getenv(cache ? "XDG_CACHE_HOME" : "XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/veskavue";
-  if (home && home[0] == '/') return std::string(home) + (cache ? "/.cache" : "/.config") + "/veskavue";
+  if (home && home[0] == '/')
+    return std::string(home) + (cache ? "/.cache" : "/.config") + "/veskavue";
   return {};
 }
 

@@ -82,8 +82,10 @@ int fixed(int argc, char** argv) {
 }  // namespace
 
 int angle(int argc, char** argv) {
-  if (argc < 1) return usageError("angle", "missing subcommand (parse, ra-minutes, dec-minutes, "
-                                  "ra-seconds, dec-seconds, fixed)");
+  if (argc < 1)
+    return usageError("angle",
+                      "missing subcommand (parse, ra-minutes, dec-minutes, "
+                      "ra-seconds, dec-seconds, fixed)");
   const std::string sub = argv[0];
   if (sub == "parse") return parse(argc - 1, argv + 1);
   if (sub == "fixed") return fixed(argc - 1, argv + 1);

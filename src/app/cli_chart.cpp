@@ -55,7 +55,8 @@ bool parseChartArgs(int argc, char** argv, ChartArgs& a, std::vector<char*>& res
       if (!value(i, v)) return false;
       const auto page = parseChartPage(v);
       if (!page) {
-        usageError(kCommand, "--size takes a4, a5, a3, letter or WIDTHxHEIGHT in mm, not '" + v + "'");
+        usageError(kCommand,
+                   "--size takes a4, a5, a3, letter or WIDTHxHEIGHT in mm, not '" + v + "'");
         return false;
       }
       a.chart.page = *page;
@@ -169,8 +170,10 @@ std::string slugOf(const std::string& text) {
   for (const char c : text) {
     const bool keep = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                       c == '+' || c == '-' || c == '.';
-    if (keep) s += c;
-    else if (!s.empty() && s.back() != '_') s += '_';
+    if (keep)
+      s += c;
+    else if (!s.empty() && s.back() != '_')
+      s += '_';
   }
   while (!s.empty() && (s.back() == '_' || s.back() == '.')) s.pop_back();
   if (s.size() > 40) s.resize(40);
@@ -224,12 +227,14 @@ int chartList(const ChartArgs& a, ViewOptions& view) {
     std::fprintf(stderr, "%s\n", opened.message.c_str());
     return 2;
   }
-  if (!a.survey.empty() && !lib->hasSurveys()) return usageError(kCommand, ExtractionLibrary::kNoSurveys);
+  if (!a.survey.empty() && !lib->hasSurveys())
+    return usageError(kCommand, ExtractionLibrary::kNoSurveys);
   // A text that is neither a position nor a built-in name goes to the
   // library's name resolver, when the library has one.
   OnlineResolver online;
   if (lib->hasSurveys())
-    online = [&](const std::string& name, std::string& message) -> std::optional<SkyPositionDegrees> {
+    online = [&](const std::string& name,
+                 std::string& message) -> std::optional<SkyPositionDegrees> {
       SkyPositionDegrees p;
       const OnlineResult r = lib->resolveObjectName(name, p.ra, p.dec, {});
       if (r.status == GETDSS_OK) return p;
@@ -275,7 +280,8 @@ int chartList(const ChartArgs& a, ViewOptions& view) {
     if (a.survey.empty()) {
       const int result = lib->imageExtract(q);
       if (result != 0) {
-        failures.push_back({e.line, e.text, "the extraction library answered " + std::to_string(result)});
+        failures.push_back(
+            {e.line, e.text, "the extraction library answered " + std::to_string(result)});
         continue;
       }
     } else {
@@ -319,7 +325,8 @@ int chart(int argc, char** argv) {
   QGuiApplication app(qtArgc, qtArgv);
 
   if (!a.list.empty()) return chartList(a, view);
-  if (view.files.size() != 2) return usageError(kCommand, "give IN OUT, or --list FILE --out-dir DIR");
+  if (view.files.size() != 2)
+    return usageError(kCommand, "give IN OUT, or --list FILE --out-dir DIR");
   std::optional<SkyPosition> target;
   if (!a.target.empty()) {
     std::string message;

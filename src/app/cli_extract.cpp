@@ -142,8 +142,8 @@ void fillRequest(const Options& o, bool wantsField, Request& r) {
 
 std::string fixed(double value, int decimals) {
   std::array<char, 64> buf{};
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                               std::chars_format::fixed, decimals);
+  const auto r =
+      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
   return std::string(buf.data(), r.ptr);
 }
 
@@ -195,8 +195,8 @@ int run(const char* command, int argc, char** argv, bool wantsField) {
   // name, plate id, distance from the plate centre [deg], position on the file [pixel]
   for (const GetdssPlate& p : plates) {
     const std::string line = std::string(p.name) + "\t" + p.plateId + "\t" +
-                             fixed(p.distance * 180 / std::numbers::pi, 4) + "\t" +
-                             fixed(p.x, 2) + "\t" + fixed(p.y, 2) + "\n";
+                             fixed(p.distance * 180 / std::numbers::pi, 4) + "\t" + fixed(p.x, 2) +
+                             "\t" + fixed(p.y, 2) + "\n";
     std::fputs(line.c_str(), stdout);
   }
   return 0;
@@ -220,8 +220,7 @@ int surveys(int argc, char**) {
   }
   if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
   // name, title, URL template
-  for (const GetdssSurvey& s : list)
-    std::printf("%s\t%s\t%s\n", s.name, s.title, s.urlTemplate);
+  for (const GetdssSurvey& s : list) std::printf("%s\t%s\t%s\n", s.name, s.title, s.urlTemplate);
   return status == GETDSS_OK ? 0 : 1;
 }
 

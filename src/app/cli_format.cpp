@@ -66,14 +66,26 @@ std::string jsonString(std::string_view text) {
     }
     if (n == 1) {
       switch (b) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
         default:
-          if (b < 0x20 || b == 0x7f) appendEscape(out, b);
-          else out += static_cast<char>(b);
+          if (b < 0x20 || b == 0x7f)
+            appendEscape(out, b);
+          else
+            out += static_cast<char>(b);
       }
     } else {
       out.append(text.substr(i, n));

@@ -97,9 +97,12 @@ int header(int argc, char** argv) {
       ++i;
       break;
     }
-    if (std::strcmp(argv[i], "--datamin") == 0) controls.use_datamin = true;
-    else if (std::strcmp(argv[i], "--no-datamin") == 0) controls.use_datamin = false;
-    else return usageError("header", std::string("unknown option '") + argv[i] + "'");
+    if (std::strcmp(argv[i], "--datamin") == 0)
+      controls.use_datamin = true;
+    else if (std::strcmp(argv[i], "--no-datamin") == 0)
+      controls.use_datamin = false;
+    else
+      return usageError("header", std::string("unknown option '") + argv[i] + "'");
   }
   if (i == argc) return usageError("header", "no FILE given");
 
@@ -120,8 +123,7 @@ int header(int argc, char** argv) {
     if (!result) {
       // The other files are still scanned; the status tells a script that
       // one of them could not be loaded.
-      std::fprintf(stderr, "veskavue-cli header: cannot load '%s': %s\n", argv[i],
-                   failure.c_str());
+      std::fprintf(stderr, "veskavue-cli header: cannot load '%s': %s\n", argv[i], failure.c_str());
       status = 2;
     }
   }

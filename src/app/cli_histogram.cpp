@@ -25,7 +25,8 @@ int histogram(int argc, char** argv) {
     return 1;
   }
   for (int bin = 0; bin < 256; ++bin)
-    if (state.histogram[bin] != 0) std::printf("%d %d\n", bin, static_cast<int>(state.histogram[bin]));
+    if (state.histogram[bin] != 0)
+      std::printf("%d %d\n", bin, static_cast<int>(state.histogram[bin]));
   std::printf("background %d\nbrightness %d\n", o.controls.background(), o.controls.brightness());
   return 0;
 }

@@ -34,7 +34,8 @@ constexpr Command kCommands[] = {
      "--width ARCMIN --height ARCMIN [--subsample N] (OUT | --print-url)"},
     {"chart", vv::cli::chart,
      "chart [--size PAGE] [--dpi N] [--no-grid] [--no-compass] [--no-marker] "
-     "[--no-scale-bar] [--dss|--linear] [--target POSITION] [--title TEXT] [render and display-scale options] "
+     "[--no-scale-bar] [--dss|--linear] [--target POSITION] [--title TEXT] [render and "
+     "display-scale options] "
      "(IN OUT.pdf|OUT.png | --list FILE --out-dir DIR [--format pdf|png] [--width ARCMIN] "
      "[--height ARCMIN] [--subsample N] (--data DIR [--supplement DIR] | --survey NAME))"},
     {"plates", vv::cli::plates, "plates --ra TEXT --dec TEXT --data DIR [--supplement DIR]"},

@@ -58,8 +58,9 @@ int renderOne(const std::string& in, const std::string& out, bool autoRange, Fit
                  "past its end repeat the last row read\n",
                  in.c_str());
   if (display.beeps() > 0) {
-    std::fprintf(stderr, "veskavue-cli render: %s: %s\n", in.c_str(),
-                 display.paintedTexts().empty() ? "not loaded" : display.paintedTexts().back().c_str());
+    std::fprintf(
+        stderr, "veskavue-cli render: %s: %s\n", in.c_str(),
+        display.paintedTexts().empty() ? "not loaded" : display.paintedTexts().back().c_str());
     status = 1;
   }
   if (!written) {

@@ -31,7 +31,8 @@ int resolve(int argc, char** argv) {
   int status = 1;
   OnlineResolver online;
   if (opened && lib->hasSurveys())
-    online = [&](const std::string& name, std::string& message) -> std::optional<SkyPositionDegrees> {
+    online = [&](const std::string& name,
+                 std::string& message) -> std::optional<SkyPositionDegrees> {
       SkyPositionDegrees p;
       const OnlineResult r = lib->resolveObjectName(name, p.ra, p.dec, {});
       if (r.status == GETDSS_OK) return p;

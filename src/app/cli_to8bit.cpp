@@ -24,15 +24,18 @@ int convertOne(const std::string& in, const std::string& out, const ViewOptions&
   const ConversionOutcome r = convertTo8BitFits(in, out, o.adjust, state, controls);
   using Kind = ConversionOutcome::Kind;
   switch (r.kind) {
-    case Kind::converted: return 0;
+    case Kind::converted:
+      return 0;
     case Kind::sourceUnreadable:
       std::fprintf(stderr, "veskavue-cli to8bit: cannot open %s\n", in.c_str());
       return 2;
     case Kind::targetUncreatable:
-      std::fprintf(stderr, "veskavue-cli to8bit: cannot create %s: %s\n", out.c_str(), r.text.c_str());
+      std::fprintf(stderr, "veskavue-cli to8bit: cannot create %s: %s\n", out.c_str(),
+                   r.text.c_str());
       return 1;
     case Kind::refused:
-    case Kind::writeFailed: break;
+    case Kind::writeFailed:
+      break;
   }
   std::fprintf(stderr, "%s: %s\n", r.caption.c_str(), r.text.c_str());
   return 1;
@@ -55,7 +58,8 @@ int to8bit(int argc, char** argv) {
   Progress progress(o.files.size());
   for (std::size_t i = 0; i < o.files.size(); ++i) {
     progress.show(i, o.files[i]);
-    status = std::max(status, convertOne(o.files[i], eightBitNameOf(o.files[i]), o, state, o.controls));
+    status =
+        std::max(status, convertOne(o.files[i], eightBitNameOf(o.files[i]), o, state, o.controls));
   }
   return status;
 }

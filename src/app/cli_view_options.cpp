@@ -49,18 +49,20 @@ bool parseViewOptions(const char* command, int argc, char** argv, const Accepted
       o.adjust = true;
     } else if (accepted.positions && (a == "--background" || a == "--brightness")) {
       if (i + 1 >= argc) return fail(command, a + " needs a value");
-      int& target = a == "--background" ? o.controls.background_position
-                                        : o.controls.brightness_position;
+      int& target =
+          a == "--background" ? o.controls.background_position : o.controls.brightness_position;
       if (!parsePosition(argv[++i], target))
         return fail(command, a + " takes a whole number from -100 to 100, not '" + argv[i] + "'");
-    } else if (accepted.displayScale && (a == "--scale" || a == "--stretch" || a == "--nan-colour")) {
+    } else if (accepted.displayScale &&
+               (a == "--scale" || a == "--stretch" || a == "--nan-colour")) {
       if (i + 1 >= argc) return fail(command, a + " needs a value");
       const std::string value = argv[++i];
       DisplayScale& scale = o.controls.display_scale;
       if (a == "--scale") {
         const auto limits = scaleLimitsFromName(value);
         if (!limits)
-          return fail(command, "--scale takes default, minmax, zscale, p99.5 or p99.9, not '" + value + "'");
+          return fail(command,
+                      "--scale takes default, minmax, zscale, p99.5 or p99.9, not '" + value + "'");
         scale.limits = *limits;
       } else if (a == "--stretch") {
         const auto stretch = scaleStretchFromName(value);
@@ -69,7 +71,9 @@ bool parseViewOptions(const char* command, int argc, char** argv, const Accepted
         scale.stretch = *stretch;
       } else {
         const auto colour = rgbFromHex(value);
-        if (!colour) return fail(command, "--nan-colour takes six hexadecimal digits RRGGBB, not '" + value + "'");
+        if (!colour)
+          return fail(command,
+                      "--nan-colour takes six hexadecimal digits RRGGBB, not '" + value + "'");
         scale.nanColour = *colour;
       }
     } else if (accepted.displayScale && a == "--invert") {

@@ -21,12 +21,12 @@ struct ViewOptions {
 
 // Which options a subcommand takes.
 struct AcceptedOptions {
-  bool autoRange = false;    // --auto, and --no-auto with noAuto
+  bool autoRange = false;  // --auto, and --no-auto with noAuto
   bool noAuto = false;
-  bool positions = false;    // --background N, --brightness N (-100..100)
-  bool northArrow = false;   // --north-arrow, --no-north-arrow
-  bool adjust = false;       // --adjust
-  bool outDir = false;       // --out-dir DIR
+  bool positions = false;   // --background N, --brightness N (-100..100)
+  bool northArrow = false;  // --north-arrow, --no-north-arrow
+  bool adjust = false;      // --adjust
+  bool outDir = false;      // --out-dir DIR
   // --scale default|minmax|zscale|p99.5|p99.9, --stretch linear|log|sqrt|asinh,
   // --invert, --nan-colour RRGGBB (into controls.display_scale)
   bool displayScale = false;
@@ -49,6 +49,5 @@ class Progress {
   bool terminal_;
   bool shown_ = false;
 };
-
 
 }  // namespace vv::cli

@@ -15,9 +15,7 @@
 #include "sky/plate_solution.h"
 
 namespace vv::cli {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 int xy2sky(int argc, char** argv) {
   bool polynomial = true;  // the dsspolynom box starts ticked
@@ -27,9 +25,12 @@ int xy2sky(int argc, char** argv) {
       ++i;
       break;
     }
-    if (std::strcmp(argv[i], "--dss") == 0) polynomial = true;
-    else if (std::strcmp(argv[i], "--linear") == 0) polynomial = false;
-    else return usageError("xy2sky", std::string("unknown option '") + argv[i] + "'");
+    if (std::strcmp(argv[i], "--dss") == 0)
+      polynomial = true;
+    else if (std::strcmp(argv[i], "--linear") == 0)
+      polynomial = false;
+    else
+      return usageError("xy2sky", std::string("unknown option '") + argv[i] + "'");
   }
   if (i == argc) return usageError("xy2sky", "no FILE given");
   const char* path = argv[i++];

@@ -19,8 +19,8 @@
 namespace vv {
 namespace {
 
-constexpr double kMarginMm = 20;        // round the picture: room for the grid labels
-constexpr double kTitleGapMm = 9;       // picture to the title's first line
+constexpr double kMarginMm = 20;   // round the picture: room for the grid labels
+constexpr double kTitleGapMm = 9;  // picture to the title's first line
 constexpr double kBottomMarginMm = 8;
 constexpr double kMinFittedWidthMm = 150;
 constexpr double kHeadingPoints = 12, kLinePoints = 8;
@@ -82,10 +82,10 @@ PixelLayout pixelLayoutFor(const ChartContent& c, const ChartOptions& o) {
   if (o.page.widthMm <= 0 || o.page.heightMm <= 0) {
     const TitleSize title = titleSizeFor(c, o.dpi, 1);
     const double margin = std::round(kMarginMm * perMm);
-    l.pageWidth = static_cast<int>(std::ceil(std::max(
-        {naxis1 + 2 * margin, kMinFittedWidthMm * perMm, title.width + 2 * margin})));
-    l.pageHeight = static_cast<int>(std::ceil(
-        margin + naxis2 + (kTitleGapMm + kBottomMarginMm) * perMm + title.height));
+    l.pageWidth = static_cast<int>(std::ceil(
+        std::max({naxis1 + 2 * margin, kMinFittedWidthMm * perMm, title.width + 2 * margin})));
+    l.pageHeight = static_cast<int>(
+        std::ceil(margin + naxis2 + (kTitleGapMm + kBottomMarginMm) * perMm + title.height));
     // Whole page pixels, so the PNG shows every picture pixel as one.
     const double x = std::floor((l.pageWidth - naxis1) / 2.0);
     l.picture = QRectF(x, margin, naxis1, naxis2);
@@ -99,8 +99,8 @@ PixelLayout pixelLayoutFor(const ChartContent& c, const ChartOptions& o) {
   const TitleSize full = titleSizeFor(c, o.dpi, 1);
   l.titleScale = full.width > roomW ? std::max(kMinTitleScale, roomW / full.width) : 1;
   const TitleSize title = l.titleScale == 1 ? full : titleSizeFor(c, o.dpi, l.titleScale);
-  const double roomH = std::max(
-      1.0, l.pageHeight - margin - (kTitleGapMm + kBottomMarginMm) * perMm - title.height);
+  const double roomH =
+      std::max(1.0, l.pageHeight - margin - (kTitleGapMm + kBottomMarginMm) * perMm - title.height);
   const double scale = std::min(roomW / naxis1, roomH / naxis2);
   const double w = naxis1 * scale, h = naxis2 * scale;
   l.picture = QRectF((l.pageWidth - w) / 2, margin, w, h);
@@ -170,8 +170,8 @@ std::optional<ChartContent> finderChartContent(const Raster& picture,
                                                const std::string& name) {
   ChartContent c;
   c.picture = &picture;
-  c.overlay = overlayFor(imageSolutionOf(header, polynomial), picture.width(), picture.height(),
-                         target);
+  c.overlay =
+      overlayFor(imageSolutionOf(header, polynomial), picture.width(), picture.height(), target);
   if (!c.overlay.solved) return std::nullopt;
   c.name = name;
   c.titleLines = chartTitleLines(header, c.overlay, target.value_or(c.overlay.centre), polynomial);
@@ -201,8 +201,8 @@ std::optional<ChartPage> parseChartPage(std::string_view text) {
 ChartLayout chartLayoutFor(const ChartContent& content, const ChartOptions& options) {
   const PixelLayout l = pixelLayoutFor(content, options);
   const double mm = 25.4 / options.dpi;
-  return {l.pageWidth * mm,        l.pageHeight * mm,        l.picture.x() * mm,
-          l.picture.y() * mm,      l.picture.width() * mm,   l.picture.height() * mm};
+  return {l.pageWidth * mm,   l.pageHeight * mm,      l.picture.x() * mm,
+          l.picture.y() * mm, l.picture.width() * mm, l.picture.height() * mm};
 }
 
 std::string writeFinderChart(const ChartContent& content, const ChartOptions& options,
@@ -219,9 +219,9 @@ std::string writeFinderChart(const ChartContent& content, const ChartOptions& op
   if (pdf) {
     QPdfWriter writer(&file);
     writer.setResolution(options.dpi);
-    writer.setPageSize(QPageSize(QSizeF(l.pageWidth * 25.4 / options.dpi,
-                                        l.pageHeight * 25.4 / options.dpi),
-                                 QPageSize::Millimeter));
+    writer.setPageSize(
+        QPageSize(QSizeF(l.pageWidth * 25.4 / options.dpi, l.pageHeight * 25.4 / options.dpi),
+                  QPageSize::Millimeter));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setTitle(QString::fromStdString(content.name));
     writer.setCreator(QStringLiteral("VESKAVUE"));

@@ -27,15 +27,15 @@ std::optional<ChartPage> parseChartPage(std::string_view text);
 
 struct ChartOptions {
   ChartPage page;
-  int dpi = 150;        // page pixels per inch: the PNG's resolution, the picture's size when fitted
+  int dpi = 150;  // page pixels per inch: the PNG's resolution, the picture's size when fitted
   bool lightSky = false;  // the picture shows black stars on white: dark overlay colours
   bool grid = true, compass = true, marker = true, scaleBar = true;
 };
 
 struct ChartContent {
-  const Raster* picture = nullptr;  // the rendered picture, naxis1 x naxis2
-  Overlay overlay;                  // of the picture
-  std::string name;                 // the chart's heading
+  const Raster* picture = nullptr;      // the rendered picture, naxis1 x naxis2
+  Overlay overlay;                      // of the picture
+  std::string name;                     // the chart's heading
   std::vector<std::string> titleLines;  // under the heading (fits/chart_title.h)
 };
 

@@ -77,11 +77,21 @@ QRectF labelBox(const LabelPlace& place, QPointF at, QSizeF size, const OverlayV
   box.moveCenter(at);
   if (view.labelsOutside) {
     switch (place.edge) {
-      case PictureEdge::Left: box.moveRight(r.left() - gap); break;
-      case PictureEdge::Right: box.moveLeft(r.right() + gap); break;
-      case PictureEdge::Top: box.moveBottom(r.top() - gap); break;
-      case PictureEdge::Bottom: box.moveTop(r.bottom() + gap); break;
-      case PictureEdge::None: box.moveLeft(at.x() + gap); break;
+      case PictureEdge::Left:
+        box.moveRight(r.left() - gap);
+        break;
+      case PictureEdge::Right:
+        box.moveLeft(r.right() + gap);
+        break;
+      case PictureEdge::Top:
+        box.moveBottom(r.top() - gap);
+        break;
+      case PictureEdge::Bottom:
+        box.moveTop(r.bottom() + gap);
+        break;
+      case PictureEdge::None:
+        box.moveLeft(at.x() + gap);
+        break;
     }
     return box;
   }
@@ -89,14 +99,18 @@ QRectF labelBox(const LabelPlace& place, QPointF at, QSizeF size, const OverlayV
     case PictureEdge::Left:
     case PictureEdge::Right:
       box.moveBottom(at.y() - gap / 2);
-      if (place.edge == PictureEdge::Left) box.moveLeft(r.left() + gap);
-      else box.moveRight(r.right() - gap);
+      if (place.edge == PictureEdge::Left)
+        box.moveLeft(r.left() + gap);
+      else
+        box.moveRight(r.right() - gap);
       break;
     case PictureEdge::Top:
     case PictureEdge::Bottom:
       box.moveLeft(at.x() + gap / 2);
-      if (place.edge == PictureEdge::Top) box.moveTop(r.top() + gap);
-      else box.moveBottom(r.bottom() - gap);
+      if (place.edge == PictureEdge::Top)
+        box.moveTop(r.top() + gap);
+      else
+        box.moveBottom(r.bottom() - gap);
       break;
     case PictureEdge::None:
       box.moveLeft(at.x() + gap);

@@ -11,8 +11,8 @@
 namespace vv {
 
 struct OverlayView {
-  QRectF picture;        // where the picture lies, in the painter's units
-  double unitsPerMm = 1; // painter units in a millimetre of the page or screen
+  QRectF picture;         // where the picture lies, in the painter's units
+  double unitsPerMm = 1;  // painter units in a millimetre of the page or screen
   bool grid = true, compass = true, marker = true, scaleBar = true;
   bool labelsOutside = false;  // grid labels in the margin round the picture
   bool lightSky = false;       // an inverted picture: dark overlay colours

@@ -22,7 +22,8 @@ DdeClient::DdeClient(const QString& service, const QString& topic, QObject* pare
       partnerWatcher_(new QDBusServiceWatcher(this)) {
   partnerWatcher_->setConnection(bus_);
   partnerWatcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-  connect(partnerWatcher_, &QDBusServiceWatcher::serviceUnregistered, this, &DdeClient::partnerLeft);
+  connect(partnerWatcher_, &QDBusServiceWatcher::serviceUnregistered, this,
+          &DdeClient::partnerLeft);
 }
 
 DdeClient::~DdeClient() {
@@ -49,8 +50,8 @@ bool DdeClient::open() {
 bool DdeClient::connectToPartner() {
   const QString owner = bus_.interface()->serviceOwner(busName_);
   if (owner.isEmpty()) return false;
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(owner, objectPath_, QLatin1String(kDdeInterface), QStringLiteral("Connect"));
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      owner, objectPath_, QLatin1String(kDdeInterface), QStringLiteral("Connect"));
   QDBusMessage reply = bus_.call(call, QDBus::Block, kDdeCallTimeoutMs);
   if (reply.type() != QDBusMessage::ReplyMessage) return false;
   partnerWatcher_->setWatchedServices({owner});
@@ -69,8 +70,8 @@ bool DdeClient::advise(const QString& item) {
   dropLink();
   // The match rule goes out before the request on the same connection, so no
   // change after the answer can be missed.
-  if (!bus_.connect(partner_, objectPath_, QLatin1String(kDdeInterface), QStringLiteral("Changed"), this,
-                    SLOT(partnerChanged(QString))))
+  if (!bus_.connect(partner_, objectPath_, QLatin1String(kDdeInterface), QStringLiteral("Changed"),
+                    this, SLOT(partnerChanged(QString))))
     return false;
   advised_ = item;
   std::optional<QString> value = request(item);
@@ -89,11 +90,12 @@ void DdeClient::partnerChanged(const QString& item) {
 
 std::optional<QString> DdeClient::request(const QString& item) {
   if (!isOpen()) return std::nullopt;
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(partner_, objectPath_, QLatin1String(kDdeInterface), QStringLiteral("Request"));
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      partner_, objectPath_, QLatin1String(kDdeInterface), QStringLiteral("Request"));
   call << item;
   QDBusMessage reply = bus_.call(call, QDBus::Block, kDdeCallTimeoutMs);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return std::nullopt;
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+    return std::nullopt;
   const QVariant answer = reply.arguments().constFirst();
   if (answer.metaType() != QMetaType::fromType<QString>()) return std::nullopt;
   return answer.toString();
@@ -101,16 +103,16 @@ std::optional<QString> DdeClient::request(const QString& item) {
 
 void DdeClient::poke(const QString& item, const QString& text) {
   if (!isOpen()) return;
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(partner_, objectPath_, QLatin1String(kDdeInterface), QStringLiteral("Poke"));
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      partner_, objectPath_, QLatin1String(kDdeInterface), QStringLiteral("Poke"));
   call << item << text;
   bus_.send(call);
 }
 
 void DdeClient::close() {
   if (!isOpen()) return;
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(partner_, objectPath_, QLatin1String(kDdeInterface), QStringLiteral("Disconnect"));
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      partner_, objectPath_, QLatin1String(kDdeInterface), QStringLiteral("Disconnect"));
   bus_.call(call, QDBus::Block, kDdeCallTimeoutMs);
   forget();
   emit closed();
@@ -124,8 +126,8 @@ void DdeClient::partnerLeft(const QString& name) {
 
 void DdeClient::dropLink() {
   if (advised_.isNull()) return;
-  bus_.disconnect(partner_, objectPath_, QLatin1String(kDdeInterface), QStringLiteral("Changed"), this,
-                  SLOT(partnerChanged(QString)));
+  bus_.disconnect(partner_, objectPath_, QLatin1String(kDdeInterface), QStringLiteral("Changed"),
+                  this, SLOT(partnerChanged(QString)));
   advised_ = QString();
 }
 

@@ -48,8 +48,9 @@ DdeServer::DdeServer(const QString& service, const QString& topic, QObject* pare
   if (!bus_.isConnected()) return;
   liftReceiveLimits(bus_);
   // The object first, so a client that sees the name can call it at once.
-  if (!bus_.registerObject(objectPath_, this,
-                           QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals))
+  if (!bus_.registerObject(
+          objectPath_, this,
+          QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals))
     return;
   int& topics = servedTopicsPerName()[busName_];
   if (topics == 0 && !bus_.registerService(busName_)) {
@@ -104,7 +105,9 @@ void DdeServer::Disconnect() {
 QString DdeServer::Request(const QString& item) {
   auto it = items_.constFind(item);
   if (it == items_.constEnd()) {
-    if (calledFromDBus()) sendErrorReply(QLatin1String(kDdeErrorUnknownItem), QStringLiteral("no item \"%1\"").arg(item));
+    if (calledFromDBus())
+      sendErrorReply(QLatin1String(kDdeErrorUnknownItem),
+                     QStringLiteral("no item \"%1\"").arg(item));
     return {};
   }
   return ddeServedText(*it);
@@ -119,7 +122,9 @@ void DdeServer::Poke(const QString& item, const QString& data) {
   }
   if (data.size() > kDdeMaxTextLength) {
     sendErrorReply(QLatin1String(kDdeErrorTextTooLong),
-                   QStringLiteral("text of item \"%1\" is longer than %2 characters").arg(item).arg(kDdeMaxTextLength));
+                   QStringLiteral("text of item \"%1\" is longer than %2 characters")
+                       .arg(item)
+                       .arg(kDdeMaxTextLength));
     return;
   }
   *it = ddeSplitLines(data);

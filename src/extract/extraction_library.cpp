@@ -72,8 +72,7 @@ Result ExtractionLibrary::open(const std::string& path,
     fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(p);
     return true;
   };
-  if (!resolve("ImageExtract", lib->imageExtract_) ||
-      !resolve("GetPlateList", lib->plateList_) ||
+  if (!resolve("ImageExtract", lib->imageExtract_) || !resolve("GetPlateList", lib->plateList_) ||
       !resolve("ImageExtractFromPlate", lib->imageExtractFromPlate_))
     return Result::failed(ELIBBAD, kNotLoaded + lastDlError());
   // The online entry points are optional: a library without them still cuts locally.
@@ -112,7 +111,8 @@ int ExtractionLibrary::surveyList(std::vector<GetdssSurvey>& surveys, std::strin
   int32_t status = surveyList_(nullptr, 0, &count, nullptr, 0);
   if (status != GETDSS_OK && status != GETDSS_SURVEY_CONFIG) return status;
   surveys.resize(static_cast<std::size_t>(count));
-  status = surveyList_(surveys.data(), count, &count, text.data(), static_cast<int32_t>(text.size()));
+  status =
+      surveyList_(surveys.data(), count, &count, text.data(), static_cast<int32_t>(text.size()));
   surveys.resize(std::min(surveys.size(), static_cast<std::size_t>(count)));
   message = text.data();
   return status;

@@ -48,8 +48,7 @@ class ExtractionLibrary {
   ExtractionLibrary& operator=(const ExtractionLibrary&) = delete;
 
   int imageExtract(const ImageRequest& request) const { return imageExtract_(&request); }
-  int plateList(const ImageRequest& request, GetdssPlate* plates, int capacity,
-                int* count) const;
+  int plateList(const ImageRequest& request, GetdssPlate* plates, int capacity, int* count) const;
   int imageExtractFromPlate(const ImageRequest& request, const std::string& plate) const {
     return imageExtractFromPlate_(&request, plate.c_str());
   }

@@ -11,10 +11,10 @@ struct ExtractionRequest {
   std::string supplementDir;  // ends with '/'
   std::string dataDir;        // ends with '/'
   std::string resultFile;
-  int source = 0;             // 1..4, 0 when no source is chosen
+  int source = 0;  // 1..4, 0 when no source is chosen
   bool promptForCd = false;
   int subsample = 1;
-  double ra = 0, dec = 0;     // field centre [rad]
+  double ra = 0, dec = 0;        // field centre [rad]
   double width = 0, height = 0;  // [arcmin]
   std::uintptr_t ownerWindow = 0;
 };

@@ -14,8 +14,8 @@ inline double raHoursToRadians(double hours) {
 
 // [deg] -> [rad]
 inline double decDegreesToRadians(double degrees) {
-  return static_cast<double>(static_cast<long double>(degrees) *
-                             std::numbers::pi_v<long double> / 180);
+  return static_cast<double>(static_cast<long double>(degrees) * std::numbers::pi_v<long double> /
+                             180);
 }
 
 }  // namespace vv

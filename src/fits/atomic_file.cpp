@@ -38,7 +38,8 @@ mode_t umaskFromProc() {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.starts_with("Umask:")) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+    if (line.starts_with("Umask:"))
+      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
   return 022;
 }
 
@@ -221,7 +222,8 @@ AtomicFile::AtomicFile(const std::string& target) : buffer_(new unsigned char[kB
   if (firstWriteIn(dir)) removeStaleIn(dir);
   std::string name = target_.substr(dir.size());
   if (name.size() > kMaxNameInTemp) name.resize(kMaxNameInTemp);
-  std::string pattern = dir + "." + name + "." + std::to_string(::getpid()) + "-XXXXXX" + kTempSuffix;
+  std::string pattern =
+      dir + "." + name + "." + std::to_string(::getpid()) + "-XXXXXX" + kTempSuffix;
   fd_ = ::mkostemps(pattern.data(), static_cast<int>(kTempSuffixLength), O_CLOEXEC);
   if (fd_ < 0) {
     fail(errno);

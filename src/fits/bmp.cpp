@@ -30,7 +30,8 @@ Result writeBmp(const Raster& raster, const std::string& path) {
   constexpr std::uint32_t kHeaderBytes = 14 + 40;
   // Rows of 3 x width bytes padded to a multiple of 4.
   const std::size_t rowBytes = (3 * static_cast<std::size_t>(raster.width()) + 3) & ~std::size_t{3};
-  const std::uint64_t pixelBytes = std::uint64_t{rowBytes} * static_cast<std::uint64_t>(raster.height());
+  const std::uint64_t pixelBytes =
+      std::uint64_t{rowBytes} * static_cast<std::uint64_t>(raster.height());
   if (pixelBytes + kHeaderBytes > std::numeric_limits<std::uint32_t>::max())
     return Result::failed(EFBIG, "the picture is too large for a BMP file");
 
@@ -57,7 +58,8 @@ Result writeBmp(const Raster& raster, const std::string& path) {
   std::vector<std::uint8_t> block(static_cast<std::size_t>(rowsAtOnce) * rowBytes, 0);
   for (int y = raster.height() - 1; y >= 0 && file.ok();) {
     const int rows = std::min(rowsAtOnce, y + 1);
-    for (int r = 0; r < rows; ++r) raster.bgrRow(y - r, block.data() + static_cast<std::size_t>(r) * rowBytes);
+    for (int r = 0; r < rows; ++r)
+      raster.bgrRow(y - r, block.data() + static_cast<std::size_t>(r) * rowBytes);
     file.write(block.data(), static_cast<std::size_t>(rows) * rowBytes);
     y -= rows;
   }

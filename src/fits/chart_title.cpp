@@ -26,7 +26,8 @@ std::string whole(double v) { return std::to_string(std::llround(v)); }
 // A step of a whole number of units: the largest unit that divides it.
 std::string stepText(double amount, const double (&units)[3], const char* const (&names)[3]) {
   for (int i = 0; i < 3; ++i)
-    if (amount >= units[i] && std::fmod(amount, units[i]) == 0) return whole(amount / units[i]) + names[i];
+    if (amount >= units[i] && std::fmod(amount, units[i]) == 0)
+      return whole(amount / units[i]) + names[i];
   return whole(amount) + names[2];
 }
 
@@ -63,22 +64,22 @@ std::vector<std::string> chartTitleLines(const FitsHeaderSummary& h, const Overl
   const double height = h.naxis2 * o.arcsecondsPerPixelY / 60;
   const double northDeg = o.compass.northAngle * 180 / kPi;
   std::string north = "North ";
-  if (std::fabs(northDeg) < 0.05) north += "up";
-  else north += fixedText(std::fabs(northDeg), 0, 1) + "\u00B0 " +
-                (northDeg > 0 ? "clockwise" : "anticlockwise") + " from up";
+  if (std::fabs(northDeg) < 0.05)
+    north += "up";
+  else
+    north += fixedText(std::fabs(northDeg), 0, 1) + "\u00B0 " +
+             (northDeg > 0 ? "clockwise" : "anticlockwise") + " from up";
   north += o.compass.mirrored ? ", east 90\u00B0 clockwise from it (mirrored)"
                               : ", east 90\u00B0 anticlockwise from it";
   lines.push_back("Field " + fixedText(width, 0, 1) + "\u2032 \u00D7 " + fixedText(height, 0, 1) +
                   "\u2032   Scale " + fixedText(o.arcsecondsPerPixelX, 0, 2) + "\u2033/pixel");
   lines.push_back(north);
 
-  std::string grid = o.lines.empty() ? "Grid none"
-                                     : "Grid " + declinationStepText(o.declinationStep) +
-                                           " in declination, " +
-                                           rightAscensionStepText(o.rightAscensionStep) +
-                                           " in right ascension";
-  lines.push_back(grid + "   Solution " +
-                  (polynomial ? "DSS plate polynomial" : "linear WCS"));
+  std::string grid = o.lines.empty()
+                         ? "Grid none"
+                         : "Grid " + declinationStepText(o.declinationStep) + " in declination, " +
+                               rightAscensionStepText(o.rightAscensionStep) + " in right ascension";
+  lines.push_back(grid + "   Solution " + (polynomial ? "DSS plate polynomial" : "linear WCS"));
   return lines;
 }
 

@@ -90,7 +90,8 @@ bool isHigherAxis(const char* card) {
 int indexAt(const char* card, std::size_t from, std::size_t* end) {
   int value = -1;
   std::size_t c = from;
-  for (; c < 8 && card[c] >= '0' && card[c] <= '9'; ++c) value = (value < 0 ? 0 : value * 10) + (card[c] - '0');
+  for (; c < 8 && card[c] >= '0' && card[c] <= '9'; ++c)
+    value = (value < 0 ? 0 : value * 10) + (card[c] - '0');
   *end = c;
   return value;
 }
@@ -128,7 +129,8 @@ bool isHigherAxisWcs(const char* card) {
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -197,8 +199,8 @@ ConversionOutcome refusal(const std::string& source, const char* text) {
 // Step: the cards up to END, each through the card rules, copied to file. A
 // short last card keeps the rest of the previous one; a read that gets nothing
 // means the file ended before END, as does a header longer than the scan's cap.
-void copyHeader(FitsReader& reader, AtomicFile& file, HeaderFacts& facts,
-                FitsHeaderSummary& header, const ViewerControls& controls) {
+void copyHeader(FitsReader& reader, AtomicFile& file, HeaderFacts& facts, FitsHeaderSummary& header,
+                const ViewerControls& controls) {
   FitsCard card;
   std::memset(card, ' ', sizeof card);
   while (facts.bytes < kMaxHeaderCards * kCard && reader.read(card, kCard) > 0) {
@@ -266,8 +268,7 @@ void writeGreyLevels(FitsReader& reader, AtomicFile& file, const FitsHeaderSumma
 }  // namespace
 
 ConversionOutcome convertTo8BitFits(const std::string& source, const std::string& target,
-                                    bool adjust, FitsState& state,
-                                    const ViewerControls& controls) {
+                                    bool adjust, FitsState& state, const ViewerControls& controls) {
   ConversionOutcome out;
   std::string failure;
   std::unique_ptr<FitsReader> reader = FitsReader::open(source, &failure);
@@ -281,8 +282,8 @@ ConversionOutcome convertTo8BitFits(const std::string& source, const std::string
   if (!file.ok()) {
     // A target that exists but may not be replaced is worth a warning.
     const bool refused = file.targetRefused();
-    out.kind = refused ? ConversionOutcome::Kind::writeFailed
-                       : ConversionOutcome::Kind::targetUncreatable;
+    out.kind =
+        refused ? ConversionOutcome::Kind::writeFailed : ConversionOutcome::Kind::targetUncreatable;
     out.caption = target;
     out.text = refused ? "Cannot write " + target + ": " + file.error() : file.error();
     return out;
@@ -303,8 +304,7 @@ ConversionOutcome convertTo8BitFits(const std::string& source, const std::string
     header.bitpix = 8;
     return refusal(source, refused);  // the temporary file goes, the target stays
   }
-  writeGreyLevels(*reader, file, header, format,
-                  SampleScaling(facts.low, facts.high, facts.bzero));
+  writeGreyLevels(*reader, file, header, format, SampleScaling(facts.low, facts.high, facts.bzero));
   reader.reset();
   if (!file.commit()) {
     out.kind = ConversionOutcome::Kind::writeFailed;

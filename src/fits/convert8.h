@@ -11,11 +11,11 @@ class ViewerControls;
 
 struct ConversionOutcome {
   enum class Kind {
-    converted,           // target written
-    sourceUnreadable,    // nothing written, no message
-    targetUncreatable,   // nothing written, no message (text: the system's reason)
-    refused,             // warning: caption = source as passed, text below
-    writeFailed,         // warning: target and the system's reason
+    converted,          // target written
+    sourceUnreadable,   // nothing written, no message
+    targetUncreatable,  // nothing written, no message (text: the system's reason)
+    refused,            // warning: caption = source as passed, text below
+    writeFailed,        // warning: target and the system's reason
   };
   Kind kind = Kind::converted;
   std::string caption;  // the warning box's caption, when there is one
@@ -61,7 +61,6 @@ inline constexpr const char* kShorterThanHeader = "The FITS file is shorter than
 // NAXIS2 below 1 give a header without data. Writes bitpix, naxis1, naxis2 of
 // state.header and nothing else of state.
 ConversionOutcome convertTo8BitFits(const std::string& source, const std::string& target,
-                                    bool adjust, FitsState& state,
-                                    const ViewerControls& controls);
+                                    bool adjust, FitsState& state, const ViewerControls& controls);
 
 }  // namespace vv

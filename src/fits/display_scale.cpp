@@ -46,8 +46,8 @@ std::optional<int> valueOf(const Name (&names)[N], std::string_view text) {
 std::size_t readAt(int fd, void* dst, std::size_t n, std::uint64_t offset) {
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t got = ::pread(fd, static_cast<char*>(dst) + done, n - done,
-                                static_cast<off_t>(offset + done));
+    const ssize_t got =
+        ::pread(fd, static_cast<char*>(dst) + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
@@ -57,12 +57,18 @@ std::size_t readAt(int fd, void* dst, std::size_t n, std::uint64_t offset) {
 
 double storedValue(SampleFormat format, const std::uint8_t* p) {
   switch (format) {
-    case SampleFormat::unsigned8: return decodeUnsigned8(p);
-    case SampleFormat::signed16: return decodeSigned16(p);
-    case SampleFormat::signed32: return decodeSigned32(p);
-    case SampleFormat::float32: return decodeFloat32(p);
-    case SampleFormat::float64: return decodeFloat64(p);
-    case SampleFormat::unknown: break;
+    case SampleFormat::unsigned8:
+      return decodeUnsigned8(p);
+    case SampleFormat::signed16:
+      return decodeSigned16(p);
+    case SampleFormat::signed32:
+      return decodeSigned32(p);
+    case SampleFormat::float32:
+      return decodeFloat32(p);
+    case SampleFormat::float64:
+      return decodeFloat64(p);
+    case SampleFormat::unknown:
+      break;
   }
   return 0.0;
 }
@@ -93,8 +99,8 @@ void forEachRow(const ImageLayout& image, Visit visit) {
   std::vector<std::uint8_t> block(rowsPerBlock * rowBytes);
   for (std::size_t row = 0; row < static_cast<std::size_t>(image.height); row += rowsPerBlock) {
     const std::size_t rows = std::min(rowsPerBlock, image.height - row);
-    const std::size_t got = readAt(image.fd, block.data(), rows * rowBytes,
-                                   image.dataStart + row * rowBytes);
+    const std::size_t got =
+        readAt(image.fd, block.data(), rows * rowBytes, image.dataStart + row * rowBytes);
     for (std::size_t r = 0; r < rows; ++r) {
       const std::size_t start = r * rowBytes;
       if (start >= got) return;
@@ -143,8 +149,8 @@ ValueLimits narrowLimits(ScaleLimits rule, const ImageLayout& image) {
   std::vector<std::pair<double, std::uint64_t>> values;  // physical value, count
   for (std::size_t raw = 0; raw < counts.size(); ++raw)
     if (counts[raw] != 0)
-      values.emplace_back(physicalOf(image.scaling, storedOfRaw(image.format, static_cast<int>(raw))),
-                          counts[raw]);
+      values.emplace_back(
+          physicalOf(image.scaling, storedOfRaw(image.format, static_cast<int>(raw))), counts[raw]);
   if (values.empty()) return kNoValues;
   std::sort(values.begin(), values.end());
   if (rule == ScaleLimits::minmax) return orderedLimits(values.front().first, values.back().first);
@@ -191,7 +197,8 @@ struct Bracket {
     if (rank < atBelow) return below;
     rank -= atBelow;
     if (rank < inside.size()) {
-      std::nth_element(inside.begin(), inside.begin() + static_cast<std::ptrdiff_t>(rank), inside.end());
+      std::nth_element(inside.begin(), inside.begin() + static_cast<std::ptrdiff_t>(rank),
+                       inside.end());
       return inside[rank];
     }
     rank -= inside.size();
@@ -265,8 +272,10 @@ void scanWide(const ImageLayout& image, std::uint64_t& n, double& lo, double& hi
 template <SampleFormat F>
 void scanWide(const ImageLayout& image, std::uint64_t& n, double& lo, double& hi, Bracket* low,
               Bracket* high) {
-  if (low) scanWide<F, true>(image, n, lo, hi, low, high);
-  else scanWide<F, false>(image, n, lo, hi, low, high);
+  if (low)
+    scanWide<F, true>(image, n, lo, hi, low, high);
+  else
+    scanWide<F, false>(image, n, lo, hi, low, high);
 }
 
 // The stored values in order as physical limits: a negative BSCALE turns the
@@ -294,14 +303,22 @@ ValueLimits wideLimits(ScaleLimits rule, const ImageLayout& image) {
   Bracket* l = low ? &*low : nullptr;
   Bracket* h = high ? &*high : nullptr;
   switch (image.format) {
-    case SampleFormat::signed32: scanWide<SampleFormat::signed32>(image, n, lo, hi, l, h); break;
-    case SampleFormat::float32: scanWide<SampleFormat::float32>(image, n, lo, hi, l, h); break;
-    case SampleFormat::float64: scanWide<SampleFormat::float64>(image, n, lo, hi, l, h); break;
-    default: return kNoValues;
+    case SampleFormat::signed32:
+      scanWide<SampleFormat::signed32>(image, n, lo, hi, l, h);
+      break;
+    case SampleFormat::float32:
+      scanWide<SampleFormat::float32>(image, n, lo, hi, l, h);
+      break;
+    case SampleFormat::float64:
+      scanWide<SampleFormat::float64>(image, n, lo, hi, l, h);
+      break;
+    default:
+      return kNoValues;
   }
   if (n == 0) return kNoValues;
   if (!low) return physicalLimits(image.scaling, lo, hi);
-  return physicalLimits(image.scaling, low->valueAt(lowRank(n, tail)), high->valueAt(highRank(n, tail)));
+  return physicalLimits(image.scaling, low->valueAt(lowRank(n, tail)),
+                        high->valueAt(highRank(n, tail)));
 }
 
 std::vector<double> storedSample(const ImageLayout& image, int optimalSize) {
@@ -358,10 +375,14 @@ std::optional<Rgb> rgbFromHex(std::string_view text) {
     for (int k = 0; k < 2; ++k) {
       const char c = text[2 * i + k];
       int d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return std::nullopt;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+      else
+        return std::nullopt;
       v = 16 * v + d;
     }
     parts[i] = static_cast<std::uint8_t>(v);
@@ -411,7 +432,8 @@ ValueLimits zscaleLimits(const std::vector<double>& sample, double contrast) {
   const std::size_t center = (npix - 1) / 2;  // 0-based index of the median
   const double median = npix % 2 == 1 ? sample[center] : (sample[center] + sample[center + 1]) / 2;
   const std::size_t minpix = std::max<std::size_t>(5, static_cast<std::size_t>(npix * 0.5));
-  const std::size_t ngrow = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(npix * 0.01)));
+  const std::size_t ngrow =
+      std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(npix * 0.01)));
   if (npix < minpix) return orderedLimits(zmin, zmax);
 
   // The line value = intercept + slope x index, fitted to the kept values.
@@ -493,10 +515,14 @@ ValueLimits adjustValueLimits(ValueLimits limits, int background, int brightness
 
 double stretchFraction(ScaleStretch stretch, double t) {
   switch (stretch) {
-    case ScaleStretch::linear: return t;
-    case ScaleStretch::log: return std::log10(1000.0 * t + 1.0) / std::log10(1001.0);
-    case ScaleStretch::sqrt: return std::sqrt(t);
-    case ScaleStretch::asinh: return std::asinh(10.0 * t) / std::asinh(10.0);
+    case ScaleStretch::linear:
+      return t;
+    case ScaleStretch::log:
+      return std::log10(1000.0 * t + 1.0) / std::log10(1001.0);
+    case ScaleStretch::sqrt:
+      return std::sqrt(t);
+    case ScaleStretch::asinh:
+      return std::asinh(10.0 * t) / std::asinh(10.0);
   }
   return t;
 }
@@ -553,10 +579,14 @@ void ScaledRows::scaleRowToPixels(const std::uint8_t* src, int count, std::uint8
   for (int j = 0; j < count; ++j) {
     std::uint8_t* px = dst + 3 * j;
     int g;
-    if (format_ == SampleFormat::unsigned8) g = byRaw_[src[j]];
-    else if (format_ == SampleFormat::signed16) g = byRaw_[(src[2 * j] << 8) | src[2 * j + 1]];
-    else if (format_ == SampleFormat::unknown) g = byFraction_[0];
-    else g = greyOf(physicalOf(scaling_, storedValue(format_, src + bytes * j)));
+    if (format_ == SampleFormat::unsigned8)
+      g = byRaw_[src[j]];
+    else if (format_ == SampleFormat::signed16)
+      g = byRaw_[(src[2 * j] << 8) | src[2 * j + 1]];
+    else if (format_ == SampleFormat::unknown)
+      g = byFraction_[0];
+    else
+      g = greyOf(physicalOf(scaling_, storedValue(format_, src + bytes * j)));
     if (floating && g < 0) {
       px[0] = nan_.blue;
       px[1] = nan_.green;

@@ -80,7 +80,7 @@ struct ImageLayout {
   int fd = -1;
   std::uint64_t dataStart = 0;  // byte offset of the first sample
   SampleFormat format = SampleFormat::unknown;
-  int width = 0, height = 0;    // naxis1, naxis2
+  int width = 0, height = 0;  // naxis1, naxis2
   PhysicalScaling scaling;
 };
 
@@ -121,8 +121,8 @@ double stretchFraction(ScaleStretch stretch, double t);
 // NaN colour. Const and shared by any number of threads.
 class ScaledRows {
  public:
-  ScaledRows(SampleFormat format, PhysicalScaling scaling, ValueLimits limits,
-             ScaleStretch stretch, bool invert, Rgb nanColour);
+  ScaledRows(SampleFormat format, PhysicalScaling scaling, ValueLimits limits, ScaleStretch stretch,
+             bool invert, Rgb nanColour);
   // count grey levels from count samples (NaN as the grey of the NaN colour:
   // 0.299 R + 0.587 G + 0.114 B).
   void scaleRow(const std::uint8_t* src, int count, std::uint8_t* grey) const;

@@ -102,8 +102,10 @@ NumberText scanNumberText(const char* p, const char* end) {
     for (; q < end && isDigit(*q); ++q)
       if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
     t.exponent = negativeExponent ? -exponent : exponent;
-    if (q == exponentDigits) t.exponentFits = false;
-    else p = q;
+    if (q == exponentDigits)
+      t.exponentFits = false;
+    else
+      p = q;
   }
   t.stop = p;
   return t;
@@ -160,8 +162,8 @@ int coefficientIndex(const char* card) {
 struct ScanLocals {
   std::int32_t bzero = 0;
   double crota1 = 0, crota2 = 0;
-  bool sawCd = false;      // a CD card in this header
-  bool sawCdelt2 = false;  // a CDELT2 card in this header
+  bool sawCd = false;                     // a CD card in this header
+  bool sawCdelt2 = false;                 // a CDELT2 card in this header
   bool sawAmdx = false, sawAmdy = false;  // coefficient cards in this header
 };
 
@@ -205,8 +207,8 @@ void applyCard(const char* card, FitsState& state, const ViewerControls& control
         h.bitpix = integer();
         state.displayRange = {0, h.bitpix == 8 ? 255 : 65535};
       }
-      if (at(card, 1, "BZERO")) scan.bzero = integer();      // 4
-      if (at(card, 1, "BANDPAS")) h.bandpass = number();     // 23
+      if (at(card, 1, "BZERO")) scan.bzero = integer();   // 4
+      if (at(card, 1, "BANDPAS")) h.bandpass = number();  // 23
       break;
     case 'C':
       if (at(card, 1, "CROTA2")) scan.crota2 = number();  // 5
@@ -367,9 +369,7 @@ double ReadCardNumber(const char* card) {
   return numberValue(text, text.stop == gathered + length);
 }
 
-std::string ReadCardText(const char* card) {
-  return std::string(card + 11, cardTextLength(card));
-}
+std::string ReadCardText(const char* card) { return std::string(card + 11, cardTextLength(card)); }
 
 std::int32_t roundToInt32(double value) {
   if (std::isnan(value)) return 0;
@@ -387,8 +387,8 @@ std::optional<ScanResult> ScanFitsHeader(FitsReader& reader, FitsState& state,
   h.subsample = 1;
   h.linear.cd = {};
   h.ownPlateSolution = h.ownLinearSolution = false;
-  for (std::string* s : {&h.dateObs, &h.ut, &h.plateLabel, &h.plateId, &h.telescope,
-                         &h.instrument, &h.origin, &h.timeObs})
+  for (std::string* s : {&h.dateObs, &h.ut, &h.plateLabel, &h.plateId, &h.telescope, &h.instrument,
+                         &h.origin, &h.timeObs})
     s->clear();
 
   // A short read leaves the rest of the card as the previous card had it.

@@ -43,8 +43,8 @@ class HeadlessDisplay : public ImageDisplay {
   std::vector<std::string> texts_;
   Raster picture_;
   RasterCanvas canvas_{&picture_};
-  int clientWidth_ = 407, clientHeight_ = 343;   // the image window's design client size
-  int pictureWidth_ = 385, pictureHeight_ = 313; // and its picture control
+  int clientWidth_ = 407, clientHeight_ = 343;    // the image window's design client size
+  int pictureWidth_ = 385, pictureHeight_ = 313;  // and its picture control
 };
 
 // ViewerControls with plain fields: the main window's layout defaults.

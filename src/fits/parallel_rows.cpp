@@ -47,7 +47,8 @@ class Blocks {
         scaler_(scaler),
         outFd_(outFd),
         outOffset_(static_cast<std::uint64_t>(outOffset)),
-        rowsPerBlock_(static_cast<std::int64_t>(std::max<std::size_t>(1, kBlockBytes / span.rowBytes))),
+        rowsPerBlock_(
+            static_cast<std::int64_t>(std::max<std::size_t>(1, kBlockBytes / span.rowBytes))),
         blocks_((std::int64_t{span.rows} + rowsPerBlock_ - 1) / rowsPerBlock_) {}
 
   // Takes blocks until none is left or a write failed.

@@ -34,8 +34,10 @@ std::size_t readAt(int fd, unsigned char* dst, std::size_t n, off_t offset) {
   std::size_t got = 0;
   while (got < n) {
     const ssize_t r = ::pread(fd, dst + got, n - got, offset + static_cast<off_t>(got));
-    if (r > 0) got += static_cast<std::size_t>(r);
-    else if (r == 0 || errno != EINTR) break;
+    if (r > 0)
+      got += static_cast<std::size_t>(r);
+    else if (r == 0 || errno != EINTR)
+      break;
   }
   return got;
 }
@@ -49,7 +51,9 @@ std::size_t decodedLimit() {
   return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
 }
 
-bool isGzip(const unsigned char* p, std::size_t n) { return n >= 2 && p[0] == 0x1f && p[1] == 0x8b; }
+bool isGzip(const unsigned char* p, std::size_t n) {
+  return n >= 2 && p[0] == 0x1f && p[1] == 0x8b;
+}
 
 // Whether the first block's cards, up to END, hold "NAXIS   = 0".
 bool primaryHoldsNoImage(const unsigned char* bytes, std::size_t n) {
@@ -109,9 +113,12 @@ bool writeAllTo(int fd, const unsigned char* bytes, std::size_t n) {
   std::size_t put = 0;
   while (put < n) {
     const ssize_t w = ::write(fd, bytes + put, n - put);
-    if (w > 0) put += static_cast<std::size_t>(w);
-    else if (w < 0 && errno == EINTR) continue;
-    else return false;
+    if (w > 0)
+      put += static_cast<std::size_t>(w);
+    else if (w < 0 && errno == EINTR)
+      continue;
+    else
+      return false;
   }
   return true;
 }
@@ -171,14 +178,17 @@ bool firstImageOf(std::vector<unsigned char>& bytes, int target, std::string* fa
   bool written = false;
   if (out != nullptr &&
       fits_create_memfile(&plain, &out, &outSize, kBlock * 64, growBuffer, &status) == 0) {
-    if (fits_is_compressed_image(in, &status)) fits_img_decompress(in, plain, &status);
-    else fits_copy_hdu(in, plain, 0, &status);
+    if (fits_is_compressed_image(in, &status))
+      fits_img_decompress(in, plain, &status);
+    else
+      fits_copy_hdu(in, plain, 0, &status);
     LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
     fits_flush_file(plain, &status);
     fits_movabs_hdu(plain, 1, nullptr, &status);
     fits_get_hduaddrll(plain, &headStart, &dataStart, &dataEnd, &status);
     if (status == 0 && dataEnd > 0 && static_cast<std::size_t>(dataEnd) <= outSize)
-      written = writeAllTo(target, static_cast<unsigned char*>(out), static_cast<std::size_t>(dataEnd));
+      written =
+          writeAllTo(target, static_cast<unsigned char*>(out), static_cast<std::size_t>(dataEnd));
     int closing = 0;
     fits_close_file(plain, &closing);
   }
@@ -252,8 +262,10 @@ int decodeInChild(int fd, std::string* failure) {
     std::string why;
     int status = kUndecodable;
     try {
-      if (decodeFile(fd, target, &why)) status = kDecoded;
-      else if (why == kNoImageInFile) status = kNoImage;
+      if (decodeFile(fd, target, &why))
+        status = kDecoded;
+      else if (why == kNoImageInFile)
+        status = kNoImage;
     } catch (...) {
     }
     ::_exit(status);

@@ -36,7 +36,8 @@ std::size_t availableMemory() {
     if (found) return kib * 1024;
   }
   const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
-  if (pages > 0 && size > 0) return static_cast<std::size_t>(pages) * static_cast<std::size_t>(size);
+  if (pages > 0 && size > 0)
+    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(size);
   return std::numeric_limits<std::size_t>::max();
 }
 

@@ -67,10 +67,14 @@ class Raster {
   bool colour() const { return kind_ == PixelKind::colour; }
   int bytesPerPixel() const { return colour() ? 3 : 1; }
   std::uint8_t* row(int y) { return data_.get() + stride_ * static_cast<std::size_t>(y); }
-  const std::uint8_t* row(int y) const { return data_.get() + stride_ * static_cast<std::size_t>(y); }
+  const std::uint8_t* row(int y) const {
+    return data_.get() + stride_ * static_cast<std::size_t>(y);
+  }
   std::uint8_t* data() { return data_.get(); }
   const std::uint8_t* data() const { return data_.get(); }
-  std::size_t byteSize() const { return stride_ * static_cast<std::size_t>(height_ > 0 ? height_ : 0); }
+  std::size_t byteSize() const {
+    return stride_ * static_cast<std::size_t>(height_ > 0 ? height_ : 0);
+  }
 
   // Every pixel becomes grey; the row padding stays 0.
   void fill(std::uint8_t grey);

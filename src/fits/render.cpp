@@ -136,10 +136,12 @@ DataRows settleDataRows(const FitsReader& reader, int width, int height, std::si
   }
   const std::uint64_t size = reader.size();
   const std::uint64_t held = size > offset ? size - offset : 0;
-  d.whole = static_cast<int>(std::min<std::uint64_t>(held / rowBytes, static_cast<std::uint64_t>(height)));
+  d.whole = static_cast<int>(
+      std::min<std::uint64_t>(held / rowBytes, static_cast<std::uint64_t>(height)));
   if (d.whole == height) return d;
   if (d.whole > 0)
-    readAt(fd, d.tail.data(), rowBytes, offset + (static_cast<std::uint64_t>(d.whole) - 1) * rowBytes);
+    readAt(fd, d.tail.data(), rowBytes,
+           offset + (static_cast<std::uint64_t>(d.whole) - 1) * rowBytes);
   readAt(fd, d.tail.data(), static_cast<std::size_t>(held % rowBytes),
          offset + static_cast<std::uint64_t>(d.whole) * rowBytes);
   return d;
@@ -150,14 +152,18 @@ DataRows settleDataRows(const FitsReader& reader, int width, int height, std::si
 template <typename RowWork>
 void forEachFileRow(const DataRows& d, std::vector<std::uint8_t>& buffer, unsigned thread,
                     int first, int count, RowWork rowWork) {
-  const std::size_t rowsAtOnce = std::max<std::size_t>(1, buffer.size() / std::max<std::size_t>(d.rowBytes, 1));
+  const std::size_t rowsAtOnce =
+      std::max<std::size_t>(1, buffer.size() / std::max<std::size_t>(d.rowBytes, 1));
   for (int i = first; i < first + count;) {
-    const int rows = static_cast<int>(std::min<std::size_t>(rowsAtOnce, static_cast<std::size_t>(first + count - i)));
+    const int rows = static_cast<int>(
+        std::min<std::size_t>(rowsAtOnce, static_cast<std::size_t>(first + count - i)));
     const std::size_t bytes = static_cast<std::size_t>(rows) * d.rowBytes;
-    const std::size_t got = readAt(d.fd, buffer.data(), bytes, d.offset + static_cast<std::uint64_t>(i) * d.rowBytes);
+    const std::size_t got =
+        readAt(d.fd, buffer.data(), bytes, d.offset + static_cast<std::uint64_t>(i) * d.rowBytes);
     // Only a file cut short while it is read gets here short.
     if (got < bytes) std::memset(buffer.data() + got, 0, bytes - got);
-    for (int r = 0; r < rows; ++r) rowWork(thread, buffer.data() + static_cast<std::size_t>(r) * d.rowBytes, i + r);
+    for (int r = 0; r < rows; ++r)
+      rowWork(thread, buffer.data() + static_cast<std::size_t>(r) * d.rowBytes, i + r);
     i += rows;
   }
 }
@@ -166,11 +172,13 @@ int rowsPerBlock(const DataRows& d, int rows, unsigned threads) {
   // Several blocks a thread, so a thread slowed down by others is waited for
   // less; no more source bytes a block than kBlockBytes.
   const std::int64_t shared = (std::int64_t{rows} + 4 * threads - 1) / (4 * threads);
-  const std::int64_t bySize = static_cast<std::int64_t>(kBlockBytes / std::max<std::size_t>(d.rowBytes, 1));
+  const std::int64_t bySize =
+      static_cast<std::int64_t>(kBlockBytes / std::max<std::size_t>(d.rowBytes, 1));
   return static_cast<int>(std::max<std::int64_t>(1, std::min(shared, bySize)));
 }
 
-std::vector<std::vector<std::uint8_t>> rowBuffers(const DataRows& d, int perBlock, unsigned threads) {
+std::vector<std::vector<std::uint8_t>> rowBuffers(const DataRows& d, int perBlock,
+                                                  unsigned threads) {
   return std::vector<std::vector<std::uint8_t>>(
       threads, std::vector<std::uint8_t>(static_cast<std::size_t>(perBlock) * d.rowBytes));
 }
@@ -188,9 +196,10 @@ void renderRows(const DataRows& d, Raster& raster, MapRow mapRow) {
   std::vector<std::vector<std::uint8_t>> buffers = rowBuffers(d, perBlock, threads);
   runRowBlocks(d.height, perBlock, threads, [&](unsigned thread, int first, int count) {
     const int read = std::clamp(d.whole - first, 0, count);
-    forEachFileRow(d, buffers[thread], thread, first, read, [&](unsigned, const std::uint8_t* src, int i) {
-      mapRow(src, raster.row(d.height - 1 - i));
-    });
+    forEachFileRow(d, buffers[thread], thread, first, read,
+                   [&](unsigned, const std::uint8_t* src, int i) {
+                     mapRow(src, raster.row(d.height - 1 - i));
+                   });
     for (int i = first + read; i < first + count; ++i)
       std::memcpy(raster.row(d.height - 1 - i), tailRow.data(), pictureRowBytes);
   });
@@ -204,9 +213,10 @@ std::array<std::int32_t, 256> countRows(const DataRows& d, const RowScaler& scal
   std::vector<std::vector<std::uint8_t>> buffers = rowBuffers(d, perBlock, threads);
   std::vector<Counts> counts(threads, Counts(scaler, d.width));
   runRowBlocks(d.whole, perBlock, threads, [&](unsigned thread, int first, int count) {
-    forEachFileRow(d, buffers[thread], thread, first, count, [&](unsigned t, const std::uint8_t* src, int) {
-      counts[t].countRow(scaler, src, d.width);
-    });
+    forEachFileRow(d, buffers[thread], thread, first, count,
+                   [&](unsigned t, const std::uint8_t* src, int) {
+                     counts[t].countRow(scaler, src, d.width);
+                   });
   });
   for (unsigned t = 1; t < threads; ++t) counts[0].add(counts[t]);
   if (d.whole < d.height) {
@@ -231,8 +241,8 @@ ScaledRows scaledRowsFor(const DisplayScale& chosen, const FitsReader& reader,
                      static_cast<double>(state.displayRange.high)};
   if (chosen.limits != ScaleLimits::standard) {
     scaling = readPhysicalScaling(reader.descriptor(), scan.dataStart);
-    const ImageLayout image{reader.descriptor(), scan.dataStart, format, header.naxis1,
-                            header.naxis2, scaling};
+    const ImageLayout image{reader.descriptor(), scan.dataStart, format,
+                            header.naxis1,       header.naxis2,  scaling};
     limits = adjustValueLimits(computeValueLimits(chosen.limits, image), controls.background(),
                                controls.brightness());
   }
@@ -302,13 +312,14 @@ void passRows(const OpenedFile& file, Pass pass, const DisplayScale& chosen, Fit
   if (pass == Pass::render)
     state.displayRange =
         AdjustDisplayRange(state.displayRange, controls.background(), controls.brightness());
-  const RowScaler scaler(format, SampleScaling(state.displayRange.low, state.displayRange.high,
-                                               file.scan.bzero));
+  const RowScaler scaler(
+      format, SampleScaling(state.displayRange.low, state.displayRange.high, file.scan.bzero));
   std::optional<ScaledRows> scaled;
   if (pass == Pass::render && !chosen.isStandard())
     scaled.emplace(scaledRowsFor(chosen, *file.reader, file.scan, state, controls));
   const DataRows data =
-      settleDataRows(*file.reader, width, height, width > 0 ? static_cast<std::size_t>(bytesPerSample(format)) * width : 0);
+      settleDataRows(*file.reader, width, height,
+                     width > 0 ? static_cast<std::size_t>(bytesPerSample(format)) * width : 0);
   if (pass == Pass::render) {
     if (width > 0 && raster.colour()) {
       renderRows(data, raster, [&](const std::uint8_t* src, std::uint8_t* dst) {

@@ -7,23 +7,34 @@ namespace vv {
 
 SampleFormat sampleFormatFor(int bitpix) {
   switch (bitpix) {
-    case 8: return SampleFormat::unsigned8;
-    case 16: return SampleFormat::signed16;
-    case 32: return SampleFormat::signed32;
-    case -32: return SampleFormat::float32;
-    case -64: return SampleFormat::float64;
-    default: return SampleFormat::unknown;
+    case 8:
+      return SampleFormat::unsigned8;
+    case 16:
+      return SampleFormat::signed16;
+    case 32:
+      return SampleFormat::signed32;
+    case -32:
+      return SampleFormat::float32;
+    case -64:
+      return SampleFormat::float64;
+    default:
+      return SampleFormat::unknown;
   }
 }
 
 int bytesPerSample(SampleFormat format) {
   switch (format) {
-    case SampleFormat::unsigned8: return 1;
-    case SampleFormat::signed16: return 2;
+    case SampleFormat::unsigned8:
+      return 1;
+    case SampleFormat::signed16:
+      return 2;
     case SampleFormat::signed32:
-    case SampleFormat::float32: return 4;
-    case SampleFormat::float64: return 8;
-    case SampleFormat::unknown: break;
+    case SampleFormat::float32:
+      return 4;
+    case SampleFormat::float64:
+      return 8;
+    case SampleFormat::unknown:
+      break;
   }
   return 0;
 }
@@ -79,7 +90,6 @@ std::uint8_t scaleFloatSample(double sample, const SampleScaling& s) {
 
 namespace {
 
-
 // Rows of 32-bit and floating-point samples, four at a time. The quotient is
 // computed with a multiplication by the inverse instead of a division: that
 // product is within a few units in the last place of the true quotient, so it
@@ -112,8 +122,9 @@ std::uint8_t exactGrey(const std::uint8_t* p, const SampleScaling& s) {
 }
 
 template <Wide kind>
-__attribute__((always_inline)) inline void scaleWideRowBody(const std::uint8_t* src, int count, std::uint8_t* grey,
-                             const SampleScaling& s) {
+__attribute__((always_inline)) inline void scaleWideRowBody(const std::uint8_t* src, int count,
+                                                            std::uint8_t* grey,
+                                                            const SampleScaling& s) {
   constexpr int b = kBytes<kind>;
   const double low = s.low, bzero = s.bzero, inverse = 256.0 / static_cast<double>(s.span);
   const V4d lowest = V4d{} - 1.0, highest = V4d{} + 256.0, shift = V4d{} + kShift;
@@ -178,7 +189,7 @@ __attribute__((always_inline)) inline void lookUpRow(const std::uint8_t* src, in
   constexpr unsigned kMask = (1u << kBits) - 1;
   int j = 0;
   for (; j + 4 <= count; j += 4) {
-    const auto w = loadBigEndian<kBytesPerSample == 1 ? 4 : 8>(src + kBytesPerSample * j);
+    const auto w = loadBigEndian < kBytesPerSample == 1 ? 4 : 8 > (src + kBytesPerSample * j);
     // Written out: the compiler does not unroll a loop over the four at -O2.
     put(j, table[(w >> (3 * kBits)) & kMask]);
     put(j + 1, table[(w >> (2 * kBits)) & kMask]);
@@ -199,7 +210,8 @@ RowScaler::RowScaler(SampleFormat format, const SampleScaling& scaling)
   } else if (format == SampleFormat::signed16) {
     table_.resize(65536);
     for (int raw = 0; raw < 65536; ++raw)
-      table_[raw] = scaleIntegerSample(static_cast<std::int16_t>(static_cast<std::uint16_t>(raw)), scaling);
+      table_[raw] =
+          scaleIntegerSample(static_cast<std::int16_t>(static_cast<std::uint16_t>(raw)), scaling);
   }
 }
 

@@ -49,8 +49,10 @@ inline auto loadBigEndian(const std::uint8_t* p) {
   Word w;
   std::memcpy(&w, p, N);
   if constexpr (std::endian::native == std::endian::little) {
-    if constexpr (N == 4) w = __builtin_bswap32(w);
-    else w = __builtin_bswap64(w);
+    if constexpr (N == 4)
+      w = __builtin_bswap32(w);
+    else
+      w = __builtin_bswap64(w);
   }
   return w;
 }

@@ -20,7 +20,8 @@ class KStarsLink : public QObject {
 
  public:
   // busName is a parameter so tests can run a stand-in under another name.
-  explicit KStarsLink(const QString& busName = QLatin1String(kKStarsBusName), QObject* parent = nullptr);
+  explicit KStarsLink(const QString& busName = QLatin1String(kKStarsBusName),
+                      QObject* parent = nullptr);
 
   // Whether the name has an owner on the session bus now.
   bool isPresent() const { return present_; }

@@ -110,7 +110,9 @@ LinkSettings linkSettingsFromText(const std::string& text, std::vector<std::stri
         warn("is not true or false");
         continue;
       }
-      (section == "stellarium" ? s.stellariumEnabled : section == "samp" ? s.sampEnabled : s.kstarsEnabled) = flag;
+      (section == "stellarium" ? s.stellariumEnabled
+       : section == "samp"     ? s.sampEnabled
+                               : s.kstarsEnabled) = flag;
     } else if (section == "samp" && key == "send_images") {
       if (!readBool(value, &flag)) {
         warn("is not true or false");
@@ -205,9 +207,11 @@ std::string writeLinkSettings(const std::string& path, const LinkSettings& setti
     }
   }
   // The folder, and $XDG_CONFIG_HOME itself, as mkdir -p would.
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
     const std::string dir = path.substr(0, slash);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return dir + ": " + std::strerror(errno);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+      return dir + ": " + std::strerror(errno);
   }
   const std::string text = linkSettingsToText(current, settings);
   AtomicFile file(path);

@@ -36,7 +36,8 @@ std::string linkSettingsPath();
 
 // The settings in text (the file's bytes); each value that does not read is
 // described in warnings ("[stellarium] port: \"x\" is not a port").
-LinkSettings linkSettingsFromText(const std::string& text, std::vector<std::string>* warnings = nullptr);
+LinkSettings linkSettingsFromText(const std::string& text,
+                                  std::vector<std::string>* warnings = nullptr);
 
 // text with the links' keys set to settings: existing lines are changed in
 // place, missing keys added at the end of their section, missing sections at
@@ -45,7 +46,8 @@ std::string linkSettingsToText(const std::string& text, const LinkSettings& sett
 
 // Reads the file at path; a missing file gives the defaults. Other read
 // failures are named in warnings.
-LinkSettings readLinkSettings(const std::string& path, std::vector<std::string>* warnings = nullptr);
+LinkSettings readLinkSettings(const std::string& path,
+                              std::vector<std::string>* warnings = nullptr);
 
 // Replaces the file at path (creating its folder) with the settings merged
 // into its current text, atomically. Returns "" or the reason it failed; the

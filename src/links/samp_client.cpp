@@ -43,7 +43,9 @@ bool degreesOf(const QVariant& v, double* out) {
   return true;
 }
 
-QString degreesText(double radians) { return QString::number(radians * 180 / std::numbers::pi, 'f', 8); }
+QString degreesText(double radians) {
+  return QString::number(radians * 180 / std::numbers::pi, 'f', 8);
+}
 
 }  // namespace
 
@@ -51,7 +53,8 @@ SampClient::SampClient(const QString& downloadDir, QObject* parent)
     : QObject(parent),
       downloadDir_(downloadDir),
       net_(new QNetworkAccessManager(this)),
-      callbackServer_(new XmlRpcHttpServer([this](const QByteArray& body) { return callback(body); }, this)) {
+      callbackServer_(
+          new XmlRpcHttpServer([this](const QByteArray& body) { return callback(body); }, this)) {
   pollTimer_.setInterval(3000);
   connect(&pollTimer_, &QTimer::timeout, this, &SampClient::look);
 }
@@ -84,25 +87,29 @@ void SampClient::setEnabled(bool enabled) {
 QString SampClient::statusText() const {
   if (!enabled_) return QStringLiteral("off");
   if (isRegistered())
-    return QStringLiteral("registered with hub %1 at %2 as %3").arg(hubId_, hubUrl_.toString(), selfId_);
+    return QStringLiteral("registered with hub %1 at %2 as %3")
+        .arg(hubId_, hubUrl_.toString(), selfId_);
   if (registering_) return QStringLiteral("registering with the hub at %1").arg(hubUrl_.toString());
-  return QStringLiteral("no hub: %1").arg(lastProblem_.isEmpty() ? QStringLiteral("looking") : lastProblem_);
+  return QStringLiteral("no hub: %1")
+      .arg(lastProblem_.isEmpty() ? QStringLiteral("looking") : lastProblem_);
 }
 
 void SampClient::look() {
   if (!enabled_ || registering_) return;
   if (isRegistered()) {
     // A hub that died without its shutdown message is noticed here.
-    hubCall(QStringLiteral("samp.hub.ping"), {}, [this](bool ok, const QVariant&, const QString& error) {
-      if (!ok) forgetHub(QStringLiteral("hub stopped answering: %1").arg(error));
-    });
+    hubCall(QStringLiteral("samp.hub.ping"), {},
+            [this](bool ok, const QVariant&, const QString& error) {
+              if (!ok) forgetHub(QStringLiteral("hub stopped answering: %1").arg(error));
+            });
     return;
   }
   std::string error;
   const QByteArray sampHub = qgetenv("SAMP_HUB");
   const QByteArray home = qgetenv("HOME");
   const std::string path =
-      sampLockfilePath(qEnvironmentVariableIsSet("SAMP_HUB") ? sampHub.constData() : nullptr, home.constData(), &error);
+      sampLockfilePath(qEnvironmentVariableIsSet("SAMP_HUB") ? sampHub.constData() : nullptr,
+                       home.constData(), &error);
   QString problem;
   SampHubLocation hub;
   if (path.empty()) {
@@ -137,39 +144,52 @@ void SampClient::registerWith(const QString& url, const QString& secret) {
   auto failed = [this](const QString& step, const QString& error) {
     forgetHub(QStringLiteral("%1 failed: %2").arg(step, error));
   };
-  hubCall(QStringLiteral("samp.hub.register"), {secret}, [=, this](bool ok, const QVariant& value, const QString& error) {
-    const QVariantMap info = value.toMap();
-    const QString key = info.value(QStringLiteral("samp.private-key")).toString();
-    if (!ok || key.isEmpty()) return failed(QStringLiteral("samp.hub.register"), ok ? QStringLiteral("no private key") : error);
-    privateKey_ = key;
-    selfId_ = info.value(QStringLiteral("samp.self-id")).toString();
-    hubId_ = info.value(QStringLiteral("samp.hub-id")).toString();
-    QVariantMap metadata{
-        {QStringLiteral("samp.name"), QStringLiteral("VESKAVUE")},
-        {QStringLiteral("samp.description.text"),
-         QStringLiteral("Digitized Sky Survey viewer: cuts fields out of survey plates and shows them")},
-        {QStringLiteral("author.name"), QStringLiteral("VESKAVUE")},
-    };
-    if (hasIcon_) metadata.insert(QStringLiteral("samp.icon.url"), callbackServer_->url() + QStringLiteral("icon.png"));
-    hubCall(QStringLiteral("samp.hub.declareMetadata"), {privateKey_, metadata}, [=, this](bool ok, const QVariant&, const QString& error) {
-      if (!ok) return failed(QStringLiteral("samp.hub.declareMetadata"), error);
-      hubCall(QStringLiteral("samp.hub.setXmlrpcCallback"), {privateKey_, callbackServer_->url()},
-              [=, this](bool ok, const QVariant&, const QString& error) {
-                if (!ok) return failed(QStringLiteral("samp.hub.setXmlrpcCallback"), error);
-                const QVariantMap subscriptions{{kPointAt, QVariantMap()},
-                                                {kLoadFits, QVariantMap()},
-                                                {kPing, QVariantMap()},
-                                                {kShutdown, QVariantMap()}};
-                hubCall(QStringLiteral("samp.hub.declareSubscriptions"), {privateKey_, subscriptions},
-                        [=, this](bool ok, const QVariant&, const QString& error) {
-                          if (!ok) return failed(QStringLiteral("samp.hub.declareSubscriptions"), error);
-                          registering_ = false;
-                          lastProblem_.clear();
-                          emit stateChanged();
-                        });
-              });
-    });
-  });
+  hubCall(
+      QStringLiteral("samp.hub.register"), {secret},
+      [=, this](bool ok, const QVariant& value, const QString& error) {
+        const QVariantMap info = value.toMap();
+        const QString key = info.value(QStringLiteral("samp.private-key")).toString();
+        if (!ok || key.isEmpty())
+          return failed(QStringLiteral("samp.hub.register"),
+                        ok ? QStringLiteral("no private key") : error);
+        privateKey_ = key;
+        selfId_ = info.value(QStringLiteral("samp.self-id")).toString();
+        hubId_ = info.value(QStringLiteral("samp.hub-id")).toString();
+        QVariantMap metadata{
+            {QStringLiteral("samp.name"), QStringLiteral("VESKAVUE")},
+            {QStringLiteral("samp.description.text"),
+             QStringLiteral(
+                 "Digitized Sky Survey viewer: cuts fields out of survey plates and shows them")},
+            {QStringLiteral("author.name"), QStringLiteral("VESKAVUE")},
+        };
+        if (hasIcon_)
+          metadata.insert(QStringLiteral("samp.icon.url"),
+                          callbackServer_->url() + QStringLiteral("icon.png"));
+        hubCall(QStringLiteral("samp.hub.declareMetadata"), {privateKey_, metadata},
+                [=, this](bool ok, const QVariant&, const QString& error) {
+                  if (!ok) return failed(QStringLiteral("samp.hub.declareMetadata"), error);
+                  hubCall(QStringLiteral("samp.hub.setXmlrpcCallback"),
+                          {privateKey_, callbackServer_->url()},
+                          [=, this](bool ok, const QVariant&, const QString& error) {
+                            if (!ok)
+                              return failed(QStringLiteral("samp.hub.setXmlrpcCallback"), error);
+                            const QVariantMap subscriptions{{kPointAt, QVariantMap()},
+                                                            {kLoadFits, QVariantMap()},
+                                                            {kPing, QVariantMap()},
+                                                            {kShutdown, QVariantMap()}};
+                            hubCall(QStringLiteral("samp.hub.declareSubscriptions"),
+                                    {privateKey_, subscriptions},
+                                    [=, this](bool ok, const QVariant&, const QString& error) {
+                                      if (!ok)
+                                        return failed(
+                                            QStringLiteral("samp.hub.declareSubscriptions"), error);
+                                      registering_ = false;
+                                      lastProblem_.clear();
+                                      emit stateChanged();
+                                    });
+                          });
+                });
+      });
 }
 
 void SampClient::forgetHub(const QString& why) {
@@ -186,9 +206,10 @@ void SampClient::unregister(int timeoutMs) {
   if (privateKey_.isEmpty()) return;
   QEventLoop wait;
   QPointer<QEventLoop> waiting(&wait);
-  hubCall(QStringLiteral("samp.hub.unregister"), {privateKey_}, [waiting](bool, const QVariant&, const QString&) {
-    if (waiting) waiting->quit();
-  });
+  hubCall(QStringLiteral("samp.hub.unregister"), {privateKey_},
+          [waiting](bool, const QVariant&, const QString&) {
+            if (waiting) waiting->quit();
+          });
   forgetHub(QStringLiteral("unregistered"));
   QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
   wait.exec(QEventLoop::ExcludeUserInputEvents);
@@ -207,7 +228,8 @@ void SampClient::hubCall(const QString& method, const QVariantList& params, Resp
     if (reply->error() != QNetworkReply::NoError) return done(false, {}, reply->errorString());
     XmlRpcResponse response;
     QString error;
-    if (!xmlRpcResponseFromBytes(reply->readAll(), &response, &error)) return done(false, {}, error);
+    if (!xmlRpcResponseFromBytes(reply->readAll(), &response, &error))
+      return done(false, {}, error);
     if (response.fault) return done(false, {}, response.faultString);
     done(true, response.value, {});
   });
@@ -216,37 +238,42 @@ void SampClient::hubCall(const QString& method, const QVariantList& params, Resp
 QByteArray SampClient::callback(const QByteArray& body) {
   XmlRpcCall call;
   QString error;
-  if (!xmlRpcCallFromBytes(body, &call, &error)) return xmlRpcFaultToBytes(1, QStringLiteral("not an XML-RPC call: ") + error);
+  if (!xmlRpcCallFromBytes(body, &call, &error))
+    return xmlRpcFaultToBytes(1, QStringLiteral("not an XML-RPC call: ") + error);
   const QVariantList& p = call.params;
   if (privateKey_.isEmpty() || p.isEmpty() || !isString(p[0]) || p[0].toString() != privateKey_)
     return xmlRpcFaultToBytes(2, QStringLiteral("wrong private key"));
   if (call.method == QLatin1String("samp.client.receiveNotification")) {
     if (p.size() != 3 || !isString(p[1]) || !isMap(p[2]))
-      return xmlRpcFaultToBytes(3, QStringLiteral("receiveNotification takes (private-key, sender-id, message)"));
+      return xmlRpcFaultToBytes(
+          3, QStringLiteral("receiveNotification takes (private-key, sender-id, message)"));
     bool deferred = false;
     handleMessage(p[1].toString(), p[2].toMap(), QString(), &deferred);
     return xmlRpcResponseToBytes(QString());
   }
   if (call.method == QLatin1String("samp.client.receiveCall")) {
     if (p.size() != 4 || !isString(p[1]) || !isString(p[2]) || !isMap(p[3]))
-      return xmlRpcFaultToBytes(3, QStringLiteral("receiveCall takes (private-key, sender-id, msg-id, message)"));
+      return xmlRpcFaultToBytes(
+          3, QStringLiteral("receiveCall takes (private-key, sender-id, msg-id, message)"));
     const QString msgId = p[2].toString();
     bool deferred = false;
     const QVariantMap outcome = handleMessage(p[1].toString(), p[3].toMap(), msgId, &deferred);
     // The reply goes through the hub once this call is answered.
     if (!deferred) {
       QTimer::singleShot(0, this, [this, msgId, outcome] {
-        reply(msgId, outcome.value(QStringLiteral("error")).toString(), outcome.value(QStringLiteral("result")).toMap());
+        reply(msgId, outcome.value(QStringLiteral("error")).toString(),
+              outcome.value(QStringLiteral("result")).toMap());
       });
     }
     return xmlRpcResponseToBytes(QString());
   }
-  if (call.method == QLatin1String("samp.client.receiveResponse")) return xmlRpcResponseToBytes(QString());
+  if (call.method == QLatin1String("samp.client.receiveResponse"))
+    return xmlRpcResponseToBytes(QString());
   return xmlRpcFaultToBytes(4, QStringLiteral("no method %1").arg(call.method));
 }
 
-QVariantMap SampClient::handleMessage(const QString& senderId, const QVariantMap& message, const QString& msgId,
-                                      bool* deferred) {
+QVariantMap SampClient::handleMessage(const QString& senderId, const QVariantMap& message,
+                                      const QString& msgId, bool* deferred) {
   auto failure = [](const QString& text) { return QVariantMap{{QStringLiteral("error"), text}}; };
   const QVariant mtypeValue = message.value(QStringLiteral("samp.mtype"));
   const QVariant paramsValue = message.value(QStringLiteral("samp.params"), QVariantMap());
@@ -268,9 +295,11 @@ QVariantMap SampClient::handleMessage(const QString& senderId, const QVariantMap
   }
   if (mtype == kPointAt) {
     double ra = 0, dec = 0;
-    if (!degreesOf(params.value(QStringLiteral("ra")), &ra) || !degreesOf(params.value(QStringLiteral("dec")), &dec))
+    if (!degreesOf(params.value(QStringLiteral("ra")), &ra) ||
+        !degreesOf(params.value(QStringLiteral("dec")), &dec))
       return failure(QStringLiteral("coord.pointAt.sky needs ra and dec in degrees"));
-    if (dec < -90 || dec > 90) return failure(QStringLiteral("coord.pointAt.sky: dec %1 is not in [-90, 90]").arg(dec));
+    if (dec < -90 || dec > 90)
+      return failure(QStringLiteral("coord.pointAt.sky: dec %1 is not in [-90, 90]").arg(dec));
     ra = std::fmod(ra, 360.0);
     if (ra < 0) ra += 360;
     const double raRad = ra * std::numbers::pi / 180, decRad = dec * std::numbers::pi / 180;
@@ -283,7 +312,8 @@ QVariantMap SampClient::handleMessage(const QString& senderId, const QVariantMap
     const QUrl url(urlValue.toString(), QUrl::StrictMode);
     if (url.isLocalFile()) {
       const QString path = url.toLocalFile();
-      if (!QFileInfo(path).isFile()) return failure(QStringLiteral("image.load.fits: no file %1").arg(path));
+      if (!QFileInfo(path).isFile())
+        return failure(QStringLiteral("image.load.fits: no file %1").arg(path));
       QTimer::singleShot(0, this, [this, path] { emit loadFitsRequested(path); });
       return {};
     }
@@ -292,7 +322,8 @@ QVariantMap SampClient::handleMessage(const QString& senderId, const QVariantMap
       loadImage(url.toString(), msgId);
       return {};
     }
-    return failure(QStringLiteral("image.load.fits: %1 is not a file, http or https url").arg(urlValue.toString()));
+    return failure(QStringLiteral("image.load.fits: %1 is not a file, http or https url")
+                       .arg(urlValue.toString()));
   }
   return failure(QStringLiteral("not subscribed to %1").arg(mtype));
 }
@@ -301,10 +332,12 @@ void SampClient::reply(const QString& msgId, const QString& error, const QVarian
   if (msgId.isEmpty() || !isRegistered()) return;
   QVariantMap response;
   if (error.isEmpty()) {
-    response = {{QStringLiteral("samp.status"), QStringLiteral("samp.ok")}, {QStringLiteral("samp.result"), result}};
+    response = {{QStringLiteral("samp.status"), QStringLiteral("samp.ok")},
+                {QStringLiteral("samp.result"), result}};
   } else {
-    response = {{QStringLiteral("samp.status"), QStringLiteral("samp.error")},
-                {QStringLiteral("samp.error"), QVariantMap{{QStringLiteral("samp.errortxt"), error}}}};
+    response = {
+        {QStringLiteral("samp.status"), QStringLiteral("samp.error")},
+        {QStringLiteral("samp.error"), QVariantMap{{QStringLiteral("samp.errortxt"), error}}}};
   }
   hubCall(QStringLiteral("samp.hub.reply"), {privateKey_, msgId, response});
 }
@@ -312,19 +345,22 @@ void SampClient::reply(const QString& msgId, const QString& error, const QVarian
 void SampClient::loadImage(const QString& url, const QString& msgId) {
   // Named after the url, so a repeated load replaces its own earlier copy and
   // no name from the peer reaches the file system.
-  const QString name = QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
+  const QString name = QString::fromLatin1(
+      QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
   if (!QDir().mkpath(downloadDir_)) {
     reply(msgId, QStringLiteral("image.load.fits: cannot create %1").arg(downloadDir_));
     return;
   }
-  auto* file = new QSaveFile(QDir(downloadDir_).filePath(QStringLiteral("samp-%1.fits").arg(name)), this);
+  auto* file =
+      new QSaveFile(QDir(downloadDir_).filePath(QStringLiteral("samp-%1.fits").arg(name)), this);
   if (!file->open(QIODevice::WriteOnly)) {
     reply(msgId, QStringLiteral("image.load.fits: %1").arg(file->errorString()));
     delete file;
     return;
   }
   QNetworkRequest request{QUrl(url)};
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setTransferTimeout(60000);
   QNetworkReply* download = net_->get(request);
   connect(download, &QNetworkReply::readyRead, this, [download, file] {
@@ -354,9 +390,10 @@ void SampClient::loadImage(const QString& url, const QString& msgId) {
 
 void SampClient::sendPointAt(double ra, double dec) {
   if (!isRegistered()) return;
-  const QVariantMap message{{QStringLiteral("samp.mtype"), kPointAt},
-                            {QStringLiteral("samp.params"),
-                             QVariantMap{{QStringLiteral("ra"), degreesText(ra)}, {QStringLiteral("dec"), degreesText(dec)}}}};
+  const QVariantMap message{
+      {QStringLiteral("samp.mtype"), kPointAt},
+      {QStringLiteral("samp.params"), QVariantMap{{QStringLiteral("ra"), degreesText(ra)},
+                                                  {QStringLiteral("dec"), degreesText(dec)}}}};
   hubCall(QStringLiteral("samp.hub.notifyAll"), {privateKey_, message});
 }
 
@@ -366,8 +403,9 @@ void SampClient::sendImage(const QString& path) {
   const QVariantMap message{
       {QStringLiteral("samp.mtype"), kLoadFits},
       {QStringLiteral("samp.params"),
-       QVariantMap{{QStringLiteral("url"), QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)},
-                   {QStringLiteral("name"), QFileInfo(absolute).fileName()}}}};
+       QVariantMap{
+           {QStringLiteral("url"), QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)},
+           {QStringLiteral("name"), QFileInfo(absolute).fileName()}}}};
   hubCall(QStringLiteral("samp.hub.notifyAll"), {privateKey_, message});
 }
 

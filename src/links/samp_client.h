@@ -76,7 +76,8 @@ class SampClient : public QObject {
   void hubCall(const QString& method, const QVariantList& params, ResponseHandler done = {});
   QByteArray callback(const QByteArray& body);
   // A message's reply: empty error means samp.ok with result.
-  QVariantMap handleMessage(const QString& senderId, const QVariantMap& message, const QString& msgId, bool* deferred);
+  QVariantMap handleMessage(const QString& senderId, const QVariantMap& message,
+                            const QString& msgId, bool* deferred);
   void reply(const QString& msgId, const QString& error, const QVariantMap& result = {});
   void loadImage(const QString& url, const QString& msgId);
 

@@ -17,7 +17,10 @@ std::string percentDecoded(const std::string& s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     auto hex = [](char c) {
-      return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      return c >= '0' && c <= '9'   ? c - '0'
+             : c >= 'a' && c <= 'f' ? c - 'a' + 10
+             : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                    : -1;
     };
     if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
       out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
@@ -80,8 +83,8 @@ bool sampHubFromLockfile(const std::string& text, SampHubLocation* hub, std::str
   // The hub and this program share the user's machine: the profile's hub is
   // reached over loopback HTTP, never sent the secret elsewhere.
   bool local = false;
-  for (const char* prefix : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:", "http://localhost/",
-                             "http://[::1]:", "http://[::1]/"})
+  for (const char* prefix : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:",
+                             "http://localhost/", "http://[::1]:", "http://[::1]/"})
     local = local || startsWith(h.xmlrpcUrl, prefix);
   if (!local) {
     if (error) *error = "hub URL " + h.xmlrpcUrl + " is not on this machine";

@@ -33,7 +33,9 @@ bool StellariumServer::listen(const QHostAddress& address, quint16 port) {
   server_ = new QTcpServer(this);
   connect(server_, &QTcpServer::newConnection, this, &StellariumServer::acceptClients);
   if (!server_->listen(address, port)) {
-    failure_ = QStringLiteral("port %1 on %2 not available: %3").arg(port).arg(address.toString(), server_->errorString());
+    failure_ = QStringLiteral("port %1 on %2 not available: %3")
+                   .arg(port)
+                   .arg(address.toString(), server_->errorString());
     delete server_;
     server_ = nullptr;
     emit stateChanged();
@@ -119,7 +121,8 @@ void StellariumServer::dropClient(QTcpSocket* socket) {
 
 void StellariumServer::sendPosition(QTcpSocket* socket) {
   if (socket->bytesToWrite() > kMaxUnsentBytes) return;
-  const auto message = stellariumCurrentPositionToBytes(ra_, dec_, QDateTime::currentMSecsSinceEpoch() * 1000);
+  const auto message =
+      stellariumCurrentPositionToBytes(ra_, dec_, QDateTime::currentMSecsSinceEpoch() * 1000);
   socket->write(reinterpret_cast<const char*>(message.data()), qint64(message.size()));
 }
 

@@ -53,8 +53,9 @@ class Reader {
 
   bool fail(const QString& what) {
     if (error_.isEmpty())
-      error_ = xml_.hasError() ? QStringLiteral("line %1: %2").arg(xml_.lineNumber()).arg(xml_.errorString())
-                               : QStringLiteral("line %1: %2").arg(xml_.lineNumber()).arg(what);
+      error_ = xml_.hasError()
+                   ? QStringLiteral("line %1: %2").arg(xml_.lineNumber()).arg(xml_.errorString())
+                   : QStringLiteral("line %1: %2").arg(xml_.lineNumber()).arg(what);
     return false;
   }
 
@@ -85,8 +86,10 @@ class Reader {
   }
 
   bool expectStart(const char* name) {
-    if (!nextStart()) return failed() ? false : fail(QStringLiteral("<%1> expected").arg(QLatin1String(name)));
-    if (xml_.name() != QLatin1String(name)) return fail(QStringLiteral("<%1> expected, not <%2>").arg(QLatin1String(name), xml_.name()));
+    if (!nextStart())
+      return failed() ? false : fail(QStringLiteral("<%1> expected").arg(QLatin1String(name)));
+    if (xml_.name() != QLatin1String(name))
+      return fail(QStringLiteral("<%1> expected, not <%2>").arg(QLatin1String(name), xml_.name()));
     return true;
   }
 
@@ -119,8 +122,9 @@ class Reader {
         case QXmlStreamReader::StartElement: {
           const auto name = xml_.name();
           bool ok = true;
-          if (name == QLatin1String("string") || name == QLatin1String("int") || name == QLatin1String("i4") ||
-              name == QLatin1String("boolean") || name == QLatin1String("double")) {
+          if (name == QLatin1String("string") || name == QLatin1String("int") ||
+              name == QLatin1String("i4") || name == QLatin1String("boolean") ||
+              name == QLatin1String("double")) {
             *out = text();
             ok = !failed();
           } else if (name == QLatin1String("array")) {
@@ -193,8 +197,10 @@ class Reader {
   bool finish() {
     while (!xml_.atEnd()) {
       const auto t = xml_.readNext();
-      if (t == QXmlStreamReader::Invalid) return xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError || fail(QString());
-      if (t == QXmlStreamReader::StartElement || (t == QXmlStreamReader::Characters && !xml_.isWhitespace()))
+      if (t == QXmlStreamReader::Invalid)
+        return xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError || fail(QString());
+      if (t == QXmlStreamReader::StartElement ||
+          (t == QXmlStreamReader::Characters && !xml_.isWhitespace()))
         return fail(QStringLiteral("content after the document"));
     }
     return true;
@@ -271,7 +277,7 @@ bool xmlRpcCallFromBytes(const QByteArray& body, XmlRpcCall* call, QString* erro
     bool end = false;
     if (r.nextStart(&end)) {
       ok = r.xml_.name() == QLatin1String("params") ? r.params(&call->params) && r.expectEnd()
-                                                      : r.fail(QStringLiteral("<params> expected"));
+                                                    : r.fail(QStringLiteral("<params> expected"));
     } else {
       ok = end;  // no params at all
     }

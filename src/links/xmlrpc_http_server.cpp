@@ -19,18 +19,22 @@ bool XmlRpcHttpServer::listen(const QHostAddress& address) { return server_->lis
 
 bool XmlRpcHttpServer::isListening() const { return server_->isListening(); }
 
-void XmlRpcHttpServer::setResource(const QString& path, const QByteArray& contentType, const QByteArray& bytes) {
+void XmlRpcHttpServer::setResource(const QString& path, const QByteArray& contentType,
+                                   const QByteArray& bytes) {
   resources_.insert(path, {contentType, bytes});
 }
 
 QString XmlRpcHttpServer::url() const {
-  return QStringLiteral("http://%1:%2/").arg(server_->serverAddress().toString()).arg(server_->serverPort());
+  return QStringLiteral("http://%1:%2/")
+      .arg(server_->serverAddress().toString())
+      .arg(server_->serverPort());
 }
 
-void XmlRpcHttpServer::answer(QTcpSocket* socket, int status, const char* reason, const QByteArray& body,
-                              const QByteArray& contentType) {
+void XmlRpcHttpServer::answer(QTcpSocket* socket, int status, const char* reason,
+                              const QByteArray& body, const QByteArray& contentType) {
   QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
-  head += "Content-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+  head += "Content-Type: " + contentType +
+          "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
   head += "Connection: close\r\n\r\n";
   socket->write(head + body);
   socket->disconnectFromHost();
@@ -103,4 +107,3 @@ void XmlRpcHttpServer::serve(QTcpSocket* socket) {
 }
 
 }  // namespace vv
-

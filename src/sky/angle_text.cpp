@@ -14,10 +14,10 @@ namespace {
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
 
 // The display routines round by adding one of these before they truncate.
-constexpr long double kHalfTenthMinuteOfTime = kPi / 14400;    // 0.05 min of time
-constexpr long double kHalfArcMinute = kPi / 21600;            // 0.5 arcmin
-constexpr long double kHalfHundredthSecond = kPi / 8640000;    // 0.005 s of time
-constexpr long double kHalfTenthArcSecond = kPi / 12960000;    // 0.05 arcsec
+constexpr long double kHalfTenthMinuteOfTime = kPi / 14400;  // 0.05 min of time
+constexpr long double kHalfArcMinute = kPi / 21600;          // 0.5 arcmin
+constexpr long double kHalfHundredthSecond = kPi / 8640000;  // 0.005 s of time
+constexpr long double kHalfTenthArcSecond = kPi / 12960000;  // 0.05 arcsec
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -93,8 +93,8 @@ double numberValue(const NumberParts& p) {
 // A negative zero reads as "0", as an integer would.
 std::string integralText(double v) {
   std::array<char, 400> buf;
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v + 0.0,
-                                 std::chars_format::fixed, 0);
+  const auto res =
+      std::to_chars(buf.data(), buf.data() + buf.size(), v + 0.0, std::chars_format::fixed, 0);
   return std::string(buf.data(), res.ptr);
 }
 

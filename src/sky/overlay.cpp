@@ -75,8 +75,10 @@ bool clipSegment(const Rect& r, const PicturePoint& a, const PicturePoint& b, do
       continue;
     }
     const double t = q[i] / p[i];
-    if (p[i] < 0) t0 = std::max(t0, t);
-    else t1 = std::min(t1, t);
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
     if (t0 > t1) return false;
   }
   return true;
@@ -106,7 +108,7 @@ std::vector<Polyline> clipPolyline(const Rect& r, const Polyline& line) {
     open = t1 == 1;
   }
   const bool closed = line.size() > 2 && std::hypot(line.front().x - line.back().x,
-                                                     line.front().y - line.back().y) < 1e-6;
+                                                    line.front().y - line.back().y) < 1e-6;
   if (closed && pieces.size() > 1 && r.contains(line.front()) && open) {
     Polyline& last = pieces.back();
     last.insert(last.end(), pieces.front().begin() + 1, pieces.front().end());
@@ -123,8 +125,12 @@ class LineTracer {
  public:
   LineTracer(const ImageSolution& solution, int naxis1, int naxis2, GridAxis axis, double value,
              double centreRa)
-      : solution_(solution), naxis2_(naxis2), rect_{double(naxis1), double(naxis2)}, axis_(axis),
-        value_(value), centreRa_(centreRa) {}
+      : solution_(solution),
+        naxis2_(naxis2),
+        rect_{double(naxis1), double(naxis2)},
+        axis_(axis),
+        value_(value),
+        centreRa_(centreRa) {}
 
   std::vector<Polyline> trace(double t0, double t1) {
     std::vector<Polyline> lines;
@@ -221,7 +227,8 @@ void placeLabel(const Rect& r, GridLine& line) {
   const std::array<PictureEdge, 4> order =
       line.axis == GridAxis::Declination
           ? std::array{PictureEdge::Left, PictureEdge::Right, PictureEdge::Bottom, PictureEdge::Top}
-          : std::array{PictureEdge::Bottom, PictureEdge::Top, PictureEdge::Left, PictureEdge::Right};
+          : std::array{PictureEdge::Bottom, PictureEdge::Top, PictureEdge::Left,
+                       PictureEdge::Right};
   for (PictureEdge want : order)
     for (const Polyline& piece : line.pieces)
       for (const PicturePoint* p : {&piece.front(), &piece.back()})
@@ -237,13 +244,13 @@ void placeLabel(const Rect& r, GridLine& line) {
 std::string declinationLabel(double value, double step) {
   const double stepArcsec = std::round(step * kArcsecPerRad);
   return trimmedFront(std::fmod(stepArcsec, 60) == 0 ? decToMinutesText(value, ':')
-                                                      : decToSecondsText(value, ':'));
+                                                     : decToSecondsText(value, ':'));
 }
 
 std::string rightAscensionLabel(double value, double step) {
   const double stepSeconds = std::round(step / kRadPerTimeSecond);
   return trimmedFront(std::fmod(stepSeconds, 6) == 0 ? raToMinutesText(value, ':')
-                                                      : raToSecondsText(value, ':'));
+                                                     : raToSecondsText(value, ':'));
 }
 
 std::string arcText(double arcsec) {
@@ -341,8 +348,8 @@ Overlay overlayFor(const ImageSolution& solution, int naxis1, int naxis2,
   double decMin = kPi, decMax = -kPi, raMin = kPi, raMax = -kPi;
   for (int i = 0; i <= kSamples; ++i) {
     for (int j = 0; j <= kSamples; ++j) {
-      const PixelPosition f = pictureToFits({rect.width * i / kSamples, rect.height * j / kSamples},
-                                            naxis2);
+      const PixelPosition f =
+          pictureToFits({rect.width * i / kSamples, rect.height * j / kSamples}, naxis2);
       const SkyPosition s = solution.pixelToSky(f.x, f.y);
       if (!std::isfinite(s.ra) || !std::isfinite(s.dec)) continue;
       decMin = std::min(decMin, s.dec);
@@ -376,9 +383,8 @@ Overlay overlayFor(const ImageSolution& solution, int naxis1, int naxis2,
   const double decHigh = std::min(kPi / 2, decMax + decPad);
 
   o.declinationStep = declinationStepFor(decMax - decMin, kMaxLines);
-  o.rightAscensionStep =
-      fullCircle ? rightAscensionStepFor(kTwoPi, kMaxLinesAroundPole)
-                 : rightAscensionStepFor(raMax - raMin, kMaxLines);
+  o.rightAscensionStep = fullCircle ? rightAscensionStepFor(kTwoPi, kMaxLinesAroundPole)
+                                    : rightAscensionStepFor(raMax - raMin, kMaxLines);
 
   auto addLine = [&](GridAxis axis, double value, double t0, double t1) {
     GridLine line;

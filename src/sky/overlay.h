@@ -81,8 +81,8 @@ struct ScaleBar {
 };
 
 struct Overlay {
-  bool solved = false;  // the solution gave usable derivatives at the centre
-  std::vector<GridLine> lines;  // declination lines first, then right ascension
+  bool solved = false;            // the solution gave usable derivatives at the centre
+  std::vector<GridLine> lines;    // declination lines first, then right ascension
   double declinationStep = 0;     // [rad]
   double rightAscensionStep = 0;  // [rad] (2 pi = 24 h)
   bool containsPole = false;      // a celestial pole lies in the picture

@@ -13,8 +13,10 @@ constexpr double kArcSecondsPerRadian = 206264.80624709636;
 // Into [0, 2pi). The usual case is one step away; a sum that rounds onto 2pi
 // after the step is 0. A non-finite value stays as it is.
 double normalizedRa(double ra) {
-  if (ra < 0) ra += kTwoPi;
-  else if (ra >= kTwoPi) ra -= kTwoPi;
+  if (ra < 0)
+    ra += kTwoPi;
+  else if (ra >= kTwoPi)
+    ra -= kTwoPi;
   if (!(ra >= 0 && ra < kTwoPi) && std::isfinite(ra)) {
     ra = std::fmod(ra, kTwoPi);
     if (ra < 0) ra += kTwoPi;

@@ -24,11 +24,11 @@ struct LinearSolution {
 
 // The DSS plate model.
 struct DssPlateModel {
-  std::array<double, 20> amdx{};  // AMDX1..AMDX20 at [0..19] [arcsec/mm^k]
-  std::array<double, 20> amdy{};  // AMDY1..AMDY20 at [0..19]
-  double ppo3 = 0, ppo6 = 0;      // plate centre offsets [micron]
-  int cnpix1 = 0, cnpix2 = 0;     // corner of the cut-out on the plate scan [pixel]
-  double xPixelSize = 0, yPixelSize = 0;  // [micron]
+  std::array<double, 20> amdx{};                 // AMDX1..AMDX20 at [0..19] [arcsec/mm^k]
+  std::array<double, 20> amdy{};                 // AMDY1..AMDY20 at [0..19]
+  double ppo3 = 0, ppo6 = 0;                     // plate centre offsets [micron]
+  int cnpix1 = 0, cnpix2 = 0;                    // corner of the cut-out on the plate scan [pixel]
+  double xPixelSize = 0, yPixelSize = 0;         // [micron]
   double plateCentreRa = 0, plateCentreDec = 0;  // tangent point [rad]
 };
 

@@ -35,7 +35,9 @@ QString caseInsensitivePattern(const QString& pattern) {
 }
 
 // Qt shows "\n\r" as two breaks; the texts mean one.
-QString displayText(QString text) { return text.replace(QStringLiteral("\n\r"), QStringLiteral("\n")); }
+QString displayText(QString text) {
+  return text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+}
 
 }  // namespace
 
@@ -51,9 +53,8 @@ QStringList qtNameFilters(const QString& filter) {
   return result;
 }
 
-QStringList QtDialogProvider::openFiles(QWidget* owner, const QString& title,
-                                        const QString& filter, const OpenFileOptions& options,
-                                        DialogMemory& memory) {
+QStringList QtDialogProvider::openFiles(QWidget* owner, const QString& title, const QString& filter,
+                                        const OpenFileOptions& options, DialogMemory& memory) {
   QFileDialog dialog(owner, title, memory.folder);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::ReadOnly, false);
@@ -100,9 +101,15 @@ void QtDialogProvider::message(QWidget* owner, const QString& caption, const QSt
   box.setText(displayText(text));
   box.setStandardButtons(QMessageBox::Ok);
   switch (icon) {
-    case MessageIcon::none: box.setIcon(QMessageBox::NoIcon); break;
-    case MessageIcon::warning: box.setIcon(QMessageBox::Warning); break;
-    case MessageIcon::error: box.setIcon(QMessageBox::Critical); break;
+    case MessageIcon::none:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
+    case MessageIcon::warning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MessageIcon::error:
+      box.setIcon(QMessageBox::Critical);
+      break;
   }
   box.exec();
 }
@@ -110,7 +117,8 @@ void QtDialogProvider::message(QWidget* owner, const QString& caption, const QSt
 std::optional<QString> QtDialogProvider::askText(QWidget* owner, const QString& title,
                                                  const QString& label) {
   bool ok = false;
-  const QString text = QInputDialog::getText(owner, title, label, QLineEdit::Normal, QString(), &ok);
+  const QString text =
+      QInputDialog::getText(owner, title, label, QLineEdit::Normal, QString(), &ok);
   if (!ok) return std::nullopt;
   return text;
 }

@@ -69,8 +69,8 @@ class QtDialogProvider : public DialogProvider {
  public:
   QStringList openFiles(QWidget* owner, const QString& title, const QString& filter,
                         const OpenFileOptions& options, DialogMemory& memory) override;
-  std::optional<QString> saveFile(QWidget* owner, const QString& initialName,
-                                  const QString& filter, DialogMemory& memory) override;
+  std::optional<QString> saveFile(QWidget* owner, const QString& initialName, const QString& filter,
+                                  DialogMemory& memory) override;
   void message(QWidget* owner, const QString& caption, const QString& text,
                MessageIcon icon) override;
   std::optional<QString> askText(QWidget* owner, const QString& title,

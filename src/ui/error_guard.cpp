@@ -10,8 +10,8 @@ QString errorBoxText(const QString& message) {
 }
 
 void showErrorBox(QWidget* owner, DialogProvider& dialogs, const std::string& message) {
-  dialogs.message(owner, applicationTitle(),
-                  errorBoxText(QString::fromStdString(message)), MessageIcon::error);
+  dialogs.message(owner, applicationTitle(), errorBoxText(QString::fromStdString(message)),
+                  MessageIcon::error);
 }
 
 }  // namespace vv

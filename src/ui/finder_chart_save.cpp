@@ -13,8 +13,7 @@
 namespace vv {
 
 void saveFinderChart(QWidget* owner, DialogProvider& dialogs, DialogMemory& memory,
-                     const AppState& state, const Raster& picture, bool polynomial,
-                     bool lightSky) {
+                     const AppState& state, const Raster& picture, bool polynomial, bool lightSky) {
   const FitsHeaderSummary& header = state.fits.header;
   const bool usePolynomial = polynomial && hasPlatePolynomial(header);
   const auto content = finderChartContent(picture, header, usePolynomial, std::nullopt,

@@ -51,7 +51,8 @@ void HeaderCardsWindow::showHeader(const std::string& path, HeaderCards header) 
 }
 
 void HeaderCardsWindow::applyFilter() {
-  const std::vector<std::size_t> shown = cardsMatching(header_.cards, filter_->text().toStdString());
+  const std::vector<std::size_t> shown =
+      cardsMatching(header_.cards, filter_->text().toStdString());
   QStringList rows;
   rows.reserve(static_cast<qsizetype>(shown.size()));
   for (const std::size_t i : shown) rows << QString::fromLatin1(header_.cards[i]);

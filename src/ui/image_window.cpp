@@ -134,14 +134,16 @@ void PictureControl::paintEvent(QPaintEvent* event) {
     QImage part(area.size(), QImage::Format_RGB32);
     std::vector<int> columns(static_cast<std::size_t>(area.width()));
     for (int i = 0; i < area.width(); ++i)
-      columns[static_cast<std::size_t>(i)] = sourceIndex(area.left() + i, width(), picture_->width());
+      columns[static_cast<std::size_t>(i)] =
+          sourceIndex(area.left() + i, width(), picture_->width());
     for (int j = 0; j < area.height(); ++j) {
       const std::uint8_t* src =
           picture_->row(sourceIndex(area.top() + j, height(), picture_->height()));
       auto* dst = reinterpret_cast<QRgb*>(part.scanLine(j));
       if (picture_->colour()) {
         for (int c : columns)
-          *dst++ = 0xff000000u | (QRgb{src[3 * c + 2]} << 16) | (QRgb{src[3 * c + 1]} << 8) | src[3 * c];
+          *dst++ =
+              0xff000000u | (QRgb{src[3 * c + 2]} << 16) | (QRgb{src[3 * c + 1]} << 8) | src[3 * c];
       } else {
         for (int c : columns) *dst++ = 0xff000000u | (QRgb{src[c]} * 0x010101u);
       }
@@ -166,9 +168,7 @@ void PictureControl::mouseMoveEvent(QMouseEvent* event) {
 
 void PictureControl::mousePressEvent(QMouseEvent* event) { emit mousePressed(event->buttons()); }
 
-void PictureControl::enterEvent(QEnterEvent* event) {
-  moveCrossHair(event->position().toPoint());
-}
+void PictureControl::enterEvent(QEnterEvent* event) { moveCrossHair(event->position().toPoint()); }
 
 void PictureControl::leaveEvent(QEvent*) {
   if (crossHairShown_) update(crossHairRect(crossHairAt_));

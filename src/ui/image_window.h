@@ -80,8 +80,8 @@ class TRealsky : public QWidget, public ImageDisplay {
   // Hidden, empty caption, design client size 407 x 343; a tool window of
   // owner, which also owns the error boxes of its handlers. state, controls
   // and dialogs outlive it; layoutScale scales the painted text's font.
-  TRealsky(QWidget* owner, AppState& state, const ViewerControls& controls,
-           DialogProvider& dialogs, double layoutScale);
+  TRealsky(QWidget* owner, AppState& state, const ViewerControls& controls, DialogProvider& dialogs,
+           double layoutScale);
 
   PictureControl* Image1 = nullptr;
 

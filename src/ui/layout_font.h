@@ -11,8 +11,7 @@ namespace vv {
 
 // The nearest installed face for a layout font ("MS Sans Serif", "Arial"),
 // at designPixels (the 120-dpi design) times scale, rounded, at least 1.
-QFont layoutFont(const char* designFamily, int designPixels, double scale,
-                 bool italic = false);
+QFont layoutFont(const char* designFamily, int designPixels, double scale, bool italic = false);
 
 // font made smaller, one pixel at a time, until every text fits the width
 // [pixel] beside it. The design captions were measured in faces narrower than

@@ -38,7 +38,8 @@ namespace {
 
 class MainWindowControls : public ViewerControls {
  public:
-  MainWindowControls(const MainWindowWidgets& ui, const DisplayScale& scale) : ui_(ui), scale_(scale) {}
+  MainWindowControls(const MainWindowWidgets& ui, const DisplayScale& scale)
+      : ui_(ui), scale_(scale) {}
   DisplayScale displayScale() const override { return scale_; }
   bool useDatamin() const override { return ui_.use_datamin->isChecked(); }
   bool northArrow() const override { return ui_.north_arrow->isChecked(); }
@@ -135,10 +136,9 @@ void Tmainwindow::createControls() {
     place(label, spec.left, spec.top, spec.width, spec.height);
     ui_.*spec.member = label;
   }
-  const QFont statusFont =
-      fittedFont(layoutFont("MS Sans Serif", 15, scale_, true),
-                 {{QStringLiteral("DDE server"), scaled(77, scale_)},
-                  {QStringLiteral("DDE client"), scaled(70, scale_)}});
+  const QFont statusFont = fittedFont(layoutFont("MS Sans Serif", 15, scale_, true),
+                                      {{QStringLiteral("DDE server"), scaled(77, scale_)},
+                                       {QStringLiteral("DDE client"), scaled(70, scale_)}});
   ui_.Labelserver = new QLabel(QStringLiteral("DDE server"), client);
   ui_.Labelserver->setFont(statusFont);
   ui_.Labelserver->setToolTip(QString::fromLatin1(kDdeLinkHintServer));
@@ -157,9 +157,10 @@ void Tmainwindow::createControls() {
     e->setToolTip(QString::fromLatin1(hint));
     return e;
   };
-  ui_.Edit1 = edit(73, 0, 59, "02: 32",
-               "Target right ascension. This can be DDE controlled or manual.  Format 23:30.0 or "
-               "23.500");
+  ui_.Edit1 =
+      edit(73, 0, 59, "02: 32",
+           "Target right ascension. This can be DDE controlled or manual.  Format 23:30.0 or "
+           "23.500");
   ui_.Edit2 = edit(73, 32, 59, "+89: 16", "Target declination. Format 89:30.0 or 89.500");
   ui_.Edit3 = edit(73, 71, 59, "20", "Image width in arc minutes.");
   ui_.Edit4 = edit(73, 103, 59, "20", "Image height in arc minutes.");
@@ -188,8 +189,8 @@ void Tmainwindow::createControls() {
   ui_.brightness = bar(270, 20, "Adjust the brightness");
 
   ui_.Edit6 = edit(242, 71, 114, "",
-               "Location supplement files. (Hh2.dat, Hhh.dat, Hi_comn.lis, Hi_comp.lis, "
-               "Hi_coms.list, Lo_comp.lis)");
+                   "Location supplement files. (Hh2.dat, Hhh.dat, Hi_comn.lis, Hi_comp.lis, "
+                   "Hi_coms.list, Lo_comp.lis)");
   // The data location starts at the demo survey beside the program, so a new
   // user's first "Get It" works; empty when there is none (a request then
   // looks in the start folder).
@@ -211,14 +212,15 @@ void Tmainwindow::createControls() {
   };
   ui_.north_arrow = check(146, 137, 96, 16, "North arrow", nullptr);
   ui_.showpicture = check(146, 156, 96, 18, "Show picture",
-                      "Normally enabled. Can be disabled if only the result file is required. "
-                      "(E.g. as DDE slave for VESKA)");
-  ui_.dsspolynom = check(146, 176, 223, 17, "Measure using DSS polynome",
-                     "Determine mouse position by using DSS high accuracy polynom fit. Else use "
-                     "simplified WCS .");
+                          "Normally enabled. Can be disabled if only the result file is required. "
+                          "(E.g. as DDE slave for VESKA)");
+  ui_.dsspolynom =
+      check(146, 176, 223, 17, "Measure using DSS polynome",
+            "Determine mouse position by using DSS high accuracy polynom fit. Else use "
+            "simplified WCS .");
   ui_.prompt_CD = check(146, 194, 95, 18, "Prompt CD", "Prompt for missing CD's");
   ui_.auto_adjust = check(74, 198, 55, 17, "Auto",
-                      "Auto range for background and brightness based on histogram.");
+                          "Auto range for background and brightness based on histogram.");
 
   ui_.source_selection = new QComboBox(client);
   ui_.source_selection->setEditable(true);
@@ -231,13 +233,13 @@ void Tmainwindow::createControls() {
   place(ui_.source_selection, 242, 0, 119, 24);
 
   ui_.use_datamin = check(146, 213, 183, 17, "Use datamin/datamax",
-                      "Use the DATAMIN and DATAMAX values of the FITS header as the display "
-                      "range.");
+                          "Use the DATAMIN and DATAMAX values of the FITS header as the display "
+                          "range.");
 
   // The check boxes' captions inside their boxes, beside the indicator.
   std::vector<std::pair<QString, int>> checkBoxes;
-  QCheckBox* const checks[] = {ui_.north_arrow, ui_.showpicture, ui_.dsspolynom, ui_.prompt_CD, ui_.auto_adjust,
-                               ui_.use_datamin};
+  QCheckBox* const checks[] = {ui_.north_arrow, ui_.showpicture, ui_.dsspolynom,
+                               ui_.prompt_CD,   ui_.auto_adjust, ui_.use_datamin};
   for (QCheckBox* c : checks) {
     const int indicator = c->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, c) +
                           c->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, c);
@@ -246,9 +248,23 @@ void Tmainwindow::createControls() {
   const QFont checkFont = fittedFont(font(), checkBoxes);
   for (QCheckBox* c : checks) c->setFont(checkFont);
 
-  QWidget* order[] = {ui_.Edit1,      ui_.Edit2,      ui_.Edit3,       ui_.Edit4,       ui_.combobox1,   ui_.background,
-                      ui_.brightness, ui_.Edit6,      ui_.Edit7,       ui_.Edit8,       ui_.Button1,     ui_.north_arrow,
-                      ui_.showpicture, ui_.dsspolynom, ui_.prompt_CD, ui_.auto_adjust, ui_.source_selection,
+  QWidget* order[] = {ui_.Edit1,
+                      ui_.Edit2,
+                      ui_.Edit3,
+                      ui_.Edit4,
+                      ui_.combobox1,
+                      ui_.background,
+                      ui_.brightness,
+                      ui_.Edit6,
+                      ui_.Edit7,
+                      ui_.Edit8,
+                      ui_.Button1,
+                      ui_.north_arrow,
+                      ui_.showpicture,
+                      ui_.dsspolynom,
+                      ui_.prompt_CD,
+                      ui_.auto_adjust,
+                      ui_.source_selection,
                       ui_.use_datamin};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
@@ -374,9 +390,9 @@ void Tmainwindow::Button1Click() {
     result = extraction_->imageExtract(request);
   }
 
-  ui_.error_get_it->setToolTip(
-      result != 0 && !words.empty() ? QString::fromStdString(libraryErrorWithWords(result, words))
-                                    : QString());
+  ui_.error_get_it->setToolTip(result != 0 && !words.empty()
+                                   ? QString::fromStdString(libraryErrorWithWords(result, words))
+                                   : QString());
   QPalette palette = ui_.error_get_it->palette();
   palette.setColor(QPalette::WindowText,
                    result != 0 ? QColor(Qt::red) : palette.color(QPalette::Button));
@@ -436,7 +452,8 @@ void Tmainwindow::showRequestedPicture(const std::string& file) {
   imageWindow_->show();
   imageWindow_->activateWindow();
   imageWindow_->setFocus();
-  if (ui_.auto_adjust->isChecked()) AutoRangeFitsImage(file, state_.fits, *imageWindow_, controls());
+  if (ui_.auto_adjust->isChecked())
+    AutoRangeFitsImage(file, state_.fits, *imageWindow_, controls());
   LoadFitsImage(file, state_.fits, *imageWindow_, controls());
 }
 

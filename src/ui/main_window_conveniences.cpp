@@ -47,7 +47,8 @@ class PositionHints : public QObject {
  private:
   void refresh(QScrollBar* bar) {
     for (const auto& [b, hint] : bars_)
-      if (b == bar) bar->setToolTip(QString::fromStdString(positionHintText(hint, bar->sliderPosition())));
+      if (b == bar)
+        bar->setToolTip(QString::fromStdString(positionHintText(hint, bar->sliderPosition())));
   }
 
   std::vector<std::pair<QScrollBar*, std::string>> bars_;
@@ -67,7 +68,8 @@ void Tmainwindow::addConveniences() {
   statusBar()->setSizeGripEnabled(false);
   statusBar()->addWidget(ui_.statusLine, 1);
   // Beside the layout's short-cuts, which stay the first ones (and are shown).
-  ui_.LoadFITSfile1->setShortcuts({ui_.LoadFITSfile1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O)});
+  ui_.LoadFITSfile1->setShortcuts(
+      {ui_.LoadFITSfile1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O)});
   ui_.Exit1->setShortcuts({ui_.Exit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
   for (QLineEdit* e : {ui_.Edit1, ui_.Edit2, ui_.Edit3, ui_.Edit4, ui_.Edit6, ui_.Edit7, ui_.Edit8})
@@ -125,8 +127,8 @@ void Tmainwindow::openRecentFile(const std::string& path) {
   const std::string error = recent_->remove(path);
   if (!error.empty()) qWarning("%s", error.c_str());
   showRecentFiles();
-  dialogs_.message(this, QString::fromLatin1(kRecentFilesCaption), pathText(missingRecentFileText(path)),
-                   MessageIcon::warning);
+  dialogs_.message(this, QString::fromLatin1(kRecentFilesCaption),
+                   pathText(missingRecentFileText(path)), MessageIcon::warning);
 }
 
 // The items stay and change their texts: an item may be the one whose
@@ -137,7 +139,8 @@ void Tmainwindow::showRecentFiles() {
   for (qsizetype i = 0; i < items.size(); ++i) {
     const bool used = static_cast<std::size_t>(i) < files.size();
     const std::string path = used ? files[static_cast<std::size_t>(i)] : std::string();
-    items[i]->setText(used ? pathText(recentFileCaption(static_cast<std::size_t>(i), path)) : QString());
+    items[i]->setText(used ? pathText(recentFileCaption(static_cast<std::size_t>(i), path))
+                           : QString());
     items[i]->setData(QByteArray::fromStdString(path));
     items[i]->setVisible(used);
   }

@@ -129,12 +129,20 @@ void Tmainwindow::sendClickedPosition() {
   if (dde_) dde_->sendClickedPosition(clickedPositionTexts(state().lastMousePosition));
 }
 
-void Tmainwindow::DdeClientConv1Open() { showLinkState(ui_.Labelserver, "<->DDE server", kLinkOpenColour, true); }
+void Tmainwindow::DdeClientConv1Open() {
+  showLinkState(ui_.Labelserver, "<->DDE server", kLinkOpenColour, true);
+}
 
-void Tmainwindow::DdeClientConv1Close() { showLinkState(ui_.Labelserver, "<X>DDE server !", kLinkLostColour, false); }
+void Tmainwindow::DdeClientConv1Close() {
+  showLinkState(ui_.Labelserver, "<X>DDE server !", kLinkLostColour, false);
+}
 
-void Tmainwindow::outputOpen() { showLinkState(ui_.Labelclient, "<->DDE client", kLinkOpenColour, true); }
+void Tmainwindow::outputOpen() {
+  showLinkState(ui_.Labelclient, "<->DDE client", kLinkOpenColour, true);
+}
 
-void Tmainwindow::outputClose() { showLinkState(ui_.Labelclient, "<X>DDE client !", kLinkLostColour, false); }
+void Tmainwindow::outputClose() {
+  showLinkState(ui_.Labelclient, "<X>DDE client !", kLinkLostColour, false);
+}
 
 }  // namespace vv

@@ -39,7 +39,8 @@ const QColor kFailedColour(0xff, 0x00, 0x00);
 
 QString cacheDir() {
   const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
-  const QString base = xdg.startsWith('/') ? QString::fromLocal8Bit(xdg) : QDir::homePath() + QStringLiteral("/.cache");
+  const QString base = xdg.startsWith('/') ? QString::fromLocal8Bit(xdg)
+                                           : QDir::homePath() + QStringLiteral("/.cache");
   return base + QStringLiteral("/veskavue/samp");
 }
 
@@ -49,7 +50,8 @@ QByteArray iconPng() {
   image.fill(QColor(0x10, 0x10, 0x30));
   QPainter p(&image);
   p.setPen(Qt::white);
-  for (const QPoint& star : {QPoint(6, 8), QPoint(20, 5), QPoint(26, 22), QPoint(12, 25), QPoint(16, 15)})
+  for (const QPoint& star :
+       {QPoint(6, 8), QPoint(20, 5), QPoint(26, 22), QPoint(12, 25), QPoint(16, 15)})
     p.drawEllipse(star, 1, 1);
   p.end();
   QByteArray png;
@@ -61,9 +63,10 @@ QByteArray iconPng() {
 
 void showState(QLabel* label, std::optional<bool> linked, const QString& hint) {
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, !linked ? label->parentWidget()->palette().color(QPalette::WindowText)
-                                         : *linked ? kLinkedColour
-                                                   : kFailedColour);
+  palette.setColor(QPalette::WindowText,
+                   !linked   ? label->parentWidget()->palette().color(QPalette::WindowText)
+                   : *linked ? kLinkedColour
+                             : kFailedColour);
   label->setPalette(palette);
   label->setToolTip(hint);
 }
@@ -103,8 +106,8 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
     auto* w = new QLabel(QString::fromLatin1(text), client);
     w->setObjectName(QStringLiteral("Label") + QString::fromLatin1(text));
     w->setFont(font);
-    w->setGeometry(scaled(left, layoutScale()), scaled(216, layoutScale()), scaled(width, layoutScale()),
-                   scaled(16, layoutScale()));
+    w->setGeometry(scaled(left, layoutScale()), scaled(216, layoutScale()),
+                   scaled(width, layoutScale()), scaled(16, layoutScale()));
     w->show();
     return w;
   };
@@ -136,12 +139,14 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
     saveLinkSettings();
     applyLinkSettings();
   };
-  for (QAction* a : {l.stellariumOn, l.sampOn, l.sampImages, l.kstarsOn}) connect(a, &QAction::triggered, this, changed);
+  for (QAction* a : {l.stellariumOn, l.sampOn, l.sampImages, l.kstarsOn})
+    connect(a, &QAction::triggered, this, changed);
   connect(address, &QAction::triggered, this, [this] { editStellariumAddress(); });
 
   connect(&l.stellarium, &StellariumServer::gotoReceived, this,
           [this](double ra, double dec) { linkPositionArrived(ra, dec); });
-  connect(&l.samp, &SampClient::pointAtReceived, this, [this](double ra, double dec) { linkPositionArrived(ra, dec); });
+  connect(&l.samp, &SampClient::pointAtReceived, this,
+          [this](double ra, double dec) { linkPositionArrived(ra, dec); });
   connect(&l.samp, &SampClient::loadFitsRequested, this, [this](const QString& path) {
     try {
       openFitsForDisplay(path);
@@ -192,8 +197,11 @@ void Tmainwindow::editStellariumAddress() {
   bool ok = false;
   const QString text = QInputDialog::getText(
       this, QStringLiteral("Stellarium telescope server"),
-      QStringLiteral("Address and port to listen on (127.0.0.1 serves this computer only):"), QLineEdit::Normal,
-      QStringLiteral("%1:%2").arg(QString::fromStdString(l.settings.stellariumAddress)).arg(l.settings.stellariumPort),
+      QStringLiteral("Address and port to listen on (127.0.0.1 serves this computer only):"),
+      QLineEdit::Normal,
+      QStringLiteral("%1:%2")
+          .arg(QString::fromStdString(l.settings.stellariumAddress))
+          .arg(l.settings.stellariumPort),
       &ok);
   if (!ok) return;
   const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
@@ -201,9 +209,12 @@ void Tmainwindow::editStellariumAddress() {
   bool portOk = false;
   const uint port = colon < 0 ? 0 : text.mid(colon + 1).trimmed().toUInt(&portOk);
   QString host = colon < 0 ? QString() : text.left(colon).trimmed();
-  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) host = host.mid(1, host.size() - 2);
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+    host = host.mid(1, host.size() - 2);
   if (!address.setAddress(host) || !portOk || port == 0 || port > 65535) {
-    showErrorBox(this, dialogs(), "\"" + text.toStdString() + "\" is not an address and port (e.g. 127.0.0.1:10001)");
+    showErrorBox(
+        this, dialogs(),
+        "\"" + text.toStdString() + "\" is not an address and port (e.g. 127.0.0.1:10001)");
     return;
   }
   l.settings.stellariumAddress = host.toStdString();
@@ -220,11 +231,15 @@ void Tmainwindow::showLinkStates() {
   std::optional<bool> stellariumLinked;  // neutral while off or waiting for a client
   if (s.stellariumEnabled && !l.stellarium.isListening()) stellariumLinked = false;
   if (l.stellarium.isListening() && l.stellarium.clientCount() > 0) stellariumLinked = true;
-  showState(l.stellariumLabel, stellariumLinked, QStringLiteral("Stellarium telescope server: ") + stellarium);
-  showState(l.sampLabel, s.sampEnabled && l.samp.isRegistered() ? std::optional<bool>(true) : std::nullopt,
+  showState(l.stellariumLabel, stellariumLinked,
+            QStringLiteral("Stellarium telescope server: ") + stellarium);
+  showState(l.sampLabel,
+            s.sampEnabled && l.samp.isRegistered() ? std::optional<bool>(true) : std::nullopt,
             QStringLiteral("SAMP: ") + l.samp.statusText());
-  showState(l.kstarsLabel, s.kstarsEnabled && l.kstars.isPresent() ? std::optional<bool>(true) : std::nullopt,
-            QStringLiteral("KStars: ") + (s.kstarsEnabled ? l.kstars.statusText() : QStringLiteral("off")));
+  showState(l.kstarsLabel,
+            s.kstarsEnabled && l.kstars.isPresent() ? std::optional<bool>(true) : std::nullopt,
+            QStringLiteral("KStars: ") +
+                (s.kstarsEnabled ? l.kstars.statusText() : QStringLiteral("off")));
 }
 
 void Tmainwindow::linkPositionArrived(double ra, double dec) {

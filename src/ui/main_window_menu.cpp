@@ -58,8 +58,7 @@ void openForDisplay(Tmainwindow& w, const std::string& path) {
   w.recreateImageWindow();
   w.imageWindow()->show();
   w.state().currentFitsFile = path;
-  if (w.autoAdjust())
-    AutoRangeFitsImage(path, w.state().fits, *w.imageWindow(), w.controls());
+  if (w.autoAdjust()) AutoRangeFitsImage(path, w.state().fits, *w.imageWindow(), w.controls());
   LoadFitsImage(path, w.state().fits, *w.imageWindow(), w.controls());
   w.rememberRecentFile(path);
 }
@@ -94,8 +93,7 @@ void saveAsEightBit(Tmainwindow& w, bool adjust) {
 template <typename Step>
 void runBatch(Tmainwindow& w, const char* filter, Step step) {
   const QStringList files = w.dialogs().openFiles(&w, ascii(kBatchTitle), ascii(filter),
-                                                  OpenFileOptions{.multiple = true},
-                                                  w.OpenDialog1);
+                                                  OpenFileOptions{.multiple = true}, w.OpenDialog1);
   if (files.isEmpty()) return;
   const WaitCursor wait;
   const auto n = static_cast<int>(files.size());
@@ -107,10 +105,8 @@ void runBatch(Tmainwindow& w, const char* filter, Step step) {
   progress.setMinimumDuration(500);
   progress.setRange(0, n);
   for (int i = 0; i < n; ++i) {
-    progress.setLabelText(QStringLiteral("File %1 of %2\n%3")
-                              .arg(i + 1)
-                              .arg(n)
-                              .arg(QFileInfo(files[i]).fileName()));
+    progress.setLabelText(
+        QStringLiteral("File %1 of %2\n%3").arg(i + 1).arg(n).arg(QFileInfo(files[i]).fileName()));
     progress.setValue(i);
     if (progress.wasCanceled()) return;
     step(pathBytes(files[i]));
@@ -127,7 +123,9 @@ QAction* addItem(QMenu* menu, const char* name, const char* caption, QKeySequenc
   return item;
 }
 
-void addSeparator(QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(ascii(name)); }
+void addSeparator(QMenu* menu, const char* name) {
+  menu->addSeparator()->setObjectName(ascii(name));
+}
 
 }  // namespace
 
@@ -140,21 +138,22 @@ void Tmainwindow::buildMainMenu() {
   QMenu* extra = file->addMenu(QStringLiteral("Extra tools:"));
   extra->setObjectName(QStringLiteral("Extratool1"));
   extra->menuAction()->setObjectName(QStringLiteral("Extratool1"));
-  ui_.Saveas8bitFITS1 = addItem(extra, "Saveas8bitFITS1", "Save as 8 bit FITS", Qt::CTRL | Qt::Key_W,
-                            false);
-  ui_.Saveas8bitFITSfileadjusted = addItem(
-      extra, "Saveas8bitFITSfileadjusted",
-      "Save as 8 bit FITS file using current brightness and background settings.",
-      Qt::CTRL | Qt::Key_F, false);
+  ui_.Saveas8bitFITS1 =
+      addItem(extra, "Saveas8bitFITS1", "Save as 8 bit FITS", Qt::CTRL | Qt::Key_W, false);
+  ui_.Saveas8bitFITSfileadjusted =
+      addItem(extra, "Saveas8bitFITSfileadjusted",
+              "Save as 8 bit FITS file using current brightness and background settings.",
+              Qt::CTRL | Qt::Key_F, false);
   addSeparator(extra, "N4");
-  ui_.Convertallfiles8bitFITS1 = addItem(extra, "Convertallfiles8bitFITS1",
-                                     "Convert selected FITS files to 8 bit FITS. Using settings");
-  ui_.ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1 =
-      addItem(extra, "ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1",
-              "Convert selected FITS files to 8 bit FITS. Using datamin, datamax  from FITS header");
-  ui_.ConvertallFITStoBMP1 =
-      addItem(extra, "ConvertallFITStoBMP1",
-              "Convert selected FITS files to BMP using current brightness and background settings.");
+  ui_.Convertallfiles8bitFITS1 =
+      addItem(extra, "Convertallfiles8bitFITS1",
+              "Convert selected FITS files to 8 bit FITS. Using settings");
+  ui_.ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1 = addItem(
+      extra, "ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1",
+      "Convert selected FITS files to 8 bit FITS. Using datamin, datamax  from FITS header");
+  ui_.ConvertallFITStoBMP1 = addItem(
+      extra, "ConvertallFITStoBMP1",
+      "Convert selected FITS files to BMP using current brightness and background settings.");
   ui_.FindObject1 = addItem(file, "FindObject1", "&Find object", Qt::CTRL | Qt::Key_G);
   ui_.FindObject1->setText(QStringLiteral("&Find object\u2026"));
   addSeparator(file, "N1");
@@ -219,7 +218,9 @@ void Tmainwindow::LoadFITSfile1Click() {
   openForDisplay(*this, pathBytes(path));
 }
 
-void Tmainwindow::openFitsForDisplay(const QString& path) { openForDisplay(*this, pathBytes(path)); }
+void Tmainwindow::openFitsForDisplay(const QString& path) {
+  openForDisplay(*this, pathBytes(path));
+}
 
 void Tmainwindow::SaveasBMP1Click() {
   const std::optional<QString> chosen = dialogs_.saveFile(
@@ -255,7 +256,8 @@ void Tmainwindow::ConvertallFITStoBMP1Click() {
     recreateImageWindow();  // left hidden
     delete made;
     made = imageWindow();
-    if (ui_.auto_adjust->isChecked()) AutoRangeFitsImage(f, state_.fits, *imageWindow(), controls());
+    if (ui_.auto_adjust->isChecked())
+      AutoRangeFitsImage(f, state_.fits, *imageWindow(), controls());
     LoadFitsImage(f, state_.fits, *imageWindow(), controls());
     savePicture(imageWindow()->picture(), bmpNameOf(f), false);
   });
@@ -284,21 +286,22 @@ void Tmainwindow::ShowFITSheader1Click() {
 }
 
 void Tmainwindow::FindObject1Click() {
-  const std::optional<QString> text =
-      dialogs_.askText(this, QStringLiteral("Find object"),
-                       QStringLiteral("Object name (M31, NGC 7000, Vega) or position (00 42 44.3 +41 16 09):"));
+  const std::optional<QString> text = dialogs_.askText(
+      this, QStringLiteral("Find object"),
+      QStringLiteral("Object name (M31, NGC 7000, Vega) or position (00 42 44.3 +41 16 09):"));
   if (!text || text->trimmed().isEmpty()) return;
   OnlineResolver online;
   if (extraction_)
-    online = [this](const std::string& name, std::string& message) -> std::optional<SkyPositionDegrees> {
+    online = [this](const std::string& name,
+                    std::string& message) -> std::optional<SkyPositionDegrees> {
       SkyPositionDegrees p;
       onlineRunning_ = true;
-      const OnlineResult r = runOnline(this, QStringLiteral("VESKAVUE"),
-                                       QStringLiteral("Looking up %1").arg(QString::fromStdString(name)),
-                                       [&](const SurveyProgress& progress) {
-                                         return extraction_->resolveObjectName(name, p.ra, p.dec,
-                                                                               progress);
-                                       });
+      const OnlineResult r =
+          runOnline(this, QStringLiteral("VESKAVUE"),
+                    QStringLiteral("Looking up %1").arg(QString::fromStdString(name)),
+                    [&](const SurveyProgress& progress) {
+                      return extraction_->resolveObjectName(name, p.ra, p.dec, progress);
+                    });
       onlineRunning_ = false;
       if (r.status == 0) return p;
       message = libraryErrorWithWords(r.status, r.message);

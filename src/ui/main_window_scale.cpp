@@ -36,8 +36,8 @@ constexpr std::pair<const char*, ScaleStretch> kStretchItems[] = {
     {"&Asinh", ScaleStretch::asinh},
 };
 constexpr std::pair<const char*, Rgb> kNanItems[] = {
-    {"&Black", Rgb{0, 0, 0}},     {"&White", Rgb{255, 255, 255}}, {"&Red", Rgb{255, 0, 0}},
-    {"&Green", Rgb{0, 255, 0}},   {"Bl&ue", Rgb{0, 0, 255}},
+    {"&Black", Rgb{0, 0, 0}},   {"&White", Rgb{255, 255, 255}}, {"&Red", Rgb{255, 0, 0}},
+    {"&Green", Rgb{0, 255, 0}}, {"Bl&ue", Rgb{0, 0, 255}},
 };
 
 template <typename Value, std::size_t N>
@@ -102,7 +102,8 @@ void Tmainwindow::buildScaleMenu() {
   for (const auto& [a, value] : scaleMenu_->stretches)
     connect(a, &QAction::triggered, this, choose([v = value](DisplayScale& s) { s.stretch = v; }));
   for (const auto& [a, value] : scaleMenu_->nanColours)
-    connect(a, &QAction::triggered, this, choose([v = value](DisplayScale& s) { s.nanColour = v; }));
+    connect(a, &QAction::triggered, this,
+            choose([v = value](DisplayScale& s) { s.nanColour = v; }));
   connect(scaleMenu_->invert, &QAction::triggered, this,
           choose([this](DisplayScale& s) { s.invert = scaleMenu_->invert->isChecked(); }));
 }
@@ -110,8 +111,10 @@ void Tmainwindow::buildScaleMenu() {
 void Tmainwindow::showDisplayScaleChecks() {
   if (!scaleMenu_) return;
   for (const auto& [a, value] : scaleMenu_->limits) a->setChecked(value == displayScale_.limits);
-  for (const auto& [a, value] : scaleMenu_->stretches) a->setChecked(value == displayScale_.stretch);
-  for (const auto& [a, value] : scaleMenu_->nanColours) a->setChecked(value == displayScale_.nanColour);
+  for (const auto& [a, value] : scaleMenu_->stretches)
+    a->setChecked(value == displayScale_.stretch);
+  for (const auto& [a, value] : scaleMenu_->nanColours)
+    a->setChecked(value == displayScale_.nanColour);
   scaleMenu_->invert->setChecked(displayScale_.invert);
 }
 
@@ -127,13 +130,15 @@ void Tmainwindow::chooseDisplayScale(const DisplayScale& scale) {
   if (!displaySettingsPath_.empty()) {
     const std::string error = writeDisplayScale(displaySettingsPath_, scale);
     if (!error.empty())
-      dialogs_.message(this, QString(), QString::fromStdString("Cannot keep the display scale: " + error),
+      dialogs_.message(this, QString(),
+                       QString::fromStdString("Cannot keep the display scale: " + error),
                        MessageIcon::warning);
   }
   // The shown picture follows at once, as after a scroll of the bars.
   if (imageWindow_ && imageWindow_->isVisible() && !state_.currentFitsFile.empty()) {
     const WaitCursor wait;
-    if (autoAdjust()) AutoRangeFitsImage(state_.currentFitsFile, state_.fits, *imageWindow_, controls());
+    if (autoAdjust())
+      AutoRangeFitsImage(state_.currentFitsFile, state_.fits, *imageWindow_, controls());
     LoadFitsImage(state_.currentFitsFile, state_.fits, *imageWindow_, controls());
   }
 }

@@ -69,13 +69,26 @@ class WindowSettingsSink : public SettingsSink {
   void setNumber(SettingField field, int value) override {
     TRealsky* image = w_.imageWindow();
     switch (field) {
-      case SettingField::subsampleIndex: selectItem(ui_.combobox1, value); break;
-      case SettingField::sourceIndex: w_.selectDataSource(value); break;
-      case SettingField::mainLeft: w_.move(value, w_.y()); break;
-      case SettingField::mainTop: placeWindowFrame(&w_, QPoint(w_.x(), value)); break;
-      case SettingField::imageLeft: image->move(value, image->y()); break;
-      case SettingField::imageTop: image->placeFrame(QPoint(image->x(), value)); break;
-      default: break;
+      case SettingField::subsampleIndex:
+        selectItem(ui_.combobox1, value);
+        break;
+      case SettingField::sourceIndex:
+        w_.selectDataSource(value);
+        break;
+      case SettingField::mainLeft:
+        w_.move(value, w_.y());
+        break;
+      case SettingField::mainTop:
+        placeWindowFrame(&w_, QPoint(w_.x(), value));
+        break;
+      case SettingField::imageLeft:
+        image->move(value, image->y());
+        break;
+      case SettingField::imageTop:
+        image->placeFrame(QPoint(image->x(), value));
+        break;
+      default:
+        break;
     }
   }
   void setTicked(SettingField field, bool ticked) override {
@@ -85,25 +98,40 @@ class WindowSettingsSink : public SettingsSink {
  private:
   QLineEdit* editFor(SettingField field) const {
     switch (field) {
-      case SettingField::ra: return ui_.Edit1;
-      case SettingField::dec: return ui_.Edit2;
-      case SettingField::width: return ui_.Edit3;
-      case SettingField::height: return ui_.Edit4;
-      case SettingField::supplementDir: return ui_.Edit6;
-      case SettingField::dataDir: return ui_.Edit7;
-      case SettingField::resultFile: return ui_.Edit8;
-      default: return nullptr;
+      case SettingField::ra:
+        return ui_.Edit1;
+      case SettingField::dec:
+        return ui_.Edit2;
+      case SettingField::width:
+        return ui_.Edit3;
+      case SettingField::height:
+        return ui_.Edit4;
+      case SettingField::supplementDir:
+        return ui_.Edit6;
+      case SettingField::dataDir:
+        return ui_.Edit7;
+      case SettingField::resultFile:
+        return ui_.Edit8;
+      default:
+        return nullptr;
     }
   }
   QCheckBox* checkFor(SettingField field) const {
     switch (field) {
-      case SettingField::northArrow: return ui_.north_arrow;
-      case SettingField::showPicture: return ui_.showpicture;
-      case SettingField::dssPolynom: return ui_.dsspolynom;
-      case SettingField::promptCd: return ui_.prompt_CD;
-      case SettingField::autoAdjust: return ui_.auto_adjust;
-      case SettingField::useDatamin: return ui_.use_datamin;
-      default: return nullptr;
+      case SettingField::northArrow:
+        return ui_.north_arrow;
+      case SettingField::showPicture:
+        return ui_.showpicture;
+      case SettingField::dssPolynom:
+        return ui_.dsspolynom;
+      case SettingField::promptCd:
+        return ui_.prompt_CD;
+      case SettingField::autoAdjust:
+        return ui_.auto_adjust;
+      case SettingField::useDatamin:
+        return ui_.use_datamin;
+      default:
+        return nullptr;
     }
   }
 
@@ -166,8 +194,7 @@ void Tmainwindow::FormCreate() {
 
   std::unique_ptr<ExtractionLink> link;
   if (const Result opened = openExtractionLink(state().extractionLibraryPath, link); !opened) {
-    dialogs().message(this, applicationTitle(), fromBytes(opened.message),
-                      MessageIcon::none);
+    dialogs().message(this, applicationTitle(), fromBytes(opened.message), MessageIcon::none);
     startup_->outcome().exitStatus = 1;
     return;
   }

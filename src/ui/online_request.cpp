@@ -26,7 +26,8 @@ OnlineResult runOnline(QWidget* parent, const QString& title, const QString& wha
     } catch (...) {
       result = {GETDSS_INTERNAL, "internal failure", ""};
     }
-    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
 
   // The first half second: no user input reaches any window.

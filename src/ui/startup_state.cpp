@@ -38,8 +38,7 @@ class RecordingLink : public ExtractionLink {
 }  // namespace
 
 std::unique_ptr<ExtractionLink> StartupState::recordingLink(std::unique_ptr<ExtractionLink> link) {
-  return std::make_unique<RecordingLink>(std::move(link), lastExtractResult_,
-                                         lastExtractWords_);
+  return std::make_unique<RecordingLink>(std::move(link), lastExtractResult_, lastExtractWords_);
 }
 
 }  // namespace vv

@@ -18,8 +18,9 @@ namespace vv {
 
 int runViewer(int argc, char** argv) {
   // Before Qt: without a display it would abort instead of saying why.
-  if (const std::optional<EarlyEnd> end = earlyEndFor(
-          std::vector<std::string>(argv + std::min(argc, 1), argv + argc), currentDisplayEnvironment())) {
+  if (const std::optional<EarlyEnd> end =
+          earlyEndFor(std::vector<std::string>(argv + std::min(argc, 1), argv + argc),
+                      currentDisplayEnvironment())) {
     std::fputs(end->out.c_str(), stdout);
     std::fputs(end->err.c_str(), stderr);
     return end->status;

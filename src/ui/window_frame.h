@@ -15,9 +15,9 @@ QPoint frameOnScreens(const QWidget* w, QPoint frameTopLeft);
 
 // Puts w's frame top-left at frameOnScreens(w, frameTopLeft), and keeps it
 // there when w is next shown and framed (for a second after its first framed
-// exposure, while the window manager answers what was asked before): X11 window managers place a window
-// that was resized before they framed it with its client area at the point
-// asked for, a title bar higher each time the place is read back and set.
+// exposure, while the window manager answers what was asked before): X11 window managers place a
+// window that was resized before they framed it with its client area at the point asked for, a
+// title bar higher each time the place is read back and set.
 void placeWindowFrame(QWidget* w, QPoint frameTopLeft);
 
 }  // namespace vv

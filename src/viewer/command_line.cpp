@@ -5,7 +5,8 @@
 namespace vv {
 
 namespace {
-constexpr const char* kSubsampleTexts[] = {"1", "2", "4", "5", "10", "20", "25", "50", "100", "250"};
+constexpr const char* kSubsampleTexts[] = {"1",  "2",  "4",  "5",   "10",
+                                           "20", "25", "50", "100", "250"};
 }
 
 StartMode startModeFor(std::size_t argumentCount) {

@@ -160,7 +160,8 @@ std::string writeConfigSection(const std::string& path, const std::string& name,
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1)) {
     const std::string dir = path.substr(0, slash);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return dir + ": " + std::strerror(errno);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+      return dir + ": " + std::strerror(errno);
   }
   const std::string text = withConfigSection(*current, name, entries);
   AtomicFile file(path);

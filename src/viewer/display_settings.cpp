@@ -23,17 +23,25 @@ DisplayScale displayScaleFromEntries(const std::vector<ConfigEntry>& entries,
       if (warnings) warnings->push_back("[display] " + key + ": \"" + value + "\" " + what);
     };
     if (key == "scale") {
-      if (const auto l = scaleLimitsFromName(value)) s.limits = *l;
-      else warn("is not default, minmax, zscale, p99.5 or p99.9");
+      if (const auto l = scaleLimitsFromName(value))
+        s.limits = *l;
+      else
+        warn("is not default, minmax, zscale, p99.5 or p99.9");
     } else if (key == "stretch") {
-      if (const auto t = scaleStretchFromName(value)) s.stretch = *t;
-      else warn("is not linear, log, sqrt or asinh");
+      if (const auto t = scaleStretchFromName(value))
+        s.stretch = *t;
+      else
+        warn("is not linear, log, sqrt or asinh");
     } else if (key == "invert") {
-      if (value == "true" || value == "false") s.invert = value == "true";
-      else warn("is not true or false");
+      if (value == "true" || value == "false")
+        s.invert = value == "true";
+      else
+        warn("is not true or false");
     } else if (key == "nan_colour") {
-      if (const auto c = rgbFromHex(value)) s.nanColour = *c;
-      else warn("is not a colour RRGGBB");
+      if (const auto c = rgbFromHex(value))
+        s.nanColour = *c;
+      else
+        warn("is not a colour RRGGBB");
     }
   }
   return s;

@@ -22,7 +22,8 @@ namespace vv {
 std::string displaySettingsPath();
 
 // The [display] section of text (the file's bytes).
-DisplayScale displayScaleFromText(const std::string& text, std::vector<std::string>* warnings = nullptr);
+DisplayScale displayScaleFromText(const std::string& text,
+                                  std::vector<std::string>* warnings = nullptr);
 
 // text with the [display] section's body replaced by the keys of scale (in
 // place of the section, or as a new one at the end); every other line as it
@@ -30,7 +31,8 @@ DisplayScale displayScaleFromText(const std::string& text, std::vector<std::stri
 std::string displayScaleToText(const std::string& text, const DisplayScale& scale);
 
 // The file at path; a missing or unreadable file gives the default.
-DisplayScale readDisplayScale(const std::string& path, std::vector<std::string>* warnings = nullptr);
+DisplayScale readDisplayScale(const std::string& path,
+                              std::vector<std::string>* warnings = nullptr);
 
 // Replaces the file at path (making its folder) with scale merged into its
 // current text, atomically. Returns "" or the reason it failed; the file is

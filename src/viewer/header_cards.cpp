@@ -66,8 +66,8 @@ std::vector<std::size_t> cardsMatching(const std::vector<std::string>& cards,
 
 std::string headerCardsCountText(std::size_t shown, const HeaderCards& header) {
   const std::size_t total = header.cards.size();
-  std::string text = std::to_string(shown) + " of " + std::to_string(total) +
-                     (total == 1 ? " card" : " cards");
+  std::string text =
+      std::to_string(shown) + " of " + std::to_string(total) + (total == 1 ? " card" : " cards");
   if (!header.ended) text += ", no END card";
   return text;
 }

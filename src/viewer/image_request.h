@@ -12,14 +12,14 @@ namespace vv {
 // The controls' contents. Position, size and subsampling texts are as typed
 // (UTF-8); the three folder and file texts are file-name bytes, untrimmed.
 struct RequestTexts {
-  std::string ra, dec;            // Edit1, Edit2: hours and degrees
-  std::string width, height;      // Edit3, Edit4 [arcmin]
-  std::string subsample;          // combobox1's current text
-  std::string supplementDir;      // Edit6
-  std::string dataDir;            // Edit7
-  std::string resultFile;         // Edit8
-  int sourceIndex = -1;           // source_selection, -1 when none is chosen
-  bool promptCd = false;          // prompt_CD
+  std::string ra, dec;        // Edit1, Edit2: hours and degrees
+  std::string width, height;  // Edit3, Edit4 [arcmin]
+  std::string subsample;      // combobox1's current text
+  std::string supplementDir;  // Edit6
+  std::string dataDir;        // Edit7
+  std::string resultFile;     // Edit8
+  int sourceIndex = -1;       // source_selection, -1 when none is chosen
+  bool promptCd = false;      // prompt_CD
 };
 
 // The request for texts, startDirectory ending with '/'. The folder rules:

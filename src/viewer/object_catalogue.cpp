@@ -84,7 +84,8 @@ std::string objectNameKey(std::string_view name) {
   }
   for (const auto& [longForm, shortForm] : {std::pair{"messier", "m"}, std::pair{"caldwell", "c"}})
     if (key.starts_with(longForm) && key.size() > std::string_view(longForm).size() &&
-        key[std::string_view(longForm).size()] >= '0' && key[std::string_view(longForm).size()] <= '9')
+        key[std::string_view(longForm).size()] >= '0' &&
+        key[std::string_view(longForm).size()] <= '9')
       key = shortForm + key.substr(std::string_view(longForm).size());
   return key;
 }
@@ -103,7 +104,8 @@ std::optional<FoundObject> findObject(std::string_view text, const OnlineResolve
   if (const CatalogueObject* o = findBuiltinObject(t))
     return FoundObject{o->position, FoundBy::BuiltinList, o->name};
   if (!t.empty() && online) {
-    if (const auto p = online(std::string(t), message)) return FoundObject{*p, FoundBy::Resolver, ""};
+    if (const auto p = online(std::string(t), message))
+      return FoundObject{*p, FoundBy::Resolver, ""};
     return std::nullopt;
   }
   message = std::string(t) + " is neither a position nor a known object name";

@@ -13,12 +13,12 @@ namespace vv {
 
 // Where the pointer is and what the window shows there.
 struct PointerAt {
-  int x = 0, y = 0;                     // control pixel under the pointer
+  int x = 0, y = 0;  // control pixel under the pointer
   int controlWidth = 0, controlHeight = 0;
-  int displayedRed = 0;                 // 0..255, the grey shown at (x, y)
-  std::string fileName;                 // of the shown file, any folder part
-  bool northArrow = false;              // the readout names pixel and grey
-  bool dssPolynomial = false;           // the sky position by the plate polynomial
+  int displayedRed = 0;        // 0..255, the grey shown at (x, y)
+  std::string fileName;        // of the shown file, any folder part
+  bool northArrow = false;     // the readout names pixel and grey
+  bool dssPolynomial = false;  // the sky position by the plate polynomial
 };
 
 struct PointerReadout {

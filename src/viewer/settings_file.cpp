@@ -30,38 +30,60 @@ static_assert(std::size(kLineKinds) == kAllLines - 1);
 
 std::string* textOf(Settings& s, SettingField field) {
   switch (field) {
-    case SettingField::ra: return &s.ra;
-    case SettingField::dec: return &s.dec;
-    case SettingField::width: return &s.width;
-    case SettingField::height: return &s.height;
-    case SettingField::supplementDir: return &s.supplementDir;
-    case SettingField::dataDir: return &s.dataDir;
-    case SettingField::resultFile: return &s.resultFile;
-    default: return nullptr;
+    case SettingField::ra:
+      return &s.ra;
+    case SettingField::dec:
+      return &s.dec;
+    case SettingField::width:
+      return &s.width;
+    case SettingField::height:
+      return &s.height;
+    case SettingField::supplementDir:
+      return &s.supplementDir;
+    case SettingField::dataDir:
+      return &s.dataDir;
+    case SettingField::resultFile:
+      return &s.resultFile;
+    default:
+      return nullptr;
   }
 }
 
 int* numberOf(Settings& s, SettingField field) {
   switch (field) {
-    case SettingField::subsampleIndex: return &s.subsampleIndex;
-    case SettingField::sourceIndex: return &s.sourceIndex;
-    case SettingField::mainLeft: return &s.mainLeft;
-    case SettingField::mainTop: return &s.mainTop;
-    case SettingField::imageLeft: return &s.imageLeft;
-    case SettingField::imageTop: return &s.imageTop;
-    default: return nullptr;
+    case SettingField::subsampleIndex:
+      return &s.subsampleIndex;
+    case SettingField::sourceIndex:
+      return &s.sourceIndex;
+    case SettingField::mainLeft:
+      return &s.mainLeft;
+    case SettingField::mainTop:
+      return &s.mainTop;
+    case SettingField::imageLeft:
+      return &s.imageLeft;
+    case SettingField::imageTop:
+      return &s.imageTop;
+    default:
+      return nullptr;
   }
 }
 
 bool* flagOf(Settings& s, SettingField field) {
   switch (field) {
-    case SettingField::northArrow: return &s.northArrow;
-    case SettingField::showPicture: return &s.showPicture;
-    case SettingField::dssPolynom: return &s.dssPolynom;
-    case SettingField::promptCd: return &s.promptCd;
-    case SettingField::autoAdjust: return &s.autoAdjust;
-    case SettingField::useDatamin: return &s.useDatamin;
-    default: return nullptr;
+    case SettingField::northArrow:
+      return &s.northArrow;
+    case SettingField::showPicture:
+      return &s.showPicture;
+    case SettingField::dssPolynom:
+      return &s.dssPolynom;
+    case SettingField::promptCd:
+      return &s.promptCd;
+    case SettingField::autoAdjust:
+      return &s.autoAdjust;
+    case SettingField::useDatamin:
+      return &s.useDatamin;
+    default:
+      return nullptr;
   }
 }
 
@@ -89,9 +111,15 @@ std::vector<std::string> settingsToLines(const Settings& settings) {
   for (std::size_t i = 0; i + 1 < kAllLines; ++i) {
     const auto field = static_cast<SettingField>(i);
     switch (kLineKinds[i]) {
-      case LineKind::text: lines.push_back(*textOf(s, field)); break;
-      case LineKind::number: lines.push_back(std::to_string(*numberOf(s, field))); break;
-      case LineKind::flag: lines.push_back(*flagOf(s, field) ? "true" : "false"); break;
+      case LineKind::text:
+        lines.push_back(*textOf(s, field));
+        break;
+      case LineKind::number:
+        lines.push_back(std::to_string(*numberOf(s, field)));
+        break;
+      case LineKind::flag:
+        lines.push_back(*flagOf(s, field) ? "true" : "false");
+        break;
     }
   }
   return lines;
@@ -110,8 +138,12 @@ SettingsReadOutcome applySettingsLines(const std::vector<std::string>& lines, Se
     const auto field = static_cast<SettingField>(line - 1);
     const std::string& text = lines[line];
     switch (kLineKinds[line - 1]) {
-      case LineKind::text: sink.setText(field, text); break;
-      case LineKind::flag: sink.setTicked(field, text == "true"); break;
+      case LineKind::text:
+        sink.setText(field, text);
+        break;
+      case LineKind::flag:
+        sink.setTicked(field, text == "true");
+        break;
       case LineKind::number:
         try {
           sink.setNumber(field, parseInteger(text));

@@ -29,9 +29,25 @@ inline constexpr const char* kSettingsVersion = "5.0";
 
 // Lines 2 to 20, in file order.
 enum class SettingField {
-  ra, dec, width, height, subsampleIndex, supplementDir, dataDir, resultFile, sourceIndex,
-  mainLeft, mainTop, imageLeft, imageTop,
-  northArrow, showPicture, dssPolynom, promptCd, autoAdjust, useDatamin,
+  ra,
+  dec,
+  width,
+  height,
+  subsampleIndex,
+  supplementDir,
+  dataDir,
+  resultFile,
+  sourceIndex,
+  mainLeft,
+  mainTop,
+  imageLeft,
+  imageTop,
+  northArrow,
+  showPicture,
+  dssPolynom,
+  promptCd,
+  autoAdjust,
+  useDatamin,
 };
 
 // The values of the twenty lines.

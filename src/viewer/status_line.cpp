@@ -36,12 +36,18 @@ std::optional<std::uint64_t> dataOffset(int fd) {
 
 double decoded(SampleFormat format, const std::uint8_t* p) {
   switch (format) {
-    case SampleFormat::unsigned8: return decodeUnsigned8(p);
-    case SampleFormat::signed16: return decodeSigned16(p);
-    case SampleFormat::signed32: return decodeSigned32(p);
-    case SampleFormat::float32: return decodeFloat32(p);
-    case SampleFormat::float64: return decodeFloat64(p);
-    case SampleFormat::unknown: break;
+    case SampleFormat::unsigned8:
+      return decodeUnsigned8(p);
+    case SampleFormat::signed16:
+      return decodeSigned16(p);
+    case SampleFormat::signed32:
+      return decodeSigned32(p);
+    case SampleFormat::float32:
+      return decodeFloat32(p);
+    case SampleFormat::float64:
+      return decodeFloat64(p);
+    case SampleFormat::unknown:
+      break;
   }
   return 0;
 }
@@ -61,8 +67,8 @@ std::string degreesText(double radians, bool sign) {
 
 }  // namespace
 
-std::optional<StoredSample> storedSampleAt(const std::string& path,
-                                           const FitsHeaderSummary& header, double px, double py) {
+std::optional<StoredSample> storedSampleAt(const std::string& path, const FitsHeaderSummary& header,
+                                           double px, double py) {
   const SampleFormat format = sampleFormatFor(header.bitpix);
   const long long ix = std::llround(px), iy = std::llround(py);
   if (format == SampleFormat::unknown || ix < 1 || iy < 1 || ix > header.naxis1 ||
@@ -107,9 +113,12 @@ std::string statusLineText(const FitsHeaderSummary& header, const PointerReadout
   }
   text += '\n';
   switch (readout.position ? readoutSolution(header, dssChosen) : ReadoutSolution::none) {
-    case ReadoutSolution::platePolynomial: return text + "DSS plate polynomial";
-    case ReadoutSolution::linear: return text + "linear WCS";
-    case ReadoutSolution::none: break;
+    case ReadoutSolution::platePolynomial:
+      return text + "DSS plate polynomial";
+    case ReadoutSolution::linear:
+      return text + "linear WCS";
+    case ReadoutSolution::none:
+      break;
   }
   return text + "no plate solution";
 }

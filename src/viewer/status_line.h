@@ -23,8 +23,8 @@ struct StoredSample {
 // decoded file (gzip, tile-compressed) is read as the reader's decoded image.
 // nullopt when the pixel lies outside the image, the format is unknown or
 // the file cannot be read.
-std::optional<StoredSample> storedSampleAt(const std::string& path,
-                                           const FitsHeaderSummary& header, double px, double py);
+std::optional<StoredSample> storedSampleAt(const std::string& path, const FitsHeaderSummary& header,
+                                           double px, double py);
 
 // Three lines: "x <px>  y <py>  stored <s>  value <v>" (the sample part
 // left out without a sample), the right ascension and declination in the

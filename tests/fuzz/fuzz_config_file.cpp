@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string out = vv::withConfigSection(text, "recent", mine);
   if (vv::configSection(out, "recent") != mine) std::abort();
   for (const std::string& name : headsOf(text))
-    if (name != "recent" && vv::configSection(out, name) != vv::configSection(text, name)) std::abort();
+    if (name != "recent" && vv::configSection(out, name) != vv::configSection(text, name))
+      std::abort();
   if (vv::withConfigSection(out, "recent", mine) != out) std::abort();
   return 0;
 }

@@ -16,8 +16,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using vv::fuzz::Shape;
   const unsigned pick = size > 12 ? data[12] % 32 : 0;  // three in 32 are large
-  const Shape shape = pick == 29 ? Shape::full : pick == 30 ? Shape::shortData
-                    : pick == 31 ? Shape::huge : Shape::small;
+  const Shape shape = pick == 29   ? Shape::full
+                      : pick == 30 ? Shape::shortData
+                      : pick == 31 ? Shape::huge
+                                   : Shape::small;
   const std::string source = vv::fuzz::writeFuzzFits(data, size, shape);
   if (source.empty()) return 0;
   const std::string target = source + "8";
@@ -35,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   struct stat src {};
   if (exists && state.header.naxis1 > 0 && state.header.naxis2 > 0 &&
       ::stat(source.c_str(), &src) == 0 &&
-      static_cast<std::uint64_t>(state.header.naxis1) * static_cast<std::uint64_t>(state.header.naxis2) >
+      static_cast<std::uint64_t>(state.header.naxis1) *
+              static_cast<std::uint64_t>(state.header.naxis2) >
           static_cast<std::uint64_t>(src.st_size))
     std::abort();
   if (out.kind == vv::ConversionOutcome::Kind::refused && state.header.bitpix != 8) std::abort();

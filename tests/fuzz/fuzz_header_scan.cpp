@@ -28,7 +28,8 @@ int memoryFile() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int fd = memoryFile();
-  if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
+    std::abort();
   auto reader = vv::FitsReader::open("/proc/self/fd/" + std::to_string(fd));
   if (!reader) return 0;  // refused at open: not an image file
   vv::FitsState state;

@@ -39,7 +39,8 @@ inline std::string writeFuzzFits(const std::uint8_t* data, std::size_t size,
   if (shape == Shape::full || shape == Shape::shortData) {
     // Some 9 MB of samples: above what the conversion splits over threads.
     n1 = 1024 + static_cast<int>(take(2) % 97);
-    n2 = static_cast<int>((std::uint64_t{9} << 20) / (static_cast<std::uint64_t>(n1) * sampleBytes)) +
+    n2 = static_cast<int>((std::uint64_t{9} << 20) /
+                          (static_cast<std::uint64_t>(n1) * sampleBytes)) +
          static_cast<int>(take(3) % 13);
   } else if (shape == Shape::huge) {
     n1 = 1 + static_cast<int>(take(2) % 20000);
@@ -49,7 +50,8 @@ inline std::string writeFuzzFits(const std::uint8_t* data, std::size_t size,
   h += card("NAXIS2", std::to_string(n2));
   if (flags & 8) h += card("DATAMIN", std::to_string(static_cast<int>(take(4) * 257) - 20000));
   if (flags & 16) h += card("DATAMAX", std::to_string(static_cast<int>(take(5) * 257) - 1000));
-  if (flags & 32) h += card("BZERO", std::to_string(static_cast<int>(take(6) * 8388607u) - 1073741824));
+  if (flags & 32)
+    h += card("BZERO", std::to_string(static_cast<int>(take(6) * 8388607u) - 1073741824));
   if (flags & 64) h += card("SWMOD", "'x' / " + std::string(take(7) % 40, '/'));
   // Extra cards of fuzz text (may hold END or a free-format BITPIX).
   std::size_t at = 8;
@@ -57,7 +59,8 @@ inline std::string writeFuzzFits(const std::uint8_t* data, std::size_t size,
   for (unsigned k = 0; k < extra && at + 80 <= size; ++k, at += 80)
     h.append(reinterpret_cast<const char*>(data) + at, 80);
   if (!(flags & 128)) h += card("END");
-  const std::string body = at < size ? std::string(reinterpret_cast<const char*>(data) + at, size - at) : "";
+  const std::string body =
+      at < size ? std::string(reinterpret_cast<const char*>(data) + at, size - at) : "";
   char path[] = "/tmp/vv-fuzz-fits-XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) return "";

@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string value = text.substr(0, text.find('\0'));
   error.clear();
-  if (vv::sampLockfilePath(value.c_str(), "/home/user", &error).empty() && error.empty()) std::abort();
+  if (vv::sampLockfilePath(value.c_str(), "/home/user", &error).empty() && error.empty())
+    std::abort();
   return 0;
 }

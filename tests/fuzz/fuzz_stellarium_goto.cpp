@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double raStep = 2 * std::numbers::pi / 4294967296.0;
     const double decStep = std::numbers::pi / 2 / 1073741824.0;
     const double dRa = std::fabs(q.message.ra - ra);
-    if (std::min(dRa, 2 * std::numbers::pi - dRa) > raStep || std::fabs(q.message.dec - dec) > decStep)
+    if (std::min(dRa, 2 * std::numbers::pi - dRa) > raStep ||
+        std::fabs(q.message.dec - dec) > decStep)
       std::abort();
     at += p.consumed;
   }

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (vv::xmlRpcCallFromBytes(body, &call, &error)) {
     vv::XmlRpcCall again;
     QString againError;
-    if (!vv::xmlRpcCallFromBytes(vv::xmlRpcCallToBytes(call.method, call.params), &again, &againError) ||
+    if (!vv::xmlRpcCallFromBytes(vv::xmlRpcCallToBytes(call.method, call.params), &again,
+                                 &againError) ||
         again.method != call.method || again.params != call.params)
       std::abort();
   } else if (error.isEmpty()) {
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!response.fault) {
       vv::XmlRpcResponse again;
       QString againError;
-      if (!vv::xmlRpcResponseFromBytes(vv::xmlRpcResponseToBytes(response.value), &again, &againError) ||
+      if (!vv::xmlRpcResponseFromBytes(vv::xmlRpcResponseToBytes(response.value), &again,
+                                       &againError) ||
           again.fault || again.value != response.value)
         std::abort();
     }

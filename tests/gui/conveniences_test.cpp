@@ -94,12 +94,14 @@ void ConveniencesTest::shortcutsBesideTheLayouts() {
   auto& ui = widgetsOf(h.w());
   // The layout's short-cut stays the first (the one the menu shows).
   QCOMPARE(ui.LoadFITSfile1->shortcuts(),
-           (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::CTRL | Qt::Key_O)}));
-  QCOMPARE(ui.Exit1->shortcuts(),
-           (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)}));
+           (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_L),
+                                QKeySequence(Qt::CTRL | Qt::Key_O)}));
+  QCOMPARE(ui.Exit1->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_X),
+                                                       QKeySequence(Qt::CTRL | Qt::Key_Q)}));
   QList<QKeySequence> all;
   for (const QAction* top : h.w().menuBar()->actions()) collectShortcuts(top->menu(), all);
-  for (const QKeySequence& k : all) QVERIFY2(all.count(k) == 1, qPrintable(k.toString() + " taken twice"));
+  for (const QKeySequence& k : all)
+    QVERIFY2(all.count(k) == 1, qPrintable(k.toString() + " taken twice"));
 
   h.w().show();
   QVERIFY(QTest::qWaitForWindowActive(&h.w()));
@@ -174,7 +176,8 @@ void ConveniencesTest::plusAndMinusZoomLikeTheWheel() {
   QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
   QVERIFY(target->window() == window);
   auto sizes = [&] {
-    return QList<QSize>{window->Image1->size(), QSize(window->clientWidth(), window->clientHeight())};
+    return QList<QSize>{window->Image1->size(),
+                        QSize(window->clientWidth(), window->clientHeight())};
   };
   const QList<QSize> start = sizes();
   QCOMPARE(start[0], QSize(100, 60));
@@ -191,8 +194,9 @@ void ConveniencesTest::plusAndMinusZoomLikeTheWheel() {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
   };
-  for (const Press& p : {Press{"+", Qt::Key_Plus, Qt::ShiftModifier}, Press{"= (+ unshifted)", Qt::Key_Equal, {}},
-                         Press{"keypad +", Qt::Key_Plus, Qt::KeypadModifier}}) {
+  for (const Press& p :
+       {Press{"+", Qt::Key_Plus, Qt::ShiftModifier}, Press{"= (+ unshifted)", Qt::Key_Equal, {}},
+        Press{"keypad +", Qt::Key_Plus, Qt::KeypadModifier}}) {
     QTest::keyClick(target, p.key, p.modifiers);
     QVERIFY2(sizes() == in, p.name);
     QTest::keyClick(target, Qt::Key_Minus, p.modifiers & Qt::KeypadModifier);
@@ -233,8 +237,8 @@ void ConveniencesTest::recentFiles() {
     ui.LoadFITSfile1->trigger();
   }
   QVERIFY(ui.RecentFiles1->menuAction()->isEnabled());
-  const QStringList expected = {"&1 " + files[5], "&2 " + files[4], "&3 " + files[3], "&4 " + files[2],
-                                "&5 " + files[1]};
+  const QStringList expected = {"&1 " + files[5], "&2 " + files[4], "&3 " + files[3],
+                                "&4 " + files[2], "&5 " + files[1]};
   QCOMPARE(recentItems(h.w()), expected);
 
   const std::string text = menutest::readAll(config).toStdString();
@@ -256,8 +260,8 @@ void ConveniencesTest::recentFiles() {
   QVERIFY(h.w().imageWindow() != before);
   QVERIFY(h.w().imageWindow()->isVisible());
   QVERIFY(h.w().imageWindow()->windowTitle().startsWith("f3.fit"));
-  QCOMPARE(recentItems(h.w()),
-           (QStringList{"&1 " + files[2], "&2 " + files[5], "&3 " + files[4], "&4 " + files[3], "&5 " + files[1]}));
+  QCOMPARE(recentItems(h.w()), (QStringList{"&1 " + files[2], "&2 " + files[5], "&3 " + files[4],
+                                            "&4 " + files[3], "&5 " + files[1]}));
 
   // The next start reads the list back.
   Harness next;
@@ -284,7 +288,8 @@ void ConveniencesTest::recentFileThatIsGone() {
   recentItem(h.w(), 1)->trigger();
   QCOMPARE(h.dialogs().messages.size(), std::size_t(1));
   QCOMPARE(h.dialogs().messages[0].caption, QStringLiteral("Recent files"));
-  QCOMPARE(h.dialogs().messages[0].text, QString::fromStdString(vv::missingRecentFileText(gone.toStdString())));
+  QCOMPARE(h.dialogs().messages[0].text,
+           QString::fromStdString(vv::missingRecentFileText(gone.toStdString())));
   QCOMPARE(h.dialogs().messages[0].icon, vv::MessageIcon::warning);
   QCOMPARE(recentItems(h.w()), QStringList{"&1 " + kept});
   QCOMPARE(QString::fromStdString(h.state().currentFitsFile), kept);
@@ -301,7 +306,8 @@ void ConveniencesTest::allHeaderCards() {
   QVERIFY(!ui.AllHeaderCards1->isEnabled());
   menutest::FitsFixture image = menutest::smallImage8();
   image.cards = {vv::test::card("DATE-OBS= '1953-10-02'"), vv::test::card("PLTLABEL= 'E198    '"),
-                 vv::test::card("COMMENT Date of the scan"), vv::test::card("HISTORY cut from a plate")};
+                 vv::test::card("COMMENT Date of the scan"),
+                 vv::test::card("HISTORY cut from a plate")};
   const QString file = h.path("m31.fit");
   menutest::writeFits(file, image);
   h.dialogs().openAnswers.push_back({file});
@@ -380,7 +386,8 @@ void ConveniencesTest::allHeaderCardsOfDecodedAndMissingFiles() {
   QVERIFY(QFile::remove(h.path("rice.fits.fz")));
   ui.AllHeaderCards1->trigger();
   QCOMPARE(h.dialogs().messages.size(), std::size_t(1));
-  QCOMPARE(h.dialogs().messages[0].text, h.path("rice.fits.fz") + "\n\r" + QString::fromLatin1(vv::kErrorLoadingFitsFile));
+  QCOMPARE(h.dialogs().messages[0].text,
+           h.path("rice.fits.fz") + "\n\r" + QString::fromLatin1(vv::kErrorLoadingFitsFile));
   QCOMPARE(cards->shownCards(), shown);
 }
 

@@ -23,7 +23,8 @@ void DialogProviderTest::fileTypesShowTheDescriptionsOnly() {
     QStringList shown;
   };
   const Case cases[] = {
-      {"description with its own pattern text", "8, 16, 32 and -32 bit FITS files (*.fit*)|*.FIT*",
+      {"description with its own pattern text",
+       "8, 16, 32 and -32 bit FITS files (*.fit*)|*.FIT*",
        {"8, 16, 32 and -32 bit FITS files (*.fit*)"}},
       {"two filters, two patterns", "Pictures|*.bmp;*.PNG|All|*", {"Pictures", "All"}},
   };
@@ -31,14 +32,10 @@ void DialogProviderTest::fileTypesShowTheDescriptionsOnly() {
   QVERIFY(dir.isValid());
   using Open = std::function<void(vv::QtDialogProvider&, const QString&, vv::DialogMemory&)>;
   const std::pair<const char*, Open> dialogs[] = {
-      {"open",
-       [](vv::QtDialogProvider& d, const QString& filter, vv::DialogMemory& memory) {
-         d.openFiles(nullptr, "Open", filter, {}, memory);
-       }},
-      {"save",
-       [](vv::QtDialogProvider& d, const QString& filter, vv::DialogMemory& memory) {
-         d.saveFile(nullptr, "x.bmp", filter, memory);
-       }},
+      {"open", [](vv::QtDialogProvider& d, const QString& filter,
+                  vv::DialogMemory& memory) { d.openFiles(nullptr, "Open", filter, {}, memory); }},
+      {"save", [](vv::QtDialogProvider& d, const QString& filter,
+                  vv::DialogMemory& memory) { d.saveFile(nullptr, "x.bmp", filter, memory); }},
   };
   for (const auto& [kind, open] : dialogs)
     for (const Case& c : cases) {

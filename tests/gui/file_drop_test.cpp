@@ -81,9 +81,9 @@ void FileDropTest::dropOpensTheFile() {
   QVERIFY(shownBefore->isVisible());
   QVERIFY(shownBefore->acceptDrops());
 
-  const DropResult r = dropOnto(ontoImageWindow ? static_cast<QWidget*>(shownBefore) : &h.w(),
-                                {QUrl::fromLocalFile(h.path("notes.txt")),
-                                 QUrl::fromLocalFile(dropped)});
+  const DropResult r =
+      dropOnto(ontoImageWindow ? static_cast<QWidget*>(shownBefore) : &h.w(),
+               {QUrl::fromLocalFile(h.path("notes.txt")), QUrl::fromLocalFile(dropped)});
 
   QVERIFY(r.enterAccepted);
   QVERIFY(r.dropAccepted);
@@ -110,8 +110,8 @@ void FileDropTest::otherDropsAreRefused() {
   QVERIFY(notes.open(QIODevice::WriteOnly));
   notes.close();
   QVERIFY(QDir(h.path("")).mkdir("folder.fit"));
-  const QUrl url = what == "http" ? QUrl("http://example.invalid/m31.fit")
-                                  : QUrl::fromLocalFile(h.path(what));
+  const QUrl url =
+      what == "http" ? QUrl("http://example.invalid/m31.fit") : QUrl::fromLocalFile(h.path(what));
   vv::TRealsky* before = h.w().imageWindow();
 
   const DropResult r = dropOnto(&h.w(), {url});

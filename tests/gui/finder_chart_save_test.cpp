@@ -36,8 +36,8 @@ AppState stateWithField() {
 
 QString pdfText(const QString& path) {
   QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                        QStringLiteral("-")});
+  p.start(QStringLiteral("pdftotext"),
+          {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
   if (!p.waitForFinished(30000)) return {};
   return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
@@ -51,9 +51,12 @@ class FinderChartSaveTest : public QObject {
   void writesTheChartByTheNameChosen_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("written");
-    QTest::newRow("pdf") << "chart.pdf" << "chart.pdf";
-    QTest::newRow("no extension") << "chart" << "chart.pdf";
-    QTest::newRow("png") << "chart.PNG" << "chart.PNG";
+    QTest::newRow("pdf") << "chart.pdf"
+                         << "chart.pdf";
+    QTest::newRow("no extension") << "chart"
+                                  << "chart.pdf";
+    QTest::newRow("png") << "chart.PNG"
+                         << "chart.PNG";
   }
   void writesTheChartByTheNameChosen() {
     QFETCH(QString, answer);
@@ -85,14 +88,17 @@ class FinderChartSaveTest : public QObject {
     const Raster picture(200, 160);
     AppState unsolved = stateWithField();
     unsolved.fits.header.linear.cd = {};
-    dialogs.saveAnswers = {dir.filePath("chart.pdf"), std::nullopt, dir.filePath("missing/chart.pdf")};
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             saveFinderChart(nullptr, dialogs, memory, unsolved, picture, false, false));
+    dialogs.saveAnswers = {dir.filePath("chart.pdf"), std::nullopt,
+                           dir.filePath("missing/chart.pdf")};
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, saveFinderChart(nullptr, dialogs, memory, unsolved,
+                                                                 picture, false, false));
     QVERIFY(dialogs.saves.empty());  // refused before the dialog
     dialogs.saveAnswers.pop_front();
-    saveFinderChart(nullptr, dialogs, memory, stateWithField(), picture, false, false);  // cancelled
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, saveFinderChart(nullptr, dialogs, memory,
-                                                                 stateWithField(), picture, false, false));
+    saveFinderChart(nullptr, dialogs, memory, stateWithField(), picture, false,
+                    false);  // cancelled
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error,
+        saveFinderChart(nullptr, dialogs, memory, stateWithField(), picture, false, false));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
   }
 };

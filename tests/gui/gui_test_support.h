@@ -48,7 +48,8 @@ class RecordingLink : public ExtractionLink {
 inline void writeFits(const std::string& path, const std::vector<std::string>& cards,
                       const std::vector<std::uint8_t>& data) {
   std::ofstream(path, std::ios::binary)
-      << vv::test::header(cards) + vv::test::padToBlock(std::string(data.begin(), data.end()), '\0');
+      << vv::test::header(cards) +
+             vv::test::padToBlock(std::string(data.begin(), data.end()), '\0');
 }
 
 // An 8-bit image, rows as they lie in the file (the first is the bottom one).
@@ -61,11 +62,10 @@ inline void writeEightBitFits(const std::string& path, int width, int height,
 }  // namespace vv::testing
 
 // main(): offscreen unless told otherwise, before the application exists.
-#define VV_GUI_TEST_MAIN(TestClass)                                             \
-  int main(int argc, char** argv) {                                             \
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                         \
-      qputenv("QT_QPA_PLATFORM", "offscreen");                                  \
-    QApplication application(argc, argv);                                       \
-    TestClass test;                                                             \
-    return QTest::qExec(&test, argc, argv);                                     \
+#define VV_GUI_TEST_MAIN(TestClass)                                                              \
+  int main(int argc, char** argv) {                                                              \
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen"); \
+    QApplication application(argc, argv);                                                        \
+    TestClass test;                                                                              \
+    return QTest::qExec(&test, argc, argv);                                                      \
   }

@@ -65,7 +65,9 @@ class ImageRequestTest : public QObject {
     main_->setExtractionLink(std::move(link));
     return raw;
   }
-  QColor errorColour() { return widgetsOf(*main_).error_get_it->palette().color(QPalette::WindowText); }
+  QColor errorColour() {
+    return widgetsOf(*main_).error_get_it->palette().color(QPalette::WindowText);
+  }
 
  private slots:
   void init() {
@@ -162,9 +164,12 @@ class ImageRequestTest : public QObject {
       pressGetIt();
       QVERIFY2(!link->requests.empty(), c.name);
       const ExtractionRequest& r = link->requests.back();
-      QVERIFY2(r.supplementDir == c.supplementDir, qPrintable(QString("%1: %2").arg(c.name, r.supplementDir.c_str())));
-      QVERIFY2(r.dataDir == c.dataDir, qPrintable(QString("%1: %2").arg(c.name, r.dataDir.c_str())));
-      QVERIFY2(r.resultFile == c.resultFile, qPrintable(QString("%1: %2").arg(c.name, r.resultFile.c_str())));
+      QVERIFY2(r.supplementDir == c.supplementDir,
+               qPrintable(QString("%1: %2").arg(c.name, r.supplementDir.c_str())));
+      QVERIFY2(r.dataDir == c.dataDir,
+               qPrintable(QString("%1: %2").arg(c.name, r.dataDir.c_str())));
+      QVERIFY2(r.resultFile == c.resultFile,
+               qPrintable(QString("%1: %2").arg(c.name, r.resultFile.c_str())));
       QVERIFY2(state_->currentFitsFile == c.currentFitsFile,
                qPrintable(QString("%1: %2").arg(c.name, state_->currentFitsFile.c_str())));
     }
@@ -208,8 +213,10 @@ class ImageRequestTest : public QObject {
       const char* message;
     } cases[] = {
         {"width", widgetsOf(*main_).Edit3, "2o", "2o contains illegal character(s)!"},
-        {"right ascension before the colon", widgetsOf(*main_).Edit1, "2h:30", "2h contains illegal character(s)!"},
-        {"declination after the colon", widgetsOf(*main_).Edit2, "+89:1x", "1x contains illegal character(s)!"},
+        {"right ascension before the colon", widgetsOf(*main_).Edit1, "2h:30",
+         "2h contains illegal character(s)!"},
+        {"declination after the colon", widgetsOf(*main_).Edit2, "+89:1x",
+         "1x contains illegal character(s)!"},
     };
     for (const Case& c : cases) {
       const QString kept = c.edit->text();
@@ -280,11 +287,13 @@ class ImageRequestTest : public QObject {
     const SkyPosition pointed = state_->lastMousePosition;
     std::filesystem::remove(resultPath());
     QTest::mouseClick(window()->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-    QCOMPARE(widgetsOf(*main_).Edit1->text(), QString::fromStdString(raToMinutesText(pointed.ra, ':')));
-    QCOMPARE(widgetsOf(*main_).Edit2->text(), QString::fromStdString(decToMinutesText(pointed.dec, ':')));
+    QCOMPARE(widgetsOf(*main_).Edit1->text(),
+             QString::fromStdString(raToMinutesText(pointed.ra, ':')));
+    QCOMPARE(widgetsOf(*main_).Edit2->text(),
+             QString::fromStdString(decToMinutesText(pointed.dec, ':')));
     QVERIFY(widgetsOf(*main_).Edit1->text() != oldRa || widgetsOf(*main_).Edit2->text() != oldDec);
-    QVERIFY(std::filesystem::exists(resultPath()));      // a new request ran
-    QCOMPARE(window(), shown);                           // the position is not a new size
+    QVERIFY(std::filesystem::exists(resultPath()));           // a new request ran
+    QCOMPARE(window(), shown);                                // the position is not a new size
     QCOMPARE(window()->windowTitle(), QString("real1.fit"));  // and it was shown
   }
 
@@ -301,7 +310,8 @@ class ImageRequestTest : public QObject {
     shown = window()->picture().data();
 
     QScrollBar* bar = widgetsOf(*main_).brightness;
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() - 3, bar->height() / 2));
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(bar->width() - 3, bar->height() / 2));
     QCOMPARE(bar->value(), 1);
     QVERIFY(window()->picture().data() != shown);
     shown = window()->picture().data();

@@ -46,15 +46,18 @@ class ImageWindowTest : public QObject {
   }
   // The file carries a linear solution of its own (1 arc second a pixel
   // about RA 10 deg, Dec 20 deg) unless `solved` is false.
-  void showFile(const char* name, int width, int height,
-                const std::vector<std::uint8_t>& samples, bool solved = true) {
-    std::vector<std::string> cards = {fixedCard("SIMPLE", "T"), fixedCard("BITPIX", "8"),
-                                      fixedCard("NAXIS", "2"), fixedCard("NAXIS1", std::to_string(width)),
-                                      fixedCard("NAXIS2", std::to_string(height))};
+  void showFile(const char* name, int width, int height, const std::vector<std::uint8_t>& samples,
+                bool solved = true) {
+    std::vector<std::string> cards = {
+        fixedCard("SIMPLE", "T"), fixedCard("BITPIX", "8"), fixedCard("NAXIS", "2"),
+        fixedCard("NAXIS1", std::to_string(width)), fixedCard("NAXIS2", std::to_string(height))};
     if (solved)
-      for (auto [keyword, value] : {std::pair{"CRVAL1", "10.0"}, {"CRVAL2", "20.0"},
-                                    {"CRPIX1", "1.0"}, {"CRPIX2", "1.0"},
-                                    {"CDELT1", "-0.000277777778"}, {"CDELT2", "0.000277777778"}})
+      for (auto [keyword, value] : {std::pair{"CRVAL1", "10.0"},
+                                    {"CRVAL2", "20.0"},
+                                    {"CRPIX1", "1.0"},
+                                    {"CRPIX2", "1.0"},
+                                    {"CDELT1", "-0.000277777778"},
+                                    {"CDELT2", "0.000277777778"}})
         cards.push_back(fixedCard(keyword, value));
     writeFits(path(name), cards, samples);
     state_->currentFitsFile = path(name);
@@ -74,8 +77,8 @@ class ImageWindowTest : public QObject {
     }
     // QTest reads the point (0, 0) as "the window's centre": send it as is.
     const QPointF local(x, y);
-    QMouseEvent move(QEvent::MouseMove, local, window()->Image1->mapToGlobal(local),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, local, window()->Image1->mapToGlobal(local), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(window()->Image1, &move);
   }
   QString caption() { return window()->windowTitle(); }
@@ -147,8 +150,7 @@ class ImageWindowTest : public QObject {
 
     QApplication::clipboard()->clear();
     QTest::keyClick(window(), Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QApplication::clipboard()->text(),
-             QString::fromStdString(positionClipboardText(sky)));
+    QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(positionClipboardText(sky)));
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(window()->Image1, &leave);
@@ -213,28 +215,51 @@ class ImageWindowTest : public QObject {
       int delta;
       QSize clientAfter, pictureAfter;
     } cases[] = {
-        {"zoom out with client height 99 does nothing", {200, 99}, {385, 313}, 120, {200, 99},
+        {"zoom out with client height 99 does nothing",
+         {200, 99},
+         {385, 313},
+         120,
+         {200, 99},
          {385, 313}},
-        {"zoom out at client height 100 halves, ties to even", {407, 100}, {385, 313}, 120,
-         {407, 100}, {192, 156}},
-        {"zoom out shrinks the window when it is half the picture or more", {407, 343},
-         {385, 313}, 120, {192, 156}, {192, 156}},
-        {"zoom in above 8000 high does nothing", {407, 343}, {10, 8001}, -120, {407, 343},
+        {"zoom out at client height 100 halves, ties to even",
+         {407, 100},
+         {385, 313},
+         120,
+         {407, 100},
+         {192, 156}},
+        {"zoom out shrinks the window when it is half the picture or more",
+         {407, 343},
+         {385, 313},
+         120,
+         {192, 156},
+         {192, 156}},
+        {"zoom in above 8000 high does nothing",
+         {407, 343},
+         {10, 8001},
+         -120,
+         {407, 343},
          {10, 8001}},
         {"zoom in at 8000 high doubles", {407, 460}, {10, 8000}, -120, {407, 460}, {20, 16000}},
-        {"zoom in below client height 450 grows the window", {300, 449}, {100, 80}, -120,
-         {200, 160}, {200, 160}},
+        {"zoom in below client height 450 grows the window",
+         {300, 449},
+         {100, 80},
+         -120,
+         {200, 160},
+         {200, 160}},
     };
     for (const Case& c : cases) {
       window()->setClientSize(c.client.width(), c.client.height());
       window()->setPictureSize(c.picture.width(), c.picture.height());
       wheel(c.delta);
-      QVERIFY2(window()->size() == c.clientAfter,
-               qPrintable(QString("%1: client %2x%3").arg(c.name).arg(window()->width())
-                              .arg(window()->height())));
+      QVERIFY2(window()->size() == c.clientAfter, qPrintable(QString("%1: client %2x%3")
+                                                                 .arg(c.name)
+                                                                 .arg(window()->width())
+                                                                 .arg(window()->height())));
       QVERIFY2(window()->Image1->size() == c.pictureAfter,
-               qPrintable(QString("%1: picture %2x%3").arg(c.name)
-                              .arg(window()->Image1->width()).arg(window()->Image1->height())));
+               qPrintable(QString("%1: picture %2x%3")
+                              .arg(c.name)
+                              .arg(window()->Image1->width())
+                              .arg(window()->Image1->height())));
     }
   }
 
@@ -272,7 +297,9 @@ class ImageWindowTest : public QObject {
       const QImage shown = window()->Image1->grab().toImage();
       QCOMPARE_GE(captionRed(), 0);
       QVERIFY2(captionRed() == qRed(shown.pixel(c.at)),
-               qPrintable(QString("%1: caption %2, shown %3").arg(c.name).arg(caption())
+               qPrintable(QString("%1: caption %2, shown %3")
+                              .arg(c.name)
+                              .arg(caption())
                               .arg(qRed(shown.pixel(c.at)))));
     }
     // The last case: zoomed in, column 17 shows picture column 8 (grey 80).

@@ -51,26 +51,44 @@ void InfoTextsTest::headerNumberText_data() {
   QTest::addColumn<double>("value");
   QTest::addColumn<QString>("separator");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("whole number") << 2000.0 << "." << "2000";
-  QTest::newRow("one decimal") << 2.5 << "." << "2.5";
-  QTest::newRow("zero") << 0.0 << "." << "0";
-  QTest::newRow("negative zero") << -0.0 << "." << "0";
-  QTest::newRow("negative fraction") << -0.25 << "." << "-0.25";
-  QTest::newRow("below 0.00001") << 0.0000015 << "." << "1.5E-6";
-  QTest::newRow("negative below 0.00001") << -2.5e-7 << "." << "-2.5E-7";
-  QTest::newRow("0.00001 stays fixed") << 0.00001 << "." << "0.00001";
-  QTest::newRow("just below 0.00001") << 0.000009999 << "." << "9.999E-6";
-  QTest::newRow("15 digits before the point") << 123456789012345.0 << "." << "123456789012345";
+  QTest::newRow("whole number") << 2000.0 << "."
+                                << "2000";
+  QTest::newRow("one decimal") << 2.5 << "."
+                               << "2.5";
+  QTest::newRow("zero") << 0.0 << "."
+                        << "0";
+  QTest::newRow("negative zero") << -0.0 << "."
+                                 << "0";
+  QTest::newRow("negative fraction") << -0.25 << "."
+                                     << "-0.25";
+  QTest::newRow("below 0.00001") << 0.0000015 << "."
+                                 << "1.5E-6";
+  QTest::newRow("negative below 0.00001") << -2.5e-7 << "."
+                                          << "-2.5E-7";
+  QTest::newRow("0.00001 stays fixed") << 0.00001 << "."
+                                       << "0.00001";
+  QTest::newRow("just below 0.00001") << 0.000009999 << "."
+                                      << "9.999E-6";
+  QTest::newRow("15 digits before the point") << 123456789012345.0 << "."
+                                              << "123456789012345";
   QTest::newRow("16 digits before the point") << 1234567890123456.0 << "."
                                               << "1.23456789012346E15";
-  QTest::newRow("rounds up to 16 digits") << 999999999999999.9 << "." << "1E15";
-  QTest::newRow("large exponent") << 1e300 << "." << "1E300";
-  QTest::newRow("15 significant digits") << 1.0 / 3.0 << "." << "0.333333333333333";
-  QTest::newRow("binary noise beyond 15 digits") << 0.1 + 0.2 << "." << "0.3";
-  QTest::newRow("comma separator") << 2.5 << "," << "2,5";
-  QTest::newRow("comma in the mantissa") << 0.0000015 << "," << "1,5E-6";
-  QTest::newRow("whole number has no separator") << 2000.0 << "," << "2000";
-  QTest::newRow("not a number") << std::nan("") << "." << "NAN";
+  QTest::newRow("rounds up to 16 digits") << 999999999999999.9 << "."
+                                          << "1E15";
+  QTest::newRow("large exponent") << 1e300 << "."
+                                  << "1E300";
+  QTest::newRow("15 significant digits") << 1.0 / 3.0 << "."
+                                         << "0.333333333333333";
+  QTest::newRow("binary noise beyond 15 digits") << 0.1 + 0.2 << "."
+                                                 << "0.3";
+  QTest::newRow("comma separator") << 2.5 << ","
+                                   << "2,5";
+  QTest::newRow("comma in the mantissa") << 0.0000015 << ","
+                                         << "1,5E-6";
+  QTest::newRow("whole number has no separator") << 2000.0 << ","
+                                                 << "2000";
+  QTest::newRow("not a number") << std::nan("") << "."
+                                << "NAN";
 }
 
 void InfoTextsTest::headerNumberText() {
@@ -106,15 +124,17 @@ void InfoTextsTest::fitsHeaderTextLines() {
                             "Equinox: 2000\n\r"
                             "Exposure-time: 1.5E-6"));
   h.exposure = 0;
-  QVERIFY2(vv::fitsHeaderText(h, ",").ends_with("Bandpass: 2,5\n\rEquinox: 2000\n\rExposure-time: 0"),
-           "comma separator in the numbers, no break after the last line");
+  QVERIFY2(
+      vv::fitsHeaderText(h, ",").ends_with("Bandpass: 2,5\n\rEquinox: 2000\n\rExposure-time: 0"),
+      "comma separator in the numbers, no break after the last line");
 }
 
 void InfoTextsTest::fitsHeaderTextKeepsValuesUntrimmed() {
   vv::FitsHeaderSummary h;  // nothing scanned: empty texts, numbers 0
   h.telescope = "  KPNO 4m  ";
   const std::string text = vv::fitsHeaderText(h, ".");
-  QVERIFY2(text.starts_with("Origin: \n\rTelescope:   KPNO 4m  \n\rInstrument: \n\r"), text.c_str());
+  QVERIFY2(text.starts_with("Origin: \n\rTelescope:   KPNO 4m  \n\rInstrument: \n\r"),
+           text.c_str());
   QVERIFY2(text.ends_with("Bandpass: 0\n\rEquinox: 0\n\rExposure-time: 0"), text.c_str());
   QVERIFY(onlyPairBreaks(text));
 }
@@ -124,16 +144,21 @@ void InfoTextsTest::infoBoxes_data() {
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QString>("begins");
   QTest::addColumn<QString>("ends");
-  QTest::newRow("About VESKAVUE") << 0 << "About VESKAVUE, the Realsky telescope:"
-                                  << "VESKAVUE, Realsky r or Digitial Sky Survey r image viewer:\n\r\n\r"
-                                  << "\n\r\n\r\n\r\n\rThis is VESKAVUE, version 0.1.0.";
-  QTest::newRow("About DSS") << 1 << "About DSS" << "The Digitized Sky Surveys were produced "
+  QTest::newRow("About VESKAVUE")
+      << 0 << "About VESKAVUE, the Realsky telescope:"
+      << "VESKAVUE, Realsky r or Digitial Sky Survey r image viewer:\n\r\n\r"
+      << "\n\r\n\r\n\r\n\rThis is VESKAVUE, version 0.1.0.";
+  QTest::newRow("About DSS") << 1 << "About DSS"
+                             << "The Digitized Sky Surveys were produced "
                              << "\n\rReal Sky North. 8  CD-Roms. (very high compression factor)";
-  QTest::newRow("About DDE") << 2 << "About DDE" << "\n\rSome Dynamic Data Exchange or DDE info"
-                             << "total 18 characters. \n\rThe VESKAVUE client is poking the mouse "
-                                "position back (after left mouse button click) to item \"telescope\" ";
+  QTest::newRow("About DDE")
+      << 2 << "About DDE"
+      << "\n\rSome Dynamic Data Exchange or DDE info"
+      << "total 18 characters. \n\rThe VESKAVUE client is poking the mouse "
+         "position back (after left mouse button click) to item \"telescope\" ";
   QTest::newRow("About plate solution")
-      << 3 << "About WCS and DSS plate solution:" << "\n\rFITS file headers can contain"
+      << 3 << "About WCS and DSS plate solution:"
+      << "\n\rFITS file headers can contain"
       << "This will give the most accurate solution of the mouse pointer position. ";
 }
 
@@ -165,13 +190,24 @@ void InfoTextsTest::fileNames_data() {
   QTest::addColumn<QString>("path");
   QTest::addColumn<QString>("bmp");
   QTest::addColumn<QString>("eightBit");
-  QTest::newRow("fit") << "/dss/m31.fit" << "/dss/m31.bmp" << "/dss/m31.fit8";
-  QTest::newRow("fits") << "/dss/m31.fits" << "/dss/m31.bmp" << "/dss/m31.fits8";
-  QTest::newRow("dot only in the folder") << "/dss.old/m31" << "/dss.old/m31.bmp"
+  QTest::newRow("fit") << "/dss/m31.fit"
+                       << "/dss/m31.bmp"
+                       << "/dss/m31.fit8";
+  QTest::newRow("fits") << "/dss/m31.fits"
+                        << "/dss/m31.bmp"
+                        << "/dss/m31.fits8";
+  QTest::newRow("dot only in the folder") << "/dss.old/m31"
+                                          << "/dss.old/m31.bmp"
                                           << "/dss.old/m318";
-  QTest::newRow("two dots") << "/dss/m31.v2.FIT" << "/dss/m31.v2.bmp" << "/dss/m31.v2.FIT8";
-  QTest::newRow("no folder") << "m31.fit" << "m31.bmp" << "m31.fit8";
-  QTest::newRow("no extension, no folder") << "image" << "image.bmp" << "image8";
+  QTest::newRow("two dots") << "/dss/m31.v2.FIT"
+                            << "/dss/m31.v2.bmp"
+                            << "/dss/m31.v2.FIT8";
+  QTest::newRow("no folder") << "m31.fit"
+                             << "m31.bmp"
+                             << "m31.fit8";
+  QTest::newRow("no extension, no folder") << "image"
+                                           << "image.bmp"
+                                           << "image8";
 }
 
 void InfoTextsTest::fileNames() {

@@ -19,7 +19,8 @@ namespace {
 
 QAction* batchItem(vv::Tmainwindow& w, const QString& which) {
   if (which == "using settings") return widgetsOf(w).Convertallfiles8bitFITS1;
-  if (which == "datamin") return widgetsOf(w).ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1;
+  if (which == "datamin")
+    return widgetsOf(w).ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1;
   return widgetsOf(w).ConvertallFITStoBMP1;
 }
 
@@ -48,10 +49,12 @@ class MenuBatchTest : public QObject {
 void MenuBatchTest::batchDialogs_data() {
   QTest::addColumn<QString>("which");
   QTest::addColumn<QString>("filter");
-  QTest::newRow("8 bit, using settings")
-      << "using settings" << "16 and -32 bit FITS files (*.FIT;*.FITS)|*.FIT;*.FITS";
-  QTest::newRow("8 bit, datamin") << "datamin" << "16 and -32 bit FITS files (*.fit*)|*.FIT*";
-  QTest::newRow("BMP") << "bmp" << "8, 16 and -32 bit FITS files (*.fit*)|*.FIT*";
+  QTest::newRow("8 bit, using settings") << "using settings"
+                                         << "16 and -32 bit FITS files (*.FIT;*.FITS)|*.FIT;*.FITS";
+  QTest::newRow("8 bit, datamin") << "datamin"
+                                  << "16 and -32 bit FITS files (*.fit*)|*.FIT*";
+  QTest::newRow("BMP") << "bmp"
+                       << "8, 16 and -32 bit FITS files (*.fit*)|*.FIT*";
 }
 
 // The dialog as each batch sets it; Cancel converts nothing and leaves the
@@ -147,8 +150,7 @@ void MenuBatchTest::bmpBatch_data() {
 void MenuBatchTest::bmpBatch() {
   QFETCH(bool, imageWindowShown);
   Harness h;
-  const QString shown = h.path("shown.fit"), sixteen = h.path("m16.fits"),
-                eight = h.path("m8.fit");
+  const QString shown = h.path("shown.fit"), sixteen = h.path("m16.fits"), eight = h.path("m8.fit");
   writeFits(shown, menutest::twoLevelImage16());
   writeFits(sixteen, menutest::twoLevelImage16());
   writeFits(eight, menutest::smallImage8());

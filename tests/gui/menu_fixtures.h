@@ -38,7 +38,8 @@ struct FitsFixture {
 inline void writeFits(const QString& path, const FitsFixture& fixture) {
   QVERIFY2(fixture.bitpix == 8 || fixture.bitpix == 16, "writeFits: only 8 and 16 bits");
   std::vector<double> samples = fixture.samples;
-  samples.resize(static_cast<std::size_t>(fixture.width) * static_cast<std::size_t>(fixture.height));
+  samples.resize(static_cast<std::size_t>(fixture.width) *
+                 static_cast<std::size_t>(fixture.height));
   const std::string bytes =
       vv::test::imageFile(fixture.bitpix, fixture.width, fixture.height, samples, fixture.cards);
   QFile f(path);

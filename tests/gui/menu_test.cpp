@@ -174,7 +174,8 @@ void MenuTest::loadCompressedAndExtensionFiles() {
   menutest::FitsFixture image;
   image.width = 37;
   image.height = 23;
-  for (int i = 0; i < image.width * image.height; ++i) image.samples.push_back((i * 7919) % 40000 - 5000);
+  for (int i = 0; i < image.width * image.height; ++i)
+    image.samples.push_back((i * 7919) % 40000 - 5000);
   const QString plain = h.path("plain.fits");
   writeFits(plain, image);
   const std::string folder = h.path("").toStdString();
@@ -195,10 +196,10 @@ void MenuTest::loadCompressedAndExtensionFiles() {
   for (const char* c : {"SIMPLE  =                    T", "BITPIX  =                    8",
                         "NAXIS   =                    0", "EXTEND  =                    T", "END"})
     primary += QByteArray(c).leftJustified(80, ' ').toStdString();
-  for (const char* c : {"XTENSION= 'IMAGE   '", "BITPIX  =                   16",
-                        "NAXIS   =                    2", "NAXIS1  =                   37",
-                        "NAXIS2  =                   23", "PCOUNT  =                    0",
-                        "GCOUNT  =                    1", "END"})
+  for (const char* c :
+       {"XTENSION= 'IMAGE   '", "BITPIX  =                   16", "NAXIS   =                    2",
+        "NAXIS1  =                   37", "NAXIS2  =                   23",
+        "PCOUNT  =                    0", "GCOUNT  =                    1", "END"})
     extension += QByteArray(c).leftJustified(80, ' ').toStdString();
   primary.resize(2880, ' ');
   extension.resize(2880, ' ');
@@ -406,7 +407,8 @@ void MenuTest::saveAsEightBit() {
   const QString target = h.path("copy.fit8");
   h.dialogs().saveAnswers.push_back(target);
 
-  (adjusted ? widgetsOf(h.w()).Saveas8bitFITSfileadjusted : widgetsOf(h.w()).Saveas8bitFITS1)->trigger();
+  (adjusted ? widgetsOf(h.w()).Saveas8bitFITSfileadjusted : widgetsOf(h.w()).Saveas8bitFITS1)
+      ->trigger();
 
   QCOMPARE(h.dialogs().saves.size(), std::size_t(1));
   QCOMPARE(h.dialogs().saves[0].initialName, file + "8");
@@ -502,11 +504,11 @@ void MenuTest::headerBox() {
   using menutest::fixedCard;
   Harness h;
   menutest::FitsFixture first = menutest::twoLevelImage16();
-  first.cards = {fixedCard("ORIGIN", "'STScI/DSS'"),      fixedCard("TELESCOP", "'Palomar 48-in'"),
-                 fixedCard("INSTRUME", "'Photo plate'"),  fixedCard("DATE-OBS", "'1989-08-29'"),
-                 fixedCard("TIME-OBS", "'05:31:00'"),     fixedCard("UT", "'05:31:00.00'"),
-                 fixedCard("PLTLABEL", "'SJ01234 '"),     fixedCard("PLATEID", "'06UL'"),
-                 fixedCard("BANDPASS", "2.5"),            fixedCard("EQUINOX", "2000.0"),
+  first.cards = {fixedCard("ORIGIN", "'STScI/DSS'"),     fixedCard("TELESCOP", "'Palomar 48-in'"),
+                 fixedCard("INSTRUME", "'Photo plate'"), fixedCard("DATE-OBS", "'1989-08-29'"),
+                 fixedCard("TIME-OBS", "'05:31:00'"),    fixedCard("UT", "'05:31:00.00'"),
+                 fixedCard("PLTLABEL", "'SJ01234 '"),    fixedCard("PLATEID", "'06UL'"),
+                 fixedCard("BANDPASS", "2.5"),           fixedCard("EQUINOX", "2000.0"),
                  fixedCard("EXPOSURE", "0.0000015")};
   menutest::FitsFixture second = menutest::smallImage8();
   second.cards = {fixedCard("BANDPASS", "0"), fixedCard("EXPOSURE", "60")};
@@ -537,9 +539,12 @@ void MenuTest::headerBox() {
            "UT-time: 05:31:00.00\n\r"
            "Plt-label: SJ01234 \n\r"
            "Plate-id: 06UL\n\r"
-           "Bandpass: 2" + sep + "5\n\r"
-           "Equinox: 2000\n\r"
-           "Exposure-time: 1" + sep + "5E-6");
+           "Bandpass: 2" +
+               sep +
+               "5\n\r"
+               "Equinox: 2000\n\r"
+               "Exposure-time: 1" +
+               sep + "5E-6");
   QCOMPARE(h.dialogs().messages[1].text,
            "Origin: \n\rTelescope: \n\rInstrument: \n\rDate-of-obs: \n\rTime-obs: \n\r"
            "UT-time: \n\rPlt-label: \n\rPlate-id: \n\rBandpass: 0\n\rEquinox: 2000\n\r"
@@ -550,7 +555,8 @@ void MenuTest::headerBox() {
 void MenuTest::exitAsksNothing() {
   Harness h;
   h.w().show();
-  widgetsOf(h.w()).north_arrow->setChecked(!widgetsOf(h.w()).north_arrow->isChecked());  // a change not saved
+  widgetsOf(h.w()).north_arrow->setChecked(
+      !widgetsOf(h.w()).north_arrow->isChecked());  // a change not saved
   QTimer::singleShot(0, widgetsOf(h.w()).Exit1, &QAction::trigger);
   QTimer watchdog;  // in case the loop does not end
   watchdog.setSingleShot(true);

@@ -54,7 +54,8 @@ class OnlineLink : public RecordingLink {
   OnlineResult resolveObjectName(const std::string& name, double& raDeg, double& decDeg,
                                  const SurveyProgress&) override {
     names.push_back(name);
-    if (name != "NGC 1") return {GETDSS_NAME_NOT_FOUND, "the name resolver does not know " + name, ""};
+    if (name != "NGC 1")
+      return {GETDSS_NAME_NOT_FOUND, "the name resolver does not know " + name, ""};
     raDeg = 1.82;
     decDeg = 27.71;
     return {0, "", ""};
@@ -238,7 +239,10 @@ class OnlineRequestTest : public QObject {
       const char* dec;
     } cases[] = {
         {"M31", " 0: 42.7", "+41: 16"},
-        {"00h42m44.3s +41\xC2\xB0" "16\xE2\x80\xB2" "09\xE2\x80\xB3", " 0: 42.7", "+41: 16"},
+        {"00h42m44.3s +41\xC2\xB0"
+         "16\xE2\x80\xB2"
+         "09\xE2\x80\xB3",
+         " 0: 42.7", "+41: 16"},
         {"NGC 1", " 0: 07.3", "+27: 43"},
     };
     for (const auto& c : cases) {

@@ -76,7 +76,8 @@ class PictureOverlayTest : public QObject {
     std::vector<double> parallels;  // y [picture pixels] of each parallel at that column
     for (const GridLine& line : overlay.overlay().lines)
       if (line.axis == GridAxis::RightAscension)
-        for (const auto& piece : line.pieces) meridians.push_back((piece.front().x + piece.back().x) / 2);
+        for (const auto& piece : line.pieces)
+          meridians.push_back((piece.front().x + piece.back().x) / 2);
     // Labels sit at the edges (about 14 logical pixels in from the top and
     // bottom, 60 from the sides): the column and the rows read keep clear.
     double column = 0, clearance = 0;
@@ -98,7 +99,9 @@ class PictureOverlayTest : public QObject {
     }
     // The rows read: clear of the label bands and of any parallel's edge.
     double band = 16.0 / zoom;
-    auto nearBound = [&](double y) { return std::fabs(y - band) < 2 || std::fabs(y - (160 - band)) < 2; };
+    auto nearBound = [&](double y) {
+      return std::fabs(y - band) < 2 || std::fabs(y - (160 - band)) < 2;
+    };
     while (std::any_of(all.begin(), all.end(), nearBound)) band += 1;
     for (double y : all)
       if (y > band && y < 160 - band) parallels.push_back(y);
@@ -119,8 +122,10 @@ class PictureOverlayTest : public QObject {
     std::sort(parallels.begin(), parallels.end());
     for (std::size_t i = 0; i < runs.size(); ++i) {
       QCOMPARE(lengths[i], 1);
-      QVERIFY2(std::fabs(runs[i] + 0.5 - parallels[i] * toDevice) <= 1.0,
-               qPrintable(QString("parallel at %1, drawn at %2").arg(parallels[i] * toDevice).arg(runs[i])));
+      QVERIFY2(
+          std::fabs(runs[i] + 0.5 - parallels[i] * toDevice) <= 1.0,
+          qPrintable(
+              QString("parallel at %1, drawn at %2").arg(parallels[i] * toDevice).arg(runs[i])));
     }
   }
 

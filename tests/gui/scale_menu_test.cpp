@@ -56,10 +56,11 @@ class ScaleMenuTest : public QObject {
       widgetsOf(w).north_arrow->setChecked(false);
       w.setUpDisplayScale(conf().toStdString());
       QVERIFY(w.displayScale().isStandard());  // no file yet
-      dialogs.messages.clear();  // the start's (no extraction library here)
+      dialogs.messages.clear();                // the start's (no extraction library here)
       int k = 0;
       for (const test::BadlyShownImage& image : test::badlyShownImages()) {
-        const std::string file = (dir_.path() + "/in" + QString::number(k++) + ".fits").toStdString();
+        const std::string file =
+            (dir_.path() + "/in" + QString::number(k++) + ".fits").toStdString();
         std::ofstream(file, std::ios::binary) << test::badlyShownFile(image);
         state.currentFitsFile = file;
         w.imageWindow()->show();
@@ -67,18 +68,21 @@ class ScaleMenuTest : public QObject {
           item(w, name)->trigger();  // renders the shown picture anew
           const test::GreySpread s = test::greySpreadOf(w.imageWindow()->picture());
           QVERIFY2(test::usesMostOfTheGreyRange(s),
-                   qPrintable(QString("%1, %2: grey %3..%4").arg(image.name, name).arg(s.p5).arg(s.p95)));
+                   qPrintable(
+                       QString("%1, %2: grey %3..%4").arg(image.name, name).arg(s.p5).arg(s.p95)));
         }
       }
       item(w, "ScaleStretch3")->trigger();  // asinh
       item(w, "ScaleInvert")->trigger();
-      QVERIFY2(dialogs.messages.empty(), qPrintable(dialogs.messages.empty() ? "" : dialogs.messages[0].text));
+      QVERIFY2(dialogs.messages.empty(),
+               qPrintable(dialogs.messages.empty() ? "" : dialogs.messages[0].text));
     }
     std::ifstream in(conf().toStdString());
     std::stringstream text;
     text << in.rdbuf();
-    QCOMPARE(QString::fromStdString(text.str()),
-             QString("[display]\nscale = p99.9\nstretch = asinh\ninvert = true\nnan_colour = 000000\n"));
+    QCOMPARE(
+        QString::fromStdString(text.str()),
+        QString("[display]\nscale = p99.9\nstretch = asinh\ninvert = true\nnan_colour = 000000\n"));
     Tmainwindow again(state, dialogs);
     again.setUpDisplayScale(conf().toStdString());
     QCOMPARE(again.displayScale().limits, ScaleLimits::percentile999);

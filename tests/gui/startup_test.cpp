@@ -100,9 +100,9 @@ class StartupTest : public QObject {
   // A settings file whose data location is folder (line 8).
   void writeSettingsWithData(const QString& folder, const QByteArray& subsampleIndex = "0") {
     writeFile(path("VESKAVUE.CFG"),
-              cfg({"5.0", "02: 32", "+89: 16", "20", "20", subsampleIndex, "", folder.toUtf8(),
-                   "real1.fit", "3", "100", "100", "30", "30", "true", "true", "true", "true",
-                   "true", "true"}));
+              cfg({"5.0",           "02: 32",    "+89: 16", "20",   "20",   subsampleIndex, "",
+                   folder.toUtf8(), "real1.fit", "3",       "100",  "100",  "30",           "30",
+                   "true",          "true",      "true",    "true", "true", "true"}));
   }
 
  private slots:
@@ -133,8 +133,8 @@ class StartupTest : public QObject {
 
   void eighteenLineFileKeepsTheLastTwoBoxes() {
     writeFile(path("VESKAVUE.CFG"),
-              cfg({"5.0", "12:30", "+41:16", "30", "40", "5", "hicomp", "/srv/dss", "m31.fit",
-                   "1", "210", "160", "333", "244", "false", "false", "false", "false"}));
+              cfg({"5.0", "12:30", "+41:16", "30", "40", "5", "hicomp", "/srv/dss", "m31.fit", "1",
+                   "210", "160", "333", "244", "false", "false", "false", "false"}));
     auto w = start({});
     QCOMPARE(widgetsOf(*w).Edit1->text(), QStringLiteral("12:30"));
     QCOMPARE(widgetsOf(*w).Edit2->text(), QStringLiteral("+41:16"));
@@ -168,8 +168,8 @@ class StartupTest : public QObject {
     QFETCH(QByteArray, line);
     QFETCH(bool, ticked);
     writeFile(path("VESKAVUE.CFG"),
-              cfg({"5.0", "02: 32", "+89: 16", "20", "20", "0", "", "/", "real1.fit", "3", "0",
-                   "0", "30", "30", line, "true", "true", "true"}));
+              cfg({"5.0", "02: 32", "+89: 16", "20", "20", "0", "", "/", "real1.fit", "3", "0", "0",
+                   "30", "30", line, "true", "true", "true"}));
     auto w = start({});
     QCOMPARE(widgetsOf(*w).north_arrow->isChecked(), ticked);
     QVERIFY(widgetsOf(*w).showpicture->isChecked());
@@ -198,10 +198,11 @@ class StartupTest : public QObject {
       w->Savesetting1Click();
       QCOMPARE(dialogs_.messages.size(), std::size_t{0});
     }
-    QCOMPARE(readFile(path("VESKAVUE.CFG")),
-             cfg({"5.0", " 5: 10.5", "-12: 30", "12.5", "7", "9", "  supplement dir ",
-                  "/data/plates/", "out.fit", "0", "123", "87", "444", "321", "false", "true",
-                  "false", "true", "false", "false"}));
+    QCOMPARE(
+        readFile(path("VESKAVUE.CFG")),
+        cfg({"5.0",           " 5: 10.5", "-12: 30", "12.5", "7",     "9",    "  supplement dir ",
+             "/data/plates/", "out.fit",  "0",       "123",  "87",    "444",  "321",
+             "false",         "true",     "false",   "true", "false", "false"}));
     auto w = start({});
     QCOMPARE(widgetsOf(*w).Edit1->text(), QStringLiteral(" 5: 10.5"));
     QCOMPARE(widgetsOf(*w).Edit2->text(), QStringLiteral("-12: 30"));
@@ -240,8 +241,8 @@ class StartupTest : public QObject {
     QTest::addColumn<QList<QByteArray>>("lines");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("edit8");
-    const QList<QByteArray> good = {"5.0", "1:00", "+2:00", "30", "30", "1", "",
-                                    "/srv", "kept.fit", "1", "50", "x60", "30", "30"};
+    const QList<QByteArray> good = {"5.0",  "1:00",     "+2:00", "30", "30",  "1",  "",
+                                    "/srv", "kept.fit", "1",     "50", "x60", "30", "30"};
     QTest::newRow("bad integer") << good << "'x60' is not a valid integer value."
                                  << "kept.fit";
     QTest::newRow("short file") << good.mid(0, 8) << "List index out of bounds (8)"
@@ -254,7 +255,7 @@ class StartupTest : public QObject {
     writeFile(path("VESKAVUE.CFG"), cfg(lines));
     auto w = start({"3:00", "+4:00"});
     QCOMPARE(dialogs_.texts(), QStringList{message});
-    QCOMPARE(widgetsOf(*w).Edit3->text(), QStringLiteral("30"));    // applied before the bad line
+    QCOMPARE(widgetsOf(*w).Edit3->text(), QStringLiteral("30"));  // applied before the bad line
     QCOMPARE(widgetsOf(*w).Edit8->text(), edit8);
     QCOMPARE(widgetsOf(*w).Edit1->text(), QStringLiteral("3:00"));  // the command line still ran
     QCOMPARE(widgetsOf(*w).Edit2->text(), QStringLiteral("+4:00"));

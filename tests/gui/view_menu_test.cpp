@@ -23,8 +23,8 @@ menutest::FitsFixture field(bool solved) {
   f.width = 64;
   f.height = 48;
   if (solved)
-    f.cards = {fixedCard("CRPIX1", "32.5"),         fixedCard("CRPIX2", "24.5"),
-               fixedCard("CRVAL1", "10.6847"),      fixedCard("CRVAL2", "41.2687"),
+    f.cards = {fixedCard("CRPIX1", "32.5"),           fixedCard("CRPIX2", "24.5"),
+               fixedCard("CRVAL1", "10.6847"),        fixedCard("CRVAL2", "41.2687"),
                fixedCard("CDELT1", "-5.5555556E-04"), fixedCard("CDELT2", "5.5555556E-04")};
   for (int i = 0; i < f.width * f.height; ++i) f.samples.push_back(1000 + 10 * (i % 64));
   return f;

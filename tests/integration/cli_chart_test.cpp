@@ -68,8 +68,10 @@ std::string squeezed(const std::string& s) {
   std::string out;
   for (const char c : s) {
     const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\f' || c == '\r';
-    if (!blank) out += c;
-    else if (!out.empty() && out.back() != ' ') out += ' ';
+    if (!blank)
+      out += c;
+    else if (!out.empty() && out.back() != ' ')
+      out += ' ';
   }
   return out;
 }
@@ -81,11 +83,16 @@ constexpr int kWidth = 400, kHeight = 300, kBlock = 40;
 
 std::string chartFixture(const vv::test::TempDir& dir, bool solved = true) {
   std::vector<std::string> cards = {
-      card("SIMPLE", "                   T"), card("BITPIX", "                  16"),
-      card("NAXIS", "                   2"),  card("NAXIS1", "                 400"),
-      card("NAXIS2", "                 300"), card("DATAMIN", "                   0"),
-      card("DATAMAX", "                1000"), card("ORIGIN", "'TEST SURVEY'"),
-      card("PLATEID", "'X123'"),             card("DATE-OBS", "'1990-01-02'"),
+      card("SIMPLE", "                   T"),
+      card("BITPIX", "                  16"),
+      card("NAXIS", "                   2"),
+      card("NAXIS1", "                 400"),
+      card("NAXIS2", "                 300"),
+      card("DATAMIN", "                   0"),
+      card("DATAMAX", "                1000"),
+      card("ORIGIN", "'TEST SURVEY'"),
+      card("PLATEID", "'X123'"),
+      card("DATE-OBS", "'1990-01-02'"),
   };
   if (solved) {
     const std::vector<std::string> wcs = {
@@ -104,13 +111,15 @@ std::string chartFixture(const vv::test::TempDir& dir, bool solved = true) {
       data += static_cast<char>(v >> 8);
       data += static_cast<char>(v & 0xff);
     }
-  return dir.write(solved ? "field.fits" : "unsolved.fits", bytes + vv::test::padToBlock(data, '\0'));
+  return dir.write(solved ? "field.fits" : "unsolved.fits",
+                   bytes + vv::test::padToBlock(data, '\0'));
 }
 
 vv::FitsHeaderSummary scanned(const std::string& path) {
   auto reader = vv::FitsReader::open(path);
   vv::FitsState state;
-  if (!reader || !vv::ScanFitsHeader(*reader, state, vv::test::FakeViewerControls())) throw std::runtime_error("no scan");
+  if (!reader || !vv::ScanFitsHeader(*reader, state, vv::test::FakeViewerControls()))
+    throw std::runtime_error("no scan");
   return state.header;
 }
 
@@ -166,10 +175,9 @@ TEST(CliChart, PdfTextHoldsTheLabelsAndTheTitleBlock) {
     EXPECT_NE(got.find(squeezed(line.label)), std::string::npos) << line.label << " in " << got;
   for (const std::string& line : vv::chartTitleLines(h, o, o.centre, false))
     EXPECT_NE(got.find(squeezed(line)), std::string::npos) << line << " in " << got;
-  for (const char* word :
-       {"Test field", "Position 0: 42.7 +41: 16", "Survey TEST SURVEY", "Plate X123",
-        "Date 1990-01-02", "Field 13.3\u2032 \u00D7 10.0\u2032", "Scale 2.00\u2033/pixel",
-        "Solution linear WCS"})
+  for (const char* word : {"Test field", "Position 0: 42.7 +41: 16", "Survey TEST SURVEY",
+                           "Plate X123", "Date 1990-01-02", "Field 13.3\u2032 \u00D7 10.0\u2032",
+                           "Scale 2.00\u2033/pixel", "Solution linear WCS"})
     EXPECT_NE(got.find(word), std::string::npos) << word << " in " << got;
   const std::string words = " " + got + " ";
   EXPECT_NE(words.find(" N "), std::string::npos) << got;  // the compass
@@ -191,16 +199,18 @@ TEST(CliChart, PdfPageHasThePictureWhereItShouldBe) {
   const std::string in = chartFixture(dir);
   for (const char* size : {"", "--size a4"}) {
     const std::string pdf = (dir.path() / "field.pdf").string();
-    const Ran r = cli(std::string("chart --no-auto --no-grid --no-compass --no-marker --no-scale-bar ") +
-                          size + " " + in + " " + pdf,
-                      dir);
+    const Ran r =
+        cli(std::string("chart --no-auto --no-grid --no-compass --no-marker --no-scale-bar ") +
+                size + " " + in + " " + pdf,
+            dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const Placed p = placedPicture(r.out);
     ASSERT_GT(p.w, 0) << r.out;
     EXPECT_NEAR(p.h / p.w, double(kHeight) / kWidth, 1e-3) << size;
     const double dpi = 100;
-    const Ran raster =
-        run("pdftoppm -r 100 -gray -singlefile '" + pdf + "' '" + (dir.path() / "page").string() + "'", dir);
+    const Ran raster = run(
+        "pdftoppm -r 100 -gray -singlefile '" + pdf + "' '" + (dir.path() / "page").string() + "'",
+        dir);
     ASSERT_EQ(raster.status, 0) << raster.err;
     const Grey g = readPgm((dir.path() / "page.pgm").string());
     ASSERT_GT(g.width, 0);
@@ -217,9 +227,15 @@ TEST(CliChart, PdfPageHasThePictureWhereItShouldBe) {
     const double mmPerDot = 25.4 / dpi;
     double right = 0, lower = 0;
     for (double x = p.x + 10 * s; x < p.x + p.w; x += mmPerDot)
-      if (g.at(x, p.y + 20 * s, dpi) < 128) { right = x; break; }
+      if (g.at(x, p.y + 20 * s, dpi) < 128) {
+        right = x;
+        break;
+      }
     for (double y = p.y + 10 * s; y < p.y + p.h; y += mmPerDot)
-      if (g.at(p.x + 20 * s, y, dpi) < 128) { lower = y; break; }
+      if (g.at(p.x + 20 * s, y, dpi) < 128) {
+        lower = y;
+        break;
+      }
     EXPECT_NEAR(right, p.x + kBlock * s, 0.5) << size;
     EXPECT_NEAR(lower, p.y + kBlock * s, 0.5) << size;
 
@@ -244,8 +260,8 @@ TEST(CliChart, PngHoldsThePictureAtFullResolution) {
   vv::test::TempDir dir;
   const std::string in = chartFixture(dir);
   const std::string png = (dir.path() / "field.png").string();
-  const Ran r =
-      cli("chart --no-auto --no-grid --no-compass --no-marker --no-scale-bar " + in + " " + png, dir);
+  const Ran r = cli(
+      "chart --no-auto --no-grid --no-compass --no-marker --no-scale-bar " + in + " " + png, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   const Placed p = placedPicture(r.out);
   QImage page(QString::fromStdString(png));
@@ -273,7 +289,9 @@ TEST(CliChart, PngHoldsThePictureAtFullResolution) {
   // The display scale's options reach the render: inverted, the same pixels.
   const Ran inverted =
       cli("chart --no-auto --invert --scale minmax --no-grid --no-compass --no-marker "
-          "--no-scale-bar " + in + " " + png, dir);
+          "--no-scale-bar " +
+              in + " " + png,
+          dir);
   ASSERT_EQ(inverted.status, 0) << inverted.err;
   QImage negative(QString::fromStdString(png));
   ASSERT_FALSE(negative.isNull());

@@ -78,8 +78,8 @@ class CliHeader : public ::testing::Test {
   void SetUp() override {
     const char* data = std::getenv("VESKAVUE_TEST_DATA");
     ASSERT_NE(data, nullptr) << "VESKAVUE_TEST_DATA is not set (run through ctest)";
-    cutOut = dir.write("xe198.fits",
-                       vv::test::dssCutOutHeader(std::string(data) + "/poss1-xe198-plate-solution.hdr"));
+    cutOut = dir.write("xe198.fits", vv::test::dssCutOutHeader(std::string(data) +
+                                                               "/poss1-xe198-plate-solution.hdr"));
     plain = dir.write("plain.fits", vv::test::header({vv::test::card("SIMPLE", "T")}));
   }
   vv::test::TempDir dir;
@@ -90,7 +90,8 @@ TEST_F(CliHeader, OneLinePerFileOnOneState) {
   const std::string missing = (dir.path() / "missing.fits").string();
   const CliRun run = runCli("header '" + cutOut + "' '" + missing + "' '" + plain + "'", dir);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "veskavue-cli header: cannot load '" + missing + "': Error loading FITS file !\n");
+  EXPECT_EQ(run.err,
+            "veskavue-cli header: cannot load '" + missing + "': Error loading FITS file !\n");
   ASSERT_EQ(run.out.size(), 3u);
   const std::string& first = run.out[0];
   struct Case {
@@ -98,8 +99,10 @@ TEST_F(CliHeader, OneLinePerFileOnOneState) {
     double got, expected, tolerance;
   };
   const Case cases[] = {
-      {"plate centre RA", jsonNumber(first, "plateCentreRa"), (3 + 9.0 / 60 + 32.78021 / 3600) * kPi / 12, 1e-15},
-      {"plate centre Dec", jsonNumber(first, "plateCentreDec"), (42 + 33.0 / 60 + 31.74332 / 3600) * kPi / 180, 1e-15},
+      {"plate centre RA", jsonNumber(first, "plateCentreRa"),
+       (3 + 9.0 / 60 + 32.78021 / 3600) * kPi / 12, 1e-15},
+      {"plate centre Dec", jsonNumber(first, "plateCentreDec"),
+       (42 + 33.0 / 60 + 31.74332 / 3600) * kPi / 180, 1e-15},
       {"AMDX1", jsonNumber(first, "amdx", 0), 6.7240987715710E+01, 0},
       {"AMDX11", jsonNumber(first, "amdx", 10), -6.6734677147540E-08, 0},
       {"AMDY3", jsonNumber(first, "amdy", 2), -3.1235334956310E+02, 0},
@@ -140,7 +143,8 @@ TEST_F(CliHeader, BothReadoutsAgreeNearTheCentre) {
     const auto a = tabFields(dss.out[k]), b = tabFields(linear.out[k]);
     ASSERT_EQ(a.size(), 6u) << dss.out[k];
     ASSERT_EQ(b.size(), 6u) << linear.out[k];
-    const double ra1 = toDouble(a[2]), dec1 = toDouble(a[3]), ra2 = toDouble(b[2]), dec2 = toDouble(b[3]);
+    const double ra1 = toDouble(a[2]), dec1 = toDouble(a[3]), ra2 = toDouble(b[2]),
+                 dec2 = toDouble(b[3]);
     const double apart = std::hypot((ra1 - ra2) * std::cos(dec1), dec1 - dec2) * 648000 / kPi;
     EXPECT_LT(apart, 3.0) << dss.out[k] << " / " << linear.out[k];
   }
@@ -155,8 +159,10 @@ TEST_F(CliHeader, BadUsageAndUnreadableFiles) {
   const Case cases[] = {
       {"header without files", "header", "veskavue-cli header: no FILE given\n"},
       {"header option", "header --fast x", "veskavue-cli header: unknown option '--fast'\n"},
-      {"odd positions", "xy2sky '" + cutOut + "' 1", "veskavue-cli xy2sky: give positions as pairs PX PY\n"},
-      {"bad position", "xy2sky '" + cutOut + "' 1 y", "veskavue-cli xy2sky: 'y' is not a pixel position\n"},
+      {"odd positions", "xy2sky '" + cutOut + "' 1",
+       "veskavue-cli xy2sky: give positions as pairs PX PY\n"},
+      {"bad position", "xy2sky '" + cutOut + "' 1 y",
+       "veskavue-cli xy2sky: 'y' is not a pixel position\n"},
       {"missing file", "xy2sky /nonexistent/x.fits 1 1",
        "veskavue-cli xy2sky: cannot load '/nonexistent/x.fits': Error loading FITS file !\n"},
   };
@@ -177,7 +183,10 @@ TEST_F(CliHeader, TextsAsJsonStrings) {
   const Case cases[] = {
       {"untrimmed", "'STScI  '", "\"STScI  \""},
       {"quote and backslash", "'a\"b\\c'", "\"a\\\"b\\\\c\""},
-      {"control character", "'a\x01" "b\tc'", "\"a\\u0001b\\tc\""},
+      {"control character",
+       "'a\x01"
+       "b\tc'",
+       "\"a\\u0001b\\tc\""},
       {"valid UTF-8 passes", "'caf\xc3\xa9'", "\"caf\xc3\xa9\""},
       {"a byte that is not UTF-8", "'caf\xe9'", "\"caf\\u00e9\""},
       {"a cut UTF-8 sequence", "'\xe2\x82'", "\"\\u00e2\\u0082\""},

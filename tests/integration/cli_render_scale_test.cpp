@@ -21,8 +21,8 @@ struct CliRun {
 
 CliRun runCli(const std::string& args, const vv::test::TempDir& dir) {
   const std::string errPath = (dir.path() / "stderr").string();
-  const std::string command = "cd '" + dir.path().string() + "' && " + VESKAVUE_CLI + " " + args +
-                              " 2>'" + errPath + "'";
+  const std::string command =
+      "cd '" + dir.path().string() + "' && " + VESKAVUE_CLI + " " + args + " 2>'" + errPath + "'";
   CliRun run;
   FILE* p = popen(command.c_str(), "r");
   if (!p) return run;
@@ -63,8 +63,8 @@ TEST(CliRenderScale, EveryScaleOfTheBadlyShownImagesUsesTheGreyRange) {
     const std::string in = "in" + std::to_string(k++) + ".fits";
     dir.write(in, vv::test::badlyShownFile(image));
     for (const char* scale : {"minmax", "zscale", "p99.5", "p99.9"}) {
-      const CliRun run =
-          runCli(std::string("render --no-north-arrow --scale ") + scale + " " + in + " out.bmp", dir);
+      const CliRun run = runCli(
+          std::string("render --no-north-arrow --scale ") + scale + " " + in + " out.bmp", dir);
       ASSERT_EQ(run.status, 0) << image.name << " " << scale << ": " << run.err;
       EXPECT_NE(run.out.find("\nlimits "), std::string::npos) << run.out;
       const vv::test::GreySpread s =
@@ -87,8 +87,12 @@ TEST(CliRenderScale, StretchAndInvertChangeThePictureAndBadValuesAreRefused) {
   vv::test::TempDir dir;
   dir.write("in.fits", vv::test::badlyShownFile(vv::test::badlyShownImages()[0]));
   ASSERT_EQ(runCli("render --no-north-arrow --scale minmax in.fits plain.bmp", dir).status, 0);
-  ASSERT_EQ(runCli("render --no-north-arrow --scale minmax --invert in.fits inverted.bmp", dir).status, 0);
-  ASSERT_EQ(runCli("render --no-north-arrow --scale minmax --stretch sqrt in.fits sqrt.bmp", dir).status, 0);
+  ASSERT_EQ(
+      runCli("render --no-north-arrow --scale minmax --invert in.fits inverted.bmp", dir).status,
+      0);
+  ASSERT_EQ(
+      runCli("render --no-north-arrow --scale minmax --stretch sqrt in.fits sqrt.bmp", dir).status,
+      0);
   const auto plain = bmpGreyCounts((dir.path() / "plain.bmp").string());
   const auto inverted = bmpGreyCounts((dir.path() / "inverted.bmp").string());
   const auto sqrt = bmpGreyCounts((dir.path() / "sqrt.bmp").string());
@@ -102,16 +106,18 @@ TEST(CliRenderScale, StretchAndInvertChangeThePictureAndBadValuesAreRefused) {
   EXPECT_NEAR(mean(inverted), 256 - mean(plain), 1.5);
   std::uint64_t darkPlain = 0, darkSqrt = 0;
   for (int g = 0; g < 128; ++g) darkPlain += plain[g], darkSqrt += sqrt[g];
-  EXPECT_GT(darkPlain, 1800u);  // half of the 64 x 64 ramp
+  EXPECT_GT(darkPlain, 1800u);              // half of the 64 x 64 ramp
   EXPECT_LT(darkSqrt, darkPlain * 6 / 10);  // a quarter
 
   struct Case {
     const char* args;
     const char* message;
   } cases[] = {
-      {"--scale zscales in.fits x.bmp", "--scale takes default, minmax, zscale, p99.5 or p99.9, not 'zscales'"},
+      {"--scale zscales in.fits x.bmp",
+       "--scale takes default, minmax, zscale, p99.5 or p99.9, not 'zscales'"},
       {"--stretch cube in.fits x.bmp", "--stretch takes linear, log, sqrt or asinh, not 'cube'"},
-      {"--nan-colour red in.fits x.bmp", "--nan-colour takes six hexadecimal digits RRGGBB, not 'red'"},
+      {"--nan-colour red in.fits x.bmp",
+       "--nan-colour takes six hexadecimal digits RRGGBB, not 'red'"},
       {"in.fits x.bmp --scale", "--scale needs a value"},
   };
   for (const Case& c : cases) {

@@ -56,7 +56,8 @@ std::string text(const fs::path& p) {
   return s.str();
 }
 
-CliRun finish(pid_t pid, const fs::path& folder, std::chrono::seconds limit = std::chrono::seconds(20)) {
+CliRun finish(pid_t pid, const fs::path& folder,
+              std::chrono::seconds limit = std::chrono::seconds(20)) {
   CliRun r;
   const auto end = std::chrono::steady_clock::now() + limit;
   int ws = 0;
@@ -151,7 +152,8 @@ TEST_F(CliWritesTest, ReadOnlyTargetsAndFifosAreRefusedAndStay) {
     for (const auto& t : targets) {
       const CliRun r = cli(withTarget(w.args, t.target));
       EXPECT_EQ(r.status, 1) << w.name << " " << t.target << ": refused, in time";
-      EXPECT_NE(r.err.find(t.reason), std::string::npos) << w.name << " " << t.target << ": " << r.err;
+      EXPECT_NE(r.err.find(t.reason), std::string::npos)
+          << w.name << " " << t.target << ": " << r.err;
       EXPECT_EQ(entries(), (std::vector<std::string>{"field.fits", "fifo", "readonly"})) << w.name;
     }
   EXPECT_EQ(text(dir / "readonly"), "old");
@@ -168,7 +170,8 @@ TEST_F(CliWritesTest, AKilledConversionsTemporaryFileIsRemovedByTheNext) {
     ASSERT_GT(pid, 0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int ws = 0;
-    while (temp.empty() && waitpid(pid, &ws, WNOHANG) == 0 && std::chrono::steady_clock::now() < end) {
+    while (temp.empty() && waitpid(pid, &ws, WNOHANG) == 0 &&
+           std::chrono::steady_clock::now() < end) {
       for (const auto& e : fs::directory_iterator(dir))
         if (e.path().filename().string().ends_with(".vvpart")) temp = e.path();
       if (temp.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));

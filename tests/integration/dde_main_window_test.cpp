@@ -45,8 +45,10 @@ constexpr double kPi = std::numbers::pi;
 
 QDBusConnectionInterface* daemon() { return QDBusConnection::sessionBus().interface(); }
 
-QDBusMessage conversationCall(const QString& dest, const QString& method, const QVariantList& args) {
-  QDBusMessage m = QDBusMessage::createMethodCall(dest, kPath, QLatin1String(vv::kDdeInterface), method);
+QDBusMessage conversationCall(const QString& dest, const QString& method,
+                              const QVariantList& args) {
+  QDBusMessage m =
+      QDBusMessage::createMethodCall(dest, kPath, QLatin1String(vv::kDdeInterface), method);
   m.setArguments(args);
   return m;
 }
@@ -69,7 +71,8 @@ class DdeMainWindowTest : public QObject {
   QTemporaryDir workDir_;
   QTemporaryDir emptyPathDir_;
   QByteArray originalPath_ = qgetenv("PATH");
-  QDBusConnection peer_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("peer"));
+  QDBusConnection peer_ =
+      QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("peer"));
   ChangedLog changed_;
 
   std::unique_ptr<vv::AppState> state_;
@@ -81,8 +84,10 @@ class DdeMainWindowTest : public QObject {
 
   bool startVeska() {
     veska_ = new QProcess(this);
-    connect(veska_, &QProcess::readyReadStandardOutput, this, [this] { veskaOut_ += veska_->readAllStandardOutput(); });
-    connect(veska_, &QProcess::readyReadStandardError, this, [this] { veskaErr_ += veska_->readAllStandardError(); });
+    connect(veska_, &QProcess::readyReadStandardOutput, this,
+            [this] { veskaOut_ += veska_->readAllStandardOutput(); });
+    connect(veska_, &QProcess::readyReadStandardError, this,
+            [this] { veskaErr_ += veska_->readAllStandardError(); });
     veska_->start(kVeska, {QStringLiteral("output")});
     if (!veska_->waitForStarted(5000)) return false;
     QDeadlineTimer deadline(5000);
@@ -112,23 +117,27 @@ class DdeMainWindowTest : public QObject {
   }
   QString servedByViewer(const QString& item) {
     QDBusMessage reply = callViewer(QStringLiteral("Request"), {item});
-    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString()
-                                                      : QStringLiteral("<error %1>").arg(reply.errorName());
+    return reply.type() == QDBusMessage::ReplyMessage
+               ? reply.arguments().value(0).toString()
+               : QStringLiteral("<error %1>").arg(reply.errorName());
   }
   void moveVeskaTarget(const QString& value) {
     QDBusMessage reply = QDBusConnection::sessionBus().call(
-        conversationCall(kVeskaName, QStringLiteral("Poke"), {QStringLiteral("target"), value}), QDBus::Block, 5000);
+        conversationCall(kVeskaName, QStringLiteral("Poke"), {QStringLiteral("target"), value}),
+        QDBus::Block, 5000);
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
   }
-  static QColor textColour(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
+  static QColor textColour(const QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+  }
 
  private slots:
   void initTestCase() {
     QVERIFY(workDir_.isValid());
     QVERIFY(QDir::setCurrent(workDir_.path()));  // no settings file here
     QVERIFY(peer_.isConnected());
-    QVERIFY(peer_.connect(kViewerName, kPath, QLatin1String(vv::kDdeInterface), QStringLiteral("Changed"), &changed_,
-                          SLOT(record(QString))));
+    QVERIFY(peer_.connect(kViewerName, kPath, QLatin1String(vv::kDdeInterface),
+                          QStringLiteral("Changed"), &changed_, SLOT(record(QString))));
   }
 
   void init() {
@@ -144,10 +153,9 @@ class DdeMainWindowTest : public QObject {
     // Every Changed signal the window sent is on its way to the peer before
     // the bus answers this call: let them all reach changed_ now, not in the
     // next test.
-    peer_.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                              QStringLiteral("/org/freedesktop/DBus"),
-                                              QStringLiteral("org.freedesktop.DBus"),
-                                              QStringLiteral("GetId")),
+    peer_.call(QDBusMessage::createMethodCall(
+                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")),
                QDBus::BlockWithGui, 5000);
     QTest::qWait(20);
     QVERIFY(!daemon()->isServiceRegistered(kViewerName));
@@ -158,7 +166,8 @@ class DdeMainWindowTest : public QObject {
       veska_ = nullptr;
     }
     // One the window started is not our child.
-    if (daemon()->isServiceRegistered(kVeskaName)) ::kill(pid_t(daemon()->servicePid(kVeskaName)), SIGTERM);
+    if (daemon()->isServiceRegistered(kVeskaName))
+      ::kill(pid_t(daemon()->servicePid(kVeskaName)), SIGTERM);
     QDeadlineTimer deadline(5000);
     while (daemon()->isServiceRegistered(kVeskaName) && !deadline.hasExpired()) QTest::qWait(10);
     QVERIFY(!daemon()->isServiceRegistered(kVeskaName));
@@ -174,9 +183,15 @@ class DdeMainWindowTest : public QObject {
     QTest::addColumn<int>("requests");
     // Every text rule is the viewer layer's (viewer_dde_target_test); these
     // rows show each outcome reaching the boxes and the request.
-    QTest::newRow("2h32m +89d16'") << "0.663225,1.557997\r\n" << " 2: 32.0" << "+89: 16" << 1;
-    QTest::newRow("no comma") << "1.2\r\n" << "02: 32" << "+89: 16" << 0;
-    QTest::newRow("bad declination: right ascension stays") << "1.0,abc\r\n" << " 3: 49.2" << "+89: 16" << 0;
+    QTest::newRow("2h32m +89d16'") << "0.663225,1.557997\r\n"
+                                   << " 2: 32.0"
+                                   << "+89: 16" << 1;
+    QTest::newRow("no comma") << "1.2\r\n"
+                              << "02: 32"
+                              << "+89: 16" << 0;
+    QTest::newRow("bad declination: right ascension stays") << "1.0,abc\r\n"
+                                                            << " 3: 49.2"
+                                                            << "+89: 16" << 0;
   }
   void targetValues() {
     QFETCH(QString, value);
@@ -225,10 +240,16 @@ class DdeMainWindowTest : public QObject {
     QTest::addColumn<QString>("message");
     // The splitting rules are the viewer layer's (viewer_dde_target_test);
     // these rows show a poke reaching the boxes, the request and the error box.
-    QTest::newRow("only the first line") << "12:30,+41:16\r\n1,2" << "12:30" << "+41:16" << 1 << "";
-    QTest::newRow("no comma") << "12.5" << "" << "12.5" << 0 << " contains illegal character(s)!";
-    QTest::newRow("second comma stays in the declination") << "1,2,3" << "1" << "2,3" << 0
-                                                           << "2,3 contains illegal character(s)!";
+    QTest::newRow("only the first line") << "12:30,+41:16\r\n1,2"
+                                         << "12:30"
+                                         << "+41:16" << 1 << "";
+    QTest::newRow("no comma") << "12.5"
+                              << ""
+                              << "12.5" << 0 << " contains illegal character(s)!";
+    QTest::newRow("second comma stays in the declination")
+        << "1,2,3"
+        << "1"
+        << "2,3" << 0 << "2,3 contains illegal character(s)!";
   }
   void pokes() {
     QFETCH(QString, poked);
@@ -256,7 +277,9 @@ class DdeMainWindowTest : public QObject {
 
   void pokedRequestCarriesThePosition() {
     makeWindow(true);
-    QCOMPARE(callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("24.000000,-90.000000")}).type(),
+    QCOMPARE(callViewer(QStringLiteral("Poke"),
+                        {QStringLiteral("target"), QStringLiteral("24.000000,-90.000000")})
+                 .type(),
              QDBusMessage::ReplyMessage);
     QCOMPARE(int(link_->requests.size()), 1);
     QVERIFY(std::abs(link_->requests[0].ra - 2 * kPi) < 1e-12);
@@ -266,8 +289,10 @@ class DdeMainWindowTest : public QObject {
   void pokeBeforeFirstPaintRunsNothing() {
     makeWindow(false);
     QVERIFY(!state_->ddeReady);
-    QCOMPARE(callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("1.0,2.0")}).type(),
-             QDBusMessage::ReplyMessage);
+    QCOMPARE(
+        callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("1.0,2.0")})
+            .type(),
+        QDBusMessage::ReplyMessage);
     QCOMPARE(servedByViewer(QStringLiteral("target")), QStringLiteral("1.0,2.0\r\n"));
     QCOMPARE(widgetsOf(*window_).Edit1->text(), QStringLiteral("02: 32"));
     QCOMPARE(widgetsOf(*window_).Edit2->text(), QStringLiteral("+89: 16"));
@@ -289,13 +314,17 @@ class DdeMainWindowTest : public QObject {
     constexpr int kPokes = 60;
     QList<QDBusPendingCall> pending;
     for (int i = 0; i < kPokes; ++i)
-      pending.append(peer_.asyncCall(conversationCall(
-          kViewerName, QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("%1:00,+10").arg(i % 24)})));
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pending.begin(), pending.end(), [](const QDBusPendingCall& p) { return p.isFinished(); }), 60000);
+      pending.append(peer_.asyncCall(
+          conversationCall(kViewerName, QStringLiteral("Poke"),
+                           {QStringLiteral("target"), QStringLiteral("%1:00,+10").arg(i % 24)})));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pending.begin(), pending.end(),
+                                         [](const QDBusPendingCall& p) { return p.isFinished(); }),
+                             60000);
     for (const QDBusPendingCall& p : pending) QVERIFY(!p.isError());
     QCOMPARE(int(link_->requests.size()), kPokes);
     for (int i = 0; i < kPokes; ++i)
-      QVERIFY2(std::abs(link_->requests[i].ra - (i % 24) * kPi / 12) < 1e-12, qPrintable(QString::number(i)));
+      QVERIFY2(std::abs(link_->requests[i].ra - (i % 24) * kPi / 12) < 1e-12,
+               qPrintable(QString::number(i)));
     QCOMPARE(int(dialogs_->messages.size()), 1);
   }
 
@@ -321,25 +350,32 @@ class DdeMainWindowTest : public QObject {
     clock.start();
     QList<std::shared_ptr<QDBusPendingCallWatcher>> watchers;
     for (int i = 0; i < kPokes; ++i) {
-      pending.append(peer_.asyncCall(conversationCall(kViewerName, QStringLiteral("Poke"),
-                                                      {QStringLiteral("target"), QStringLiteral("junk%1,x").arg(i)})));
+      pending.append(peer_.asyncCall(
+          conversationCall(kViewerName, QStringLiteral("Poke"),
+                           {QStringLiteral("target"), QStringLiteral("junk%1,x").arg(i)})));
       sentAt.append(clock.elapsed());
       auto watcher = std::make_shared<QDBusPendingCallWatcher>(pending.last());
-      connect(watcher.get(), &QDBusPendingCallWatcher::finished, this, [&, i] { answeredAt[i] = clock.elapsed(); });
+      connect(watcher.get(), &QDBusPendingCallWatcher::finished, this,
+              [&, i] { answeredAt[i] = clock.elapsed(); });
       watchers.append(watcher);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pending.begin(), pending.end(), [](const QDBusPendingCall& p) { return p.isFinished(); }), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pending.begin(), pending.end(),
+                                         [](const QDBusPendingCall& p) { return p.isFinished(); }),
+                             20000);
     for (int i = 0; i < kPokes; ++i) {
-      QVERIFY2(answeredAt[i] >= 0 && answeredAt[i] - sentAt[i] < 1000, qPrintable(QString::number(i)));
+      QVERIFY2(answeredAt[i] >= 0 && answeredAt[i] - sentAt[i] < 1000,
+               qPrintable(QString::number(i)));
       QCOMPARE(pending[i].error().name(), QLatin1String(vv::kDdeErrorHandlerFailed));
-      QCOMPARE(pending[i].error().message(), QStringLiteral("junk%1 contains illegal character(s)!").arg(i));
+      QCOMPARE(pending[i].error().message(),
+               QStringLiteral("junk%1 contains illegal character(s)!").arg(i));
     }
     QTRY_VERIFY_WITH_TIMEOUT(open == 0 && dialogs_->messages.size() >= 2, 20000);
     QCOMPARE(mostOpen, 1);
     QVERIFY(dialogs_->messages.size() < 10);
     // Every poke was answered while the first box was still up.
     QVERIFY(*std::max_element(answeredAt.begin(), answeredAt.end()) < boxesClosedAt.first());
-    QCOMPARE(dialogs_->messages.back().text, QStringLiteral("junk199 contains illegal character(s)!"));
+    QCOMPARE(dialogs_->messages.back().text,
+             QStringLiteral("junk199 contains illegal character(s)!"));
     dialogs_->onMessage = nullptr;
   }
 
@@ -350,7 +386,8 @@ class DdeMainWindowTest : public QObject {
     QTest::addColumn<double>("dec");
     QTest::addColumn<QByteArray>("poked");
     QTest::addColumn<QString>("mousePos");
-    QTest::newRow("0.5 rad, -0.1 rad") << 0.5 << -0.1 << QByteArray("0.500000,-0.100000") << "1.909859,-5.729578";
+    QTest::newRow("0.5 rad, -0.1 rad")
+        << 0.5 << -0.1 << QByteArray("0.500000,-0.100000") << "1.909859,-5.729578";
     QTest::newRow("2h32m +89d16'") << (2 + 32 / 60.0) * kPi / 12 << (89 + 16 / 60.0) * kPi / 180
                                    << QByteArray("0.663225, 1.557997") << "2.533333,89.266667";
     QTest::newRow("2h32m -5d30'") << (2 + 32 / 60.0) * kPi / 12 << -5.5 * kPi / 180
@@ -436,7 +473,8 @@ class DdeMainWindowTest : public QObject {
 
   void unknownItemOfTheViewer() {
     makeWindow(true);
-    QDBusMessage reply = callViewer(QStringLiteral("Poke"), {QStringLiteral("telescope"), QStringLiteral("1,2")});
+    QDBusMessage reply =
+        callViewer(QStringLiteral("Poke"), {QStringLiteral("telescope"), QStringLiteral("1,2")});
     QCOMPARE(reply.errorName(), QLatin1String(vv::kDdeErrorUnknownItem));
     QCOMPARE(int(link_->requests.size()), 0);
   }
@@ -448,12 +486,15 @@ class DdeMainWindowTest : public QObject {
     QTemporaryDir work;
     const QString survey = work.filePath(QStringLiteral("survey"));
     QVERIFY(QDir().mkpath(survey + QStringLiteral("/north")));
-    for (const QString& name : QDir(QStringLiteral(DEMO_SURVEY_DIR "/north")).entryList(QDir::Files))
-      QVERIFY(QFile::copy(QStringLiteral(DEMO_SURVEY_DIR "/north/") + name, survey + QStringLiteral("/north/") + name));
+    for (const QString& name :
+         QDir(QStringLiteral(DEMO_SURVEY_DIR "/north")).entryList(QDir::Files))
+      QVERIFY(QFile::copy(QStringLiteral(DEMO_SURVEY_DIR "/north/") + name,
+                          survey + QStringLiteral("/north/") + name));
     QFile plate(survey + QStringLiteral("/north/demo-pole-b.fits.fz"));
     QVERIFY(plate.open(QIODevice::ReadWrite));
     QByteArray bytes = plate.readAll();
-    const QByteArray tile("\xdd\x99\0\0\x01\0\0\0\x01\0", 10), damaged("\xdd\x99\0\0\x10\0\0\0\x10\0", 10);
+    const QByteArray tile("\xdd\x99\0\0\x01\0\0\0\x01\0", 10),
+        damaged("\xdd\x99\0\0\x10\0\0\0\x10\0", 10);
     QVERIFY(bytes.count(tile) > 0);
     bytes.replace(tile, damaged);
     QVERIFY(plate.seek(0) && plate.write(bytes) == bytes.size());
@@ -469,13 +510,19 @@ class DdeMainWindowTest : public QObject {
     ui.Edit6->setText(work.path());
     ui.Edit7->setText(survey);
     ui.Edit8->setText(work.filePath(QStringLiteral("out/cut.fits")));
-    QCOMPARE(callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("2.533333,89.266667")}).type(),
+    QCOMPARE(callViewer(QStringLiteral("Poke"),
+                        {QStringLiteral("target"), QStringLiteral("2.533333,89.266667")})
+                 .type(),
              QDBusMessage::ReplyMessage);
     QCOMPARE(ui.error_get_it->text(), QStringLiteral("Error: 4"));
-    QVERIFY(QDir(work.filePath(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(QDir(work.filePath(QStringLiteral("out")))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                .isEmpty());
     // Still answering, and the same poke on the undamaged survey cuts.
     ui.Edit7->setText(QStringLiteral(DEMO_SURVEY_DIR));
-    QCOMPARE(callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("2.533333,89.266667")}).type(),
+    QCOMPARE(callViewer(QStringLiteral("Poke"),
+                        {QStringLiteral("target"), QStringLiteral("2.533333,89.266667")})
+                 .type(),
              QDBusMessage::ReplyMessage);
     QCOMPARE(ui.error_get_it->text(), QString());
     QVERIFY(QFile::exists(work.filePath(QStringLiteral("out/cut.fits"))));

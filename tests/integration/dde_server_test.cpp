@@ -35,7 +35,8 @@ class ChangedLog : public QObject {
 };
 
 QDBusMessage methodCall(const QString& method, const QVariantList& args = {}) {
-  QDBusMessage m = QDBusMessage::createMethodCall(kBusName, kPath, QLatin1String(vv::kDdeInterface), method);
+  QDBusMessage m =
+      QDBusMessage::createMethodCall(kBusName, kPath, QLatin1String(vv::kDdeInterface), method);
   m.setArguments(args);
   return m;
 }
@@ -46,7 +47,8 @@ class DdeServerTest : public QObject {
   Q_OBJECT
 
  private:
-  QDBusConnection clientA_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client-a"));
+  QDBusConnection clientA_ =
+      QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client-a"));
   vv::DdeServer* server_ = nullptr;
   ChangedLog changed_;
 
@@ -56,7 +58,8 @@ class DdeServerTest : public QObject {
   }
   QString served(const QString& item) {
     QDBusMessage reply = call(clientA_, QStringLiteral("Request"), {item});
-    if (reply.type() != QDBusMessage::ReplyMessage) return QStringLiteral("<error %1>").arg(reply.errorName());
+    if (reply.type() != QDBusMessage::ReplyMessage)
+      return QStringLiteral("<error %1>").arg(reply.errorName());
     return reply.arguments().value(0).toString();
   }
 
@@ -64,8 +67,8 @@ class DdeServerTest : public QObject {
   void initTestCase() {
     QVERIFY(QDBusConnection::sessionBus().isConnected());
     QVERIFY(clientA_.isConnected());
-    QVERIFY(clientA_.connect(kBusName, kPath, QLatin1String(vv::kDdeInterface), QStringLiteral("Changed"),
-                             &changed_, SLOT(record(QString))));
+    QVERIFY(clientA_.connect(kBusName, kPath, QLatin1String(vv::kDdeInterface),
+                             QStringLiteral("Changed"), &changed_, SLOT(record(QString))));
   }
 
   void init() {
@@ -88,13 +91,15 @@ class DdeServerTest : public QObject {
     QVERIFY(clientA_.interface()->isServiceRegistered(kBusName));
 
     QDBusMessage introspect = QDBusMessage::createMethodCall(
-        kBusName, kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        kBusName, kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+        QStringLiteral("Introspect"));
     QDBusMessage reply = clientA_.call(introspect, QDBus::BlockWithGui, 20000);
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     const QString xml = reply.arguments().value(0).toString();
     QVERIFY2(xml.contains(QLatin1String("<interface name=\"dde.Conversation\">")), qPrintable(xml));
-    for (const char* member : {"<method name=\"Connect\"", "<method name=\"Disconnect\"",
-                               "<method name=\"Request\"", "<method name=\"Poke\"", "<signal name=\"Changed\""})
+    for (const char* member :
+         {"<method name=\"Connect\"", "<method name=\"Disconnect\"", "<method name=\"Request\"",
+          "<method name=\"Poke\"", "<signal name=\"Changed\""})
       QVERIFY2(xml.contains(QLatin1String(member)), member);
     // The signals for the program itself stay off the bus.
     for (const char* member : {"poked", "opened", "closed", "setItemText"})
@@ -118,9 +123,11 @@ class DdeServerTest : public QObject {
       QVERIFY(other.isRegistered());
       other.addItem(QStringLiteral("x"), QStringLiteral("y"));
       QDBusMessage request = QDBusMessage::createMethodCall(kBusName, QStringLiteral("/other"),
-                                                            QLatin1String(vv::kDdeInterface), QStringLiteral("Request"));
+                                                            QLatin1String(vv::kDdeInterface),
+                                                            QStringLiteral("Request"));
       request << QStringLiteral("x");
-      QCOMPARE(clientA_.call(request, QDBus::BlockWithGui, 20000).arguments().value(0).toString(), QStringLiteral("y\r\n"));
+      QCOMPARE(clientA_.call(request, QDBus::BlockWithGui, 20000).arguments().value(0).toString(),
+               QStringLiteral("y\r\n"));
     }
     QVERIFY(clientA_.interface()->isServiceRegistered(kBusName));
     QCOMPARE(served(QStringLiteral("target")), QStringLiteral("00000000,00000000\r\n"));
@@ -135,15 +142,31 @@ class DdeServerTest : public QObject {
     QTest::addColumn<QString>("poked");
     QTest::addColumn<QString>("servedAfter");
     QTest::addColumn<int>("lineCount");
-    QTest::newRow("one line") << "24.000000,-90.000000" << "24.000000,-90.000000\r\n" << 1;
-    QTest::newRow("CR LF between lines") << "a\r\nb" << "a\r\nb\r\n" << 2;
-    QTest::newRow("LF lines, final break") << "a\nb\n" << "a\r\nb\r\n" << 2;
-    QTest::newRow("empty middle line") << "a\n\nb" << "a\r\n\r\nb\r\n" << 3;
-    QTest::newRow("lone CR stays in the line") << "a\rb" << "a\rb\r\n" << 1;
-    QTest::newRow("control characters kept") << "\x01\x02\t\x1b[0m,\x7f" << "\x01\x02\t\x1b[0m,\x7f\r\n" << 1;
-    QTest::newRow("non-ASCII kept") << QString::fromUtf8("12:30,+41\xc2\xb0") << QString::fromUtf8("12:30,+41\xc2\xb0\r\n") << 1;
-    QTest::newRow("empty text") << "" << "" << 0;
-    QTest::newRow("only a line break") << "\r\n" << "\r\n" << 1;
+    QTest::newRow("one line") << "24.000000,-90.000000"
+                              << "24.000000,-90.000000\r\n"
+                              << 1;
+    QTest::newRow("CR LF between lines") << "a\r\nb"
+                                         << "a\r\nb\r\n"
+                                         << 2;
+    QTest::newRow("LF lines, final break") << "a\nb\n"
+                                           << "a\r\nb\r\n"
+                                           << 2;
+    QTest::newRow("empty middle line") << "a\n\nb"
+                                       << "a\r\n\r\nb\r\n"
+                                       << 3;
+    QTest::newRow("lone CR stays in the line") << "a\rb"
+                                               << "a\rb\r\n"
+                                               << 1;
+    QTest::newRow("control characters kept") << "\x01\x02\t\x1b[0m,\x7f"
+                                             << "\x01\x02\t\x1b[0m,\x7f\r\n"
+                                             << 1;
+    QTest::newRow("non-ASCII kept") << QString::fromUtf8("12:30,+41\xc2\xb0")
+                                    << QString::fromUtf8("12:30,+41\xc2\xb0\r\n") << 1;
+    QTest::newRow("empty text") << ""
+                                << "" << 0;
+    QTest::newRow("only a line break") << "\r\n"
+                                       << "\r\n"
+                                       << 1;
   }
   void pokeReplacesLines() {
     QFETCH(QString, poked);
@@ -172,9 +195,11 @@ class DdeServerTest : public QObject {
       QTest::qWait(200);
       events.append(QStringLiteral("handler done"));
     });
-    QDBusPendingCall pending = clientA_.asyncCall(methodCall(QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("1,2")}));
+    QDBusPendingCall pending = clientA_.asyncCall(
+        methodCall(QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("1,2")}));
     QDBusPendingCallWatcher watcher(pending);
-    connect(&watcher, &QDBusPendingCallWatcher::finished, this, [&] { events.append(QStringLiteral("reply")); });
+    connect(&watcher, &QDBusPendingCallWatcher::finished, this,
+            [&] { events.append(QStringLiteral("reply")); });
     QTRY_VERIFY(watcher.isFinished());
     QVERIFY(!watcher.isError());
     // The Changed signal travels before the reply, but the client library may
@@ -183,15 +208,19 @@ class DdeServerTest : public QObject {
     QTRY_COMPARE(events.size(), 4);
     QCOMPARE(events.first(), QStringLiteral("handler sees 1,2\r\n"));
     QVERIFY(events.contains(QStringLiteral("changed target")));
-    QVERIFY(events.indexOf(QStringLiteral("handler done")) < events.indexOf(QStringLiteral("reply")));
+    QVERIFY(events.indexOf(QStringLiteral("handler done")) <
+            events.indexOf(QStringLiteral("reply")));
   }
 
   void unknownItemIsAnError_data() {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("item");
-    QTest::newRow("request") << "Request" << "telescope";
-    QTest::newRow("poke") << "Poke" << "telescope";
-    QTest::newRow("item names are case-sensitive") << "Poke" << "Target";
+    QTest::newRow("request") << "Request"
+                             << "telescope";
+    QTest::newRow("poke") << "Poke"
+                          << "telescope";
+    QTest::newRow("item names are case-sensitive") << "Poke"
+                                                   << "Target";
   }
   void unknownItemIsAnError() {
     QFETCH(QString, method);
@@ -210,17 +239,18 @@ class DdeServerTest : public QObject {
   }
 
   void handlerExceptionIsAnsweredAsError() {
-    connect(server_, &vv::DdeServer::poked, this, [](const QString&, const QString&) {
-      throw std::runtime_error("handler broke");
-    });
-    QDBusMessage reply = call(clientA_, QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("x")});
+    connect(server_, &vv::DdeServer::poked, this,
+            [](const QString&, const QString&) { throw std::runtime_error("handler broke"); });
+    QDBusMessage reply =
+        call(clientA_, QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("x")});
     QCOMPARE(reply.errorName(), QLatin1String(vv::kDdeErrorHandlerFailed));
     QCOMPARE(reply.errorMessage(), QStringLiteral("handler broke"));
     QCOMPARE(served(QStringLiteral("target")), QStringLiteral("x\r\n"));
   }
 
   void setItemTextNotifiesAdvisedClients() {
-    QVERIFY(server_->setItemText(QStringLiteral("mouse_pos"), QStringLiteral("1.909859,-5.729578")));
+    QVERIFY(
+        server_->setItemText(QStringLiteral("mouse_pos"), QStringLiteral("1.909859,-5.729578")));
     QTRY_COMPARE(changed_.items, QStringList{QStringLiteral("mouse_pos")});
     QCOMPARE(served(QStringLiteral("mouse_pos")), QStringLiteral("1.909859,-5.729578\r\n"));
     QVERIFY(!server_->setItemText(QStringLiteral("nothing"), QStringLiteral("x")));
@@ -229,7 +259,8 @@ class DdeServerTest : public QObject {
 
   // The topic counts as open while any caller has a conversation.
   void conversationsOpenAndCloseOncePerTopic() {
-    QDBusConnection clientB = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client-b"));
+    QDBusConnection clientB =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client-b"));
     QSignalSpy opened(server_, &vv::DdeServer::opened);
     QSignalSpy closed(server_, &vv::DdeServer::closed);
     struct Step {
@@ -302,13 +333,21 @@ class DdeServerTest : public QObject {
 
     // 40 MB and then eight 4 MB pokes queued before the server reads any.
     QList<QDBusPendingCall> pending;
-    pending.append(clientA_.asyncCall(methodCall(QStringLiteral("Poke"), {QStringLiteral("target"), QString(40 * 1024 * 1024, QLatin1Char('\n'))})));
+    pending.append(clientA_.asyncCall(
+        methodCall(QStringLiteral("Poke"),
+                   {QStringLiteral("target"), QString(40 * 1024 * 1024, QLatin1Char('\n'))})));
     for (int i = 0; i < 8; ++i)
-      pending.append(clientA_.asyncCall(methodCall(QStringLiteral("Poke"), {QStringLiteral("target"), QString(4 * 1024 * 1024, QLatin1Char('2'))})));
+      pending.append(clientA_.asyncCall(
+          methodCall(QStringLiteral("Poke"),
+                     {QStringLiteral("target"), QString(4 * 1024 * 1024, QLatin1Char('2'))})));
     const QString small = QStringLiteral("1.5,-2.25");
-    pending.append(clientA_.asyncCall(methodCall(QStringLiteral("Poke"), {QStringLiteral("target"), small})));
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pending.begin(), pending.end(), [](const QDBusPendingCall& p) { return p.isFinished(); }), 60000);
-    for (int i = 0; i + 1 < pending.size(); ++i) QCOMPARE(pending[i].error().name(), QLatin1String(vv::kDdeErrorTextTooLong));
+    pending.append(
+        clientA_.asyncCall(methodCall(QStringLiteral("Poke"), {QStringLiteral("target"), small})));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pending.begin(), pending.end(),
+                                         [](const QDBusPendingCall& p) { return p.isFinished(); }),
+                             60000);
+    for (int i = 0; i + 1 < pending.size(); ++i)
+      QCOMPARE(pending[i].error().name(), QLatin1String(vv::kDdeErrorTextTooLong));
     QVERIFY(!pending.last().isError());
     QCOMPARE(pokes.count(), 1);
     QCOMPARE(served(QStringLiteral("target")), small + QStringLiteral("\r\n"));
@@ -316,11 +355,14 @@ class DdeServerTest : public QObject {
 
   void textsUpToTheLimitAreKept() {
     const QString atLimit(vv::kDdeMaxTextLength, QLatin1Char('\n'));
-    QCOMPARE(call(clientA_, QStringLiteral("Poke"), {QStringLiteral("target"), atLimit}).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(call(clientA_, QStringLiteral("Poke"), {QStringLiteral("target"), atLimit}).type(),
+             QDBusMessage::ReplyMessage);
     QCOMPARE(server_->itemLines(QStringLiteral("target")).size(), vv::kDdeMaxTextLength);
-    QDBusMessage over = call(clientA_, QStringLiteral("Poke"), {QStringLiteral("target"), atLimit + QLatin1Char('x')});
+    QDBusMessage over = call(clientA_, QStringLiteral("Poke"),
+                             {QStringLiteral("target"), atLimit + QLatin1Char('x')});
     QCOMPARE(over.errorName(), QLatin1String(vv::kDdeErrorTextTooLong));
-    QCOMPARE(over.errorMessage(), QStringLiteral("text of item \"target\" is longer than 1048576 characters"));
+    QCOMPARE(over.errorMessage(),
+             QStringLiteral("text of item \"target\" is longer than 1048576 characters"));
     QCOMPARE(server_->itemLines(QStringLiteral("target")).size(), vv::kDdeMaxTextLength);
   }
 
@@ -329,21 +371,27 @@ class DdeServerTest : public QObject {
   void burstOfPokesIsHandledInOrder() {
     constexpr int kPokes = 300;
     QStringList handled;
-    connect(server_, &vv::DdeServer::poked, this, [&](const QString&, const QString& data) { handled.append(data); });
+    connect(server_, &vv::DdeServer::poked, this,
+            [&](const QString&, const QString& data) { handled.append(data); });
     QList<QDBusPendingCall> pending;
     QStringList sent;
     for (int i = 0; i < kPokes; ++i) {
       sent.append(QStringLiteral("%1.5,-%1.25").arg(i));
-      pending.append(clientA_.asyncCall(methodCall(QStringLiteral("Poke"), {QStringLiteral("target"), sent.last()})));
+      pending.append(clientA_.asyncCall(
+          methodCall(QStringLiteral("Poke"), {QStringLiteral("target"), sent.last()})));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pending.begin(), pending.end(), [](const QDBusPendingCall& p) { return p.isFinished(); }), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pending.begin(), pending.end(),
+                                         [](const QDBusPendingCall& p) { return p.isFinished(); }),
+                             30000);
     for (int i = 0; i < kPokes; ++i) QVERIFY2(!pending[i].isError(), qPrintable(sent[i]));
     QCOMPARE(handled, sent);
     QCOMPARE(served(QStringLiteral("target")), sent.last() + QStringLiteral("\r\n"));
   }
 
  private:
-  QString ddeServedLines(const QString& item) { return vv::ddeServedText(server_->itemLines(item)); }
+  QString ddeServedLines(const QString& item) {
+    return vv::ddeServedText(server_->itemLines(item));
+  }
 };
 
 QTEST_GUILESS_MAIN(DdeServerTest)

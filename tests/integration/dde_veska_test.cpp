@@ -32,8 +32,10 @@ class DdeVeskaTest : public QObject {
 
   bool startVeska(const QStringList& extra = {}) {
     veska_ = new QProcess(this);
-    connect(veska_, &QProcess::readyReadStandardOutput, this, [this] { out_ += veska_->readAllStandardOutput(); });
-    connect(veska_, &QProcess::readyReadStandardError, this, [this] { err_ += veska_->readAllStandardError(); });
+    connect(veska_, &QProcess::readyReadStandardOutput, this,
+            [this] { out_ += veska_->readAllStandardOutput(); });
+    connect(veska_, &QProcess::readyReadStandardError, this,
+            [this] { err_ += veska_->readAllStandardError(); });
     veska_->start(kVeska, QStringList{QStringLiteral("output")} + extra);
     if (!veska_->waitForStarted(5000)) return false;
     QDeadlineTimer deadline(5000);
@@ -78,7 +80,8 @@ class DdeVeskaTest : public QObject {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("value");
     QTest::newRow("default target") << QStringList{} << "0.663225,1.557997\r\n";
-    QTest::newRow("target from the command line") << QStringList{"--target", "0.5,-0.1"} << "0.5,-0.1\r\n";
+    QTest::newRow("target from the command line")
+        << QStringList{"--target", "0.5,-0.1"} << "0.5,-0.1\r\n";
   }
   void adviseDeliversTheServedTarget() {
     QFETCH(QStringList, arguments);
@@ -113,15 +116,19 @@ class DdeVeskaTest : public QObject {
     QVERIFY(client.open());
     QVERIFY(client.advise(QStringLiteral("target")));
 
-    QDBusMessage poke = QDBusMessage::createMethodCall(kBusName, QStringLiteral("/output"),
-                                                       QLatin1String(vv::kDdeInterface), QStringLiteral("Poke"));
+    QDBusMessage poke =
+        QDBusMessage::createMethodCall(kBusName, QStringLiteral("/output"),
+                                       QLatin1String(vv::kDdeInterface), QStringLiteral("Poke"));
     poke << QStringLiteral("target") << QStringLiteral("3.141593,-1.570796");
-    QCOMPARE(QDBusConnection::sessionBus().call(poke, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(QDBusConnection::sessionBus().call(poke, QDBus::Block, 5000).type(),
+             QDBusMessage::ReplyMessage);
     QTRY_COMPARE(changed.count(), 2);
     QCOMPARE(changed.at(1).at(0).toString(), QStringLiteral("3.141593,-1.570796\r\n"));
 
     // A second veska hands its --target to the running one and ends.
-    QCOMPARE(QProcess::execute(kVeska, {QStringLiteral("output"), QStringLiteral("--target"), QStringLiteral("1.0,0.2")}), 0);
+    QCOMPARE(QProcess::execute(kVeska, {QStringLiteral("output"), QStringLiteral("--target"),
+                                        QStringLiteral("1.0,0.2")}),
+             0);
     QTRY_COMPARE(changed.count(), 3);
     QCOMPARE(changed.at(2).at(0).toString(), QStringLiteral("1.0,0.2\r\n"));
 
@@ -161,7 +168,8 @@ class DdeVeskaTest : public QObject {
         {"one megabyte", megabyte, megabyte.toLatin1()},
     };
     for (int i = 0; i < 200; ++i)
-      cases.append({"burst", QStringLiteral("%1,%1").arg(i), QByteArray::number(i) + ',' + QByteArray::number(i)});
+      cases.append({"burst", QStringLiteral("%1,%1").arg(i),
+                    QByteArray::number(i) + ',' + QByteArray::number(i)});
     for (const Case& c : cases) client.poke(QStringLiteral("telescope"), c.poked);
     const QList<QByteArray> lines = printed(int(cases.size()));
     QCOMPARE(lines.size(), cases.size());

@@ -25,7 +25,8 @@ CliRun runCli(const std::string& args) {
   FILE* p = popen(command.c_str(), "r");
   if (!p) return r;
   std::array<char, 4096> buf{};
-  for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) r.output.append(buf.data(), n);
+  for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;)
+    r.output.append(buf.data(), n);
   const int status = pclose(p);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
@@ -53,8 +54,9 @@ TEST_F(CliTest, ExtractWritesTheCutAndExitsWithTheLibrarysResult) {
   for (const auto& c : cases) {
     const std::string out = dir.str("cut.fits");
     fs::remove(out);
-    const CliRun r = runCli("extract " + c.position + " --width 10 --height 8 --subsample 2 --data " +
-                      survey + " --supplement " + dir.str() + " " + out);
+    const CliRun r =
+        runCli("extract " + c.position + " --width 10 --height 8 --subsample 2 --data " + survey +
+               " --supplement " + dir.str() + " " + out);
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.output, c.output) << c.name;
     EXPECT_EQ(fs::exists(out), c.status == 0) << c.name;
@@ -74,8 +76,9 @@ TEST_F(CliTest, ADamagedPlateIsError4AndLeavesNoFile) {
   fs::copy(survey, dir.path() / "survey", fs::copy_options::recursive);
   ASSERT_GT(damageHcompressTiles(dir.str("survey/north/demo-pole-b.fits.fz"), 4096), 0);
   fs::create_directories(dir.path() / "out");
-  const CliRun r = runCli("extract --ra '02: 32' --dec '+89: 16' --width 20 --height 20 --data " +
-                          dir.str("survey") + " --supplement " + dir.str() + " " + dir.str("out/cut.fits"));
+  const CliRun r =
+      runCli("extract --ra '02: 32' --dec '+89: 16' --width 20 --height 20 --data " +
+             dir.str("survey") + " --supplement " + dir.str() + " " + dir.str("out/cut.fits"));
   EXPECT_EQ(r.status, GETDSS_PLATE_UNREADABLE);
   EXPECT_EQ(r.output, "Error: 4\n");
   EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
@@ -92,8 +95,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
        "veskavue-cli extract: --ra, --dec, --width, --height and --data are required\n"},
       {"bad angle", "extract --ra 1x --dec 2 --width 1 --height 1 --data survey x.fits",
        "veskavue-cli extract: 1x contains illegal character(s)!\n"},
-      {"value missing", "plates --ra 1 --dec",
-       "veskavue-cli plates: --dec needs a value\n"},
+      {"value missing", "plates --ra 1 --dec", "veskavue-cli plates: --dec needs a value\n"},
   };
   for (const auto& c : cases) {
     const CliRun r = runCli(c.args);
@@ -106,7 +108,8 @@ TEST_F(CliTest, PlatesListsThePlatesNearestFirst) {
   const CliRun r = runCli("plates --ra 2:32 --dec 89:16 --data " + survey);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.output.starts_with("north/demo-pole-b.fits.fz\tP002\t0.86")) << r.output;
-  EXPECT_NE(r.output.find("\nnorth/demo-pole-a.fits.fz\tP001\t1.84"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\nnorth/demo-pole-a.fits.fz\tP001\t1.84"), std::string::npos)
+      << r.output;
   EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 2) << r.output;
   const CliRun none = runCli("plates --ra 5:30 --dec -60:15 --data " + survey);
   EXPECT_EQ(none.status, 0);

@@ -28,7 +28,8 @@ int main(void) {
   r.ra = 1.0;
   r.dec = 0.5;
   expect(GetdssVersion(), GETDSS_VERSION, "GetdssVersion");
-  expect(GETDSS_VERSION, GETDSS_VERSION_MAJOR * 10000 + GETDSS_VERSION_MINOR * 100 + GETDSS_VERSION_PATCH,
+  expect(GETDSS_VERSION,
+         GETDSS_VERSION_MAJOR * 10000 + GETDSS_VERSION_MINOR * 100 + GETDSS_VERSION_PATCH,
          "GETDSS_VERSION");
   expect(ImageExtract(NULL), GETDSS_BAD_REQUEST, "ImageExtract(NULL)");
   expect(ImageExtract(&r), GETDSS_DATA_LOCATION, "ImageExtract, no data location");

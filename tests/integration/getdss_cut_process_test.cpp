@@ -41,7 +41,8 @@ TEST(CutProcessTest, TheRequestCrossesTheCommandLineExactly) {
   EXPECT_EQ(r.source, 4);
   EXPECT_EQ(r.promptForCd, 1);
   EXPECT_EQ(r.subsample, 250);
-  for (auto [a, b] : {std::pair{r.ra, q.r.ra}, {r.dec, q.r.dec}, {r.width, q.r.width}, {r.height, q.r.height}})
+  for (auto [a, b] :
+       {std::pair{r.ra, q.r.ra}, {r.dec, q.r.dec}, {r.width, q.r.width}, {r.height, q.r.height}})
     EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " " << b;
 
   getdss::CutArguments ignored;
@@ -64,7 +65,8 @@ TEST(CutProcessTest, AHelperThatCrashesEndsEarlyOrHangsCostsErrorFour) {
     int expected;
   } cases[] = {
       {"reports 3", sh("printf '\\003' >&3"), GETDSS_NO_PLATE},
-      {"reports 4 and a line", sh("printf '\\004a line\\n' >&3; echo noise >&2"), GETDSS_PLATE_UNREADABLE},
+      {"reports 4 and a line", sh("printf '\\004a line\\n' >&3; echo noise >&2"),
+       GETDSS_PLATE_UNREADABLE},
       {"reports 0", sh("printf '\\000' >&3"), GETDSS_OK},
       {"crashes", sh("kill -SEGV $$"), GETDSS_PLATE_UNREADABLE},
       {"aborts", sh("kill -ABRT $$"), GETDSS_PLATE_UNREADABLE},
@@ -94,7 +96,8 @@ TEST(CutProcessTest, ACallerWithoutStandardDescriptorsStillGetsTheReport) {
   close(0);
   close(2);
   const int result = getdss::runCutProcess(
-      "/bin/sh", {"sh", "-c", "echo noise; echo noise >&2; printf '\\003' >&3"}, dir.str("cut.fits"), 5000);
+      "/bin/sh", {"sh", "-c", "echo noise; echo noise >&2; printf '\\003' >&3"},
+      dir.str("cut.fits"), 5000);
   dup2(savedIn, 0);
   dup2(savedErr, 2);
   close(savedIn);
@@ -108,7 +111,8 @@ TEST(CutProcessTest, TheTemporaryFileOfAKilledHelperIsRemoved) {
   std::ofstream(result) << "old";
   // As the cut's writer names it, then the helper dies.
   const std::vector<std::string> args{
-      "sh", "-c", "echo partial > \"$1/.cut.fits.$$-AbC123.vvpart\"; kill -KILL $$", "sh", dir.str()};
+      "sh", "-c", "echo partial > \"$1/.cut.fits.$$-AbC123.vvpart\"; kill -KILL $$", "sh",
+      dir.str()};
   EXPECT_EQ(getdss::runCutProcess("/bin/sh", args, result, 5000), GETDSS_PLATE_UNREADABLE);
   EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"cut.fits"});
   EXPECT_EQ(fileText(result), "old");

@@ -86,15 +86,15 @@ TEST_F(ExtractTest, CutIsCentredAndEveryPixelReadsBackThroughTheViewer) {
     EXPECT_LE(std::fabs(centreY - c.fy), 0.5 + 1e-6) << c.name;
     // Size: the field in plate pixels (1.7"/pixel near these targets), binned.
     const double scale = separation(vv::dssPixelToSky(model, c.fx - 0.5, c.fy),
-                                    vv::dssPixelToSky(model, c.fx + 0.5, c.fy)) / kArcsec;
+                                    vv::dssPixelToSky(model, c.fx + 0.5, c.fy)) /
+                         kArcsec;
     EXPECT_NEAR(cut.n1, c.width * 60 / scale / s, 0.5 + 0.01) << c.name;
     // Every pixel: position by the written header, value by the plate's pattern.
     double worst = 0;
     long wrongValues = 0, low = 1 << 30, high = -(1 << 30);
     for (long py = 1; py <= cut.n2; ++py)
       for (long px = 1; px <= cut.n1; ++px) {
-        const vv::SkyPosition viewer =
-            vv::skyAtPixel(h.linear, h.plate, h.subsample, px, py, true);
+        const vv::SkyPosition viewer = vv::skyAtPixel(h.linear, h.plate, h.subsample, px, py, true);
         const double x = cx + s * (px - 0.5) + 0.5, y = cy + s * (py - 0.5) + 0.5;
         worst = std::max(worst, separation(viewer, vv::dssPixelToSky(model, x, y)));
         const long first = cx + (px - 1) * s + 1, firstY = cy + (py - 1) * s + 1;
@@ -125,12 +125,13 @@ TEST_F(ExtractTest, LinearWcsAgreesWithThePolynomialWithinAPixelOver60Arcmin) {
     double worst = 0;
     for (long py = 1; py <= cut.n2; py += 7)
       for (long px = 1; px <= cut.n1; px += 7)
-        worst = std::max(worst, separation(vv::skyAtPixel(h.linear, h.plate, h.subsample, px, py, false),
-                                           vv::skyAtPixel(h.linear, h.plate, h.subsample, px, py, true)));
+        worst = std::max(worst,
+                         separation(vv::skyAtPixel(h.linear, h.plate, h.subsample, px, py, false),
+                                    vv::skyAtPixel(h.linear, h.plate, h.subsample, px, py, true)));
     EXPECT_LT(worst / kArcsec, pixel) << "S=" << s;
     // And the reference pixel itself is the polynomial's position.
-    const vv::SkyPosition ref = vv::skyAtPixel(h.linear, h.plate, h.subsample, h.linear.crpix1,
-                                               h.linear.crpix2, true);
+    const vv::SkyPosition ref =
+        vv::skyAtPixel(h.linear, h.plate, h.subsample, h.linear.crpix1, h.linear.crpix2, true);
     EXPECT_LT(separation(ref, {h.linear.crval1, h.linear.crval2}) / kArcsec, 1e-6) << "S=" << s;
   }
 }
@@ -243,18 +244,23 @@ TEST_F(ExtractTest, EveryFailureHasItsNumberAndLeavesTheResultAsItWas) {
   fs::resize_file(dir.str("short/p.fits"), 2880 * 3 + 800 * 400);
   const ErrorCase cases[] = {
       {"width 0", GETDSS_BAD_REQUEST, [](Request& q, const std::string&) { q.r.width = 0; }},
-      {"negative height", GETDSS_BAD_REQUEST, [](Request& q, const std::string&) { q.r.height = -5; }},
-      {"width larger than a plate", GETDSS_BAD_REQUEST, [](Request& q, const std::string&) { q.r.width = 421; }},
-      {"subsample 3", GETDSS_BAD_REQUEST, [](Request& q, const std::string&) { q.r.subsample = 3; }},
+      {"negative height", GETDSS_BAD_REQUEST,
+       [](Request& q, const std::string&) { q.r.height = -5; }},
+      {"width larger than a plate", GETDSS_BAD_REQUEST,
+       [](Request& q, const std::string&) { q.r.width = 421; }},
+      {"subsample 3", GETDSS_BAD_REQUEST,
+       [](Request& q, const std::string&) { q.r.subsample = 3; }},
       {"ra not a number", GETDSS_BAD_REQUEST, [](Request& q, const std::string&) { q.r.ra = NAN; }},
-      {"dec past the pole", GETDSS_BAD_REQUEST, [](Request& q, const std::string&) { q.r.dec = 1.6; }},
+      {"dec past the pole", GETDSS_BAD_REQUEST,
+       [](Request& q, const std::string&) { q.r.dec = 1.6; }},
       {"source 5", GETDSS_BAD_REQUEST, [](Request& q, const std::string&) { q.r.source = 5; }},
       {"data location missing", GETDSS_DATA_LOCATION,
        [](Request& q, const std::string& root) { q.data = root + "/nowhere"; }},
       {"data location is a file", GETDSS_DATA_LOCATION,
        [](Request& q, const std::string& root) { q.data = root + "/data/corner.fits"; }},
       {"no plate near", GETDSS_NO_PLATE, [](Request& q, const std::string&) { q.r.dec = -1.0; }},
-      {"source with no plate (south)", GETDSS_NO_PLATE, [](Request& q, const std::string&) { q.r.source = 2; }},
+      {"source with no plate (south)", GETDSS_NO_PLATE,
+       [](Request& q, const std::string&) { q.r.source = 2; }},
       {"truncated plate", GETDSS_PLATE_UNREADABLE,
        [](Request& q, const std::string& root) { q.data = root + "/short"; }},
   };
@@ -334,7 +340,8 @@ TEST_F(ExtractTest, ReplacingAResultKeepsWhatItReplaces) {
 // Plate data that crashes the decoder costs the call error 4, not the
 // process: the cut runs in the library's helper program.
 TEST_F(ExtractTest, ADamagedCompressedPlateIsUnreadableAndTheCallerLives) {
-  writePatternPlate(dir.str("damaged/p.fits.fz"), centre, 1024, 1024, survey::Compression::Hcompress);
+  writePatternPlate(dir.str("damaged/p.fits.fz"), centre, 1024, 1024,
+                    survey::Compression::Hcompress);
   ASSERT_GT(damageHcompressTiles(dir.str("damaged/p.fits.fz"), 4096), 0);
   const std::string before = "the previous result\n";
   std::ofstream(result()) << before;
@@ -350,7 +357,8 @@ TEST_F(ExtractTest, ADamagedCompressedPlateIsUnreadableAndTheCallerLives) {
         << named << ": no temporary file left";
   }
   // The same plate undamaged cuts well.
-  writePatternPlate(dir.str("damaged/p.fits.fz"), centre, 1024, 1024, survey::Compression::Hcompress);
+  writePatternPlate(dir.str("damaged/p.fits.fz"), centre, 1024, 1024,
+                    survey::Compression::Hcompress);
   Request q(dir.str("damaged"), result(), dir.str("work"));
   q.at(vv::dssPixelToSky(viewerModel(centre), 512.5, 512.5));
   EXPECT_EQ(ImageExtract(&q.r), GETDSS_OK);

@@ -76,7 +76,8 @@ inline void writePatternPlate(const std::string& path, const survey::PlateHeader
                               long n2, survey::Compression c = survey::Compression::Rice) {
   std::vector<std::uint16_t> s(static_cast<std::size_t>(n1 * n2));
   for (long y = 1; y <= n2; ++y)
-    for (long x = 1; x <= n1; ++x) s[static_cast<std::size_t>((y - 1) * n1 + x - 1)] = patternAt(x, y);
+    for (long x = 1; x <= n1; ++x)
+      s[static_cast<std::size_t>((y - 1) * n1 + x - 1)] = patternAt(x, y);
   fs::create_directories(fs::path(path).parent_path());
   std::string error;
   if (!survey::writePlate(path, h, n1, n2, s, c, error)) throw std::runtime_error(error);
@@ -119,7 +120,9 @@ struct Cut {
   std::string headerText;
   std::vector<long> samples;  // physical values, row 1 first
   long n1 = 0, n2 = 0;
-  long at(long px, long py) const { return samples[static_cast<std::size_t>((py - 1) * n1 + px - 1)]; }
+  long at(long px, long py) const {
+    return samples[static_cast<std::size_t>((py - 1) * n1 + px - 1)];
+  }
 };
 
 inline Cut readCut(const std::string& path) {
@@ -136,7 +139,8 @@ inline Cut readCut(const std::string& path) {
     throw std::runtime_error("short data in " + path);
   cut.samples.resize(bytes.size() / 2);
   for (std::size_t i = 0; i < cut.samples.size(); ++i)
-    cut.samples[i] = static_cast<std::int16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]) + scan->bzero;
+    cut.samples[i] =
+        static_cast<std::int16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]) + scan->bzero;
   std::ifstream in(path, std::ios::binary);
   std::string text(scan->dataStart, ' ');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));

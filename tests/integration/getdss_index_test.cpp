@@ -19,7 +19,8 @@ class IndexTest : public ::testing::Test {
     // by about a degree. "near" is centred there; "far" is a part of a plate
     // centred a degree east, cut round the same position.
     farPlate.raM = 14;
-    const auto onFar = getdss::skyToPixel(survey::plateModel(farPlate), {target().ra, target().dec});
+    const auto onFar =
+        getdss::skyToPixel(survey::plateModel(farPlate), {target().ra, target().dec});
     ASSERT_TRUE(onFar);
     farPlate.cnpix1 = static_cast<int>(std::lround(onFar->x)) - 450;
     farPlate.cnpix2 = static_cast<int>(std::lround(onFar->y)) - 450;
@@ -58,7 +59,8 @@ TEST_F(IndexTest, PlateListIsNearestFirstWithDistancesFromThePlateCentres) {
   for (int i = 0; i < 2; ++i) {
     const vv::DssPlateModel m = viewerModel(*headers[i]);
     EXPECT_NEAR(plates[i].distance, separation({m.plateCentreRa, m.plateCentreDec}, target()),
-                1e-12) << plates[i].name;
+                1e-12)
+        << plates[i].name;
     const vv::SkyPosition back = vv::dssPixelToSky(m, plates[i].x, plates[i].y);
     EXPECT_LT(separation(back, target()) / kArcsec, 0.002) << plates[i].name;
   }
@@ -77,8 +79,10 @@ TEST_F(IndexTest, SourcesChooseByNorthAndSouthFolders) {
     int source;
     std::vector<std::string> names;
   } cases[] = {
-      {0, {"north/near.fits.fz", "south/far.fits.fz"}}, {1, {"north/near.fits.fz"}},
-      {2, {"south/far.fits.fz"}}, {3, {"north/near.fits.fz", "south/far.fits.fz"}},
+      {0, {"north/near.fits.fz", "south/far.fits.fz"}},
+      {1, {"north/near.fits.fz"}},
+      {2, {"south/far.fits.fz"}},
+      {3, {"north/near.fits.fz", "south/far.fits.fz"}},
       {4, {"north/near.fits.fz", "south/far.fits.fz"}},
   };
   for (const auto& c : cases) {
@@ -141,7 +145,8 @@ TEST_F(IndexTest, APlateIsLookedAtAgainWhenItsPermissionsOrInodeChange) {
   const fs::path cache = dir.path() / "cache/veskavue" / cacheFiles().at(0);
 
   // The plate's bytes arrive in place, with the time of the old contents.
-  std::ofstream(third, std::ios::binary | std::ios::trunc) << fileText(dir.str("staging/third.fits"));
+  std::ofstream(third, std::ios::binary | std::ios::trunc)
+      << fileText(dir.str("staging/third.fits"));
   fs::last_write_time(third, contentsTime);
   list(0, 4, &count);
   EXPECT_EQ(count, 3);
@@ -150,7 +155,7 @@ TEST_F(IndexTest, APlateIsLookedAtAgainWhenItsPermissionsOrInodeChange) {
   // clock tick as the index's writing also does: first wait for the index to
   // be kept.)
   auto stableIndexTime = [&] {
-    for (auto t = fs::last_write_time(cache);; ) {
+    for (auto t = fs::last_write_time(cache);;) {
       list(0, 4, &count);
       const auto now = fs::last_write_time(cache);
       if (now == t) return now;
@@ -195,7 +200,8 @@ TEST_F(IndexTest, ShippedIndexInTheSupplementFolderIsReadAsItIs) {
   const struct {
     const char* name;
     std::string text;
-  } bad[] = {{"empty", ""}, {"wrong first line", "plates\n"},
+  } bad[] = {{"empty", ""},
+             {"wrong first line", "plates\n"},
              {"short line", shipped.substr(0, shipped.find('\n', shipped.find("location")) + 1) +
                                 "north/near.fits.fz\tNEAR\n"}};
   for (const auto& b : bad) {

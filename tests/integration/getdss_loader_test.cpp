@@ -64,7 +64,8 @@ TEST(ExtractionLibrary, FailureMessageIsThePrefixAndDlerrorsText) {
   EXPECT_EQ(opened.code, ELIBBAD);
   EXPECT_FALSE(lib);
   EXPECT_TRUE(opened.message.starts_with("libgetdss.so not loaded ! Error: /")) << opened.message;
-  EXPECT_TRUE(opened.message.ends_with("libm.so.6: undefined symbol: ImageExtract")) << opened.message;
+  EXPECT_TRUE(opened.message.ends_with("libm.so.6: undefined symbol: ImageExtract"))
+      << opened.message;
 }
 
 TEST(ExtractionLibrary, LooksBesideTheExecutableThenInTheLibraryFolder) {

@@ -56,7 +56,8 @@ TEST(SurveyUrl, BuiltinServicesAskInTheirDocumentedForms) {
         << c.name;
   }
   EXPECT_EQ(builtinSurveys().size(), 10u);
-  for (const SurveyService& s : builtinSurveys()) EXPECT_TRUE(s.urlTemplate.starts_with("https://"));
+  for (const SurveyService& s : builtinSurveys())
+    EXPECT_TRUE(s.urlTemplate.starts_with("https://"));
 }
 
 TEST(SurveyUrl, PlaceholdersRoundWithoutReachingTheNextUnit) {

@@ -30,7 +30,8 @@ CliRun runCli(const std::string& args) {
   FILE* p = popen((std::string(VESKAVUE_CLI) + " " + args + " 2>&1").c_str(), "r");
   if (!p) return r;
   std::array<char, 4096> buf{};
-  for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) r.output.append(buf.data(), n);
+  for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;)
+    r.output.append(buf.data(), n);
   const int status = pclose(p);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -50,9 +51,10 @@ class SurveyTest : public ::testing::Test {
     writePatternPlate(dir.str("answer.fits"), plate, 302, 203, survey::Compression::None);
     server = std::make_unique<SurveyServer>(dir.str("answer.fits"));
     // The same service over https with a certificate nobody vouches for.
-    const std::string makeCert = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "
-                                 "/CN=127.0.0.1 -keyout " + dir.str("key.pem") + " -out " +
-                                 dir.str("cert.pem") + " >/dev/null 2>&1";
+    const std::string makeCert =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "
+        "/CN=127.0.0.1 -keyout " +
+        dir.str("key.pem") + " -out " + dir.str("cert.pem") + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(makeCert.c_str()), 0);
     tlsServer = std::make_unique<SurveyServer>(dir.str("answer.fits"), dir.str("cert.pem"),
                                                dir.str("key.pem"));
@@ -66,8 +68,7 @@ class SurveyTest : public ::testing::Test {
     for (const char* path : {"good", "status500", "html", "cut", "empty", "hang"})
       conf << "[local-" << path << "]\ntitle = Local " << path << "\nurl = " << b << "/" << path
            << query << "\ntimeout = " << (std::string(path) == "hang" ? 2 : 20) << "\n\n";
-    conf << "[local-refused]\ntitle = Nobody\nurl = http://127.0.0.1:" << closedPort()
-         << "/good\n";
+    conf << "[local-refused]\ntitle = Nobody\nurl = http://127.0.0.1:" << closedPort() << "/good\n";
     conf << "[local-tls]\ntitle = Untrusted\nurl = https://127.0.0.1:" << tlsServer->port()
          << "/good\ntimeout = 10\n";
     conf << "[sesame]\nurl = " << b << "/sesame?{name}\ntimeout = 5\n";
@@ -111,8 +112,9 @@ TEST_F(SurveyTest, GoodAnswerIsBinnedWrittenReadsBackAndIsThenServedFromTheCache
       high = std::max(high, cut.at(px, py));
       // The DSS readout of the written header against the answer's own solution.
       const double x = 1 + s * (px - 0.5) + 0.5, y = 1 + s * (py - 0.5) + 0.5;
-      worst = std::max(worst, separation(vv::skyAtPixel(h.linear, h.plate, h.subsample, px, py, true),
-                                         vv::dssPixelToSky(model, x, y)));
+      worst =
+          std::max(worst, separation(vv::skyAtPixel(h.linear, h.plate, h.subsample, px, py, true),
+                                     vv::dssPixelToSky(model, x, y)));
     }
   EXPECT_EQ(wrong, 0);
   EXPECT_LT(worst / kArcsec, 0.01);
@@ -169,8 +171,10 @@ TEST_F(SurveyTest, ResolveTakesPositionsAndBuiltinNamesOfflineAndAsksTheResolver
     int status;
     std::string output;
   } cases[] = {
-      {"'00h42m44.3s +41\xC2\xB0" "16\xE2\x80\xB2" "09\xE2\x80\xB3'", 0,
-       "10.6845833\t41.2691667\t 0: 42.7\t+41: 16\tposition\n"},
+      {"'00h42m44.3s +41\xC2\xB0"
+       "16\xE2\x80\xB2"
+       "09\xE2\x80\xB3'",
+       0, "10.6845833\t41.2691667\t 0: 42.7\t+41: 16\tposition\n"},
       {"'Messier 31'", 0, "10.6845833\t41.2691667\t 0: 42.7\t+41: 16\tbuilt-in\n"},
       {"'NGC 7000'", 0, "314.7000000\t44.3333333\t20: 58.8\t+44: 20\tbuilt-in\n"},
       {"'NGC 1 a'", 0, "10.6847083\t41.2687500\t 0: 42.7\t+41: 16\tresolver\n"},

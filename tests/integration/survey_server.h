@@ -30,7 +30,8 @@ class SurveyServer {
       dup2(fromServer[1], 1);
       for (int fd : {toServer[0], toServer[1], fromServer[0], fromServer[1]}) close(fd);
       if (cert.empty())
-        execlp("python3", "python3", SURVEY_SERVER, answerFile.c_str(), static_cast<char*>(nullptr));
+        execlp("python3", "python3", SURVEY_SERVER, answerFile.c_str(),
+               static_cast<char*>(nullptr));
       else
         execlp("python3", "python3", SURVEY_SERVER, answerFile.c_str(), cert.c_str(), key.c_str(),
                static_cast<char*>(nullptr));

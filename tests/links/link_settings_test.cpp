@@ -60,11 +60,15 @@ TEST(LinkSettings, SavingKeepsEverythingElse) {
   LinkSettings s;
   s.stellariumPort = 10002;
   s.sampSendImages = false;
-  const std::string before = "# mine\n[display]\nscale = 2\n\n[stellarium]\nport = 10001\n# note\n\n[recent]\nfile = a.fit\n";
+  const std::string before =
+      "# mine\n[display]\nscale = 2\n\n[stellarium]\nport = 10001\n# note\n\n[recent]\nfile = "
+      "a.fit\n";
   const std::string after = linkSettingsToText(before, s);
   EXPECT_EQ(after,
-            "# mine\n[display]\nscale = 2\n\n[stellarium]\nport = 10002\n# note\nenabled = true\naddress = 127.0.0.1\n\n"
-            "[recent]\nfile = a.fit\n\n[samp]\nenabled = true\nsend_images = false\n\n[kstars]\nenabled = true\n");
+            "# mine\n[display]\nscale = 2\n\n[stellarium]\nport = 10002\n# note\nenabled = "
+            "true\naddress = 127.0.0.1\n\n"
+            "[recent]\nfile = a.fit\n\n[samp]\nenabled = true\nsend_images = "
+            "false\n\n[kstars]\nenabled = true\n");
   const LinkSettings back = linkSettingsFromText(after);
   EXPECT_EQ(back.stellariumPort, 10002);
   EXPECT_FALSE(back.sampSendImages);
@@ -72,7 +76,8 @@ TEST(LinkSettings, SavingKeepsEverythingElse) {
 }
 
 TEST(LinkSettings, PathAndFile) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("links_settings_" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("links_settings_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
   EXPECT_EQ(linkSettingsPath(), (dir / "veskavue/veskavue.conf").string());
@@ -89,7 +94,8 @@ TEST(LinkSettings, PathAndFile) {
   ASSERT_EQ(writeLinkSettings(path, s), "");
   EXPECT_FALSE(readLinkSettings(path).kstarsEnabled);
   // A target that cannot be replaced leaves the file as it was.
-  std::filesystem::permissions(dir / "veskavue", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      dir / "veskavue", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   if (::geteuid() != 0) {
     s.kstarsEnabled = true;
     EXPECT_NE(writeLinkSettings(path, s), "");

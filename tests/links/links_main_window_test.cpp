@@ -40,7 +40,9 @@ class KStarsStandIn : public QObject {
  public:
   QList<QPair<double, double>> centred;
  public slots:
-  Q_SCRIPTABLE void setRaDecJ2000(double hours, double degrees) { centred.append({hours, degrees}); }
+  Q_SCRIPTABLE void setRaDecJ2000(double hours, double degrees) {
+    centred.append({hours, degrees});
+  }
 };
 
 // A request that takes a while and lets events through meanwhile, as one
@@ -74,8 +76,8 @@ bool lastPosition(const QByteArray& read, double* ra, double* dec) {
   if (read.size() < 24) return false;
   const QByteArray m = read.mid((read.size() / 24 - 1) * 24, 24);
   auto word = [&](int at) {
-    return quint32(quint8(m[at])) | quint32(quint8(m[at + 1])) << 8 | quint32(quint8(m[at + 2])) << 16 |
-           quint32(quint8(m[at + 3])) << 24;
+    return quint32(quint8(m[at])) | quint32(quint8(m[at + 1])) << 8 |
+           quint32(quint8(m[at + 2])) << 16 | quint32(quint8(m[at + 3])) << 24;
   };
   *ra = word(12) * (2 * kPi / 4294967296.0);
   *dec = qint32(word(16)) * ((kPi / 2) / 1073741824.0);
@@ -125,14 +127,18 @@ class LinksMainWindowTest : public QObject {
 
   void gotosRunRequestsAndPositionsGoBack() {
     KStarsStandIn kstars;
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("kstars"));
-    QVERIFY(bus.registerObject(QStringLiteral("/KStars"), &kstars, QDBusConnection::ExportScriptableSlots));
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("kstars"));
+    QVERIFY(bus.registerObject(QStringLiteral("/KStars"), &kstars,
+                               QDBusConnection::ExportScriptableSlots));
     QVERIFY(bus.registerService(QLatin1String(vv::kKStarsBusName)));
     makeWindow("[stellarium]\nport = " + QByteArray::number(port_) + "\n[samp]\nenabled = false\n");
 
     QLabel* stellarium = label("LabelStellarium");
     QVERIFY(stellarium);
-    QCOMPARE(stellarium->toolTip(), QStringLiteral("Stellarium telescope server: listening on 127.0.0.1:%1, 0 clients").arg(port_));
+    QCOMPARE(stellarium->toolTip(),
+             QStringLiteral("Stellarium telescope server: listening on 127.0.0.1:%1, 0 clients")
+                 .arg(port_));
     QTRY_COMPARE(colourOf(label("LabelKStars")), kGreen);
     QVERIFY(colourOf(label("LabelSAMP")) != kGreen);
 
@@ -158,7 +164,8 @@ class LinksMainWindowTest : public QObject {
     state_->lastMousePosition = {3 * kPi / 12, -20 * kPi / 180};
     emit window_->imageWindow()->positionClicked();
     QTRY_COMPARE(kstars.centred.size(), 1);
-    QVERIFY(std::abs(kstars.centred[0].first - 3) < 1e-12 && std::abs(kstars.centred[0].second + 20) < 1e-12);
+    QVERIFY(std::abs(kstars.centred[0].first - 3) < 1e-12 &&
+            std::abs(kstars.centred[0].second + 20) < 1e-12);
     read.clear();
     QTRY_VERIFY(lastPosition(read, &ra, &dec) && std::abs(ra - 3 * kPi / 12) < 1e-8);
     QVERIFY(std::abs(dec + 20 * kPi / 180) < 1e-8);
@@ -180,7 +187,8 @@ class LinksMainWindowTest : public QObject {
     client.connectToHost(QHostAddress::LocalHost, port_);
     QVERIFY(client.waitForConnected(5000));
     QByteArray flood;
-    for (int i = 0; i < 10000; ++i) flood += gotoBytes((i % 240) * kPi / 120, ((i % 170) - 85) * kPi / 180);
+    for (int i = 0; i < 10000; ++i)
+      flood += gotoBytes((i % 240) * kPi / 120, ((i % 170) - 85) * kPi / 180);
     client.write(flood);
     QTRY_VERIFY(!link_->requests.empty());
     const double lastRa = (9999 % 240) * kPi / 120, lastDec = ((9999 % 170) - 85) * kPi / 180;
@@ -196,11 +204,13 @@ class LinksMainWindowTest : public QObject {
   void portInUseIsShown() {
     QTcpServer taken;
     QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
-    makeWindow("[stellarium]\nport = " + QByteArray::number(taken.serverPort()) + "\n[samp]\nenabled = false\n");
+    makeWindow("[stellarium]\nport = " + QByteArray::number(taken.serverPort()) +
+               "\n[samp]\nenabled = false\n");
     QLabel* stellarium = label("LabelStellarium");
     QCOMPARE(colourOf(stellarium), kRed);
-    QVERIFY2(stellarium->toolTip().startsWith(QStringLiteral("Stellarium telescope server: port %1 on 127.0.0.1 not available: ")
-                                                  .arg(taken.serverPort())),
+    QVERIFY2(stellarium->toolTip().startsWith(
+                 QStringLiteral("Stellarium telescope server: port %1 on 127.0.0.1 not available: ")
+                     .arg(taken.serverPort())),
              qPrintable(stellarium->toolTip()));
     // The rest works: a request from the window itself.
     vv::widgetsOf(*window_).Button1->click();
@@ -210,7 +220,8 @@ class LinksMainWindowTest : public QObject {
   // The Links menu switches a link off and back on and keeps the choice in
   // veskavue.conf, beside what else the file holds.
   void menuSwitchesLinksAndSaves() {
-    makeWindow("# mine\n[display]\nscale = 2\n[stellarium]\nport = " + QByteArray::number(port_) + "\n[samp]\nenabled = false\n");
+    makeWindow("# mine\n[display]\nscale = 2\n[stellarium]\nport = " + QByteArray::number(port_) +
+               "\n[samp]\nenabled = false\n");
     QAction* server = nullptr;
     for (QAction* a : window_->menuBar()->findChildren<QAction*>())
       if (a->text() == QLatin1String("&Stellarium telescope server")) server = a;
@@ -218,15 +229,19 @@ class LinksMainWindowTest : public QObject {
     QVERIFY(server->isChecked());
     server->trigger();
     QVERIFY(!server->isChecked());
-    QCOMPARE(label("LabelStellarium")->toolTip(), QStringLiteral("Stellarium telescope server: off"));
+    QCOMPARE(label("LabelStellarium")->toolTip(),
+             QStringLiteral("Stellarium telescope server: off"));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, port_);
     QVERIFY(!client.waitForConnected(1000));
     QFile f(dir_.filePath(QStringLiteral("veskavue.conf")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray saved = f.readAll();
-    QVERIFY2(saved.startsWith("# mine\n[display]\nscale = 2\n[stellarium]\nport = "), saved.constData());
-    QVERIFY2(saved.contains("[stellarium]\nport = " + QByteArray::number(port_) + "\nenabled = false\n"), saved.constData());
+    QVERIFY2(saved.startsWith("# mine\n[display]\nscale = 2\n[stellarium]\nport = "),
+             saved.constData());
+    QVERIFY2(
+        saved.contains("[stellarium]\nport = " + QByteArray::number(port_) + "\nenabled = false\n"),
+        saved.constData());
     server->trigger();
     QVERIFY(label("LabelStellarium")->toolTip().contains(QLatin1String("listening")));
   }

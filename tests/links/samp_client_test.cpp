@@ -21,7 +21,7 @@ constexpr double kPi = std::numbers::pi;
 // The hub and the peers are Python programs that import astropy: on a small,
 // busy machine each start takes seconds. The waits end once the condition holds.
 constexpr int kWait = 45000;
-}
+}  // namespace
 
 class SampClientTest : public QObject {
   Q_OBJECT
@@ -43,8 +43,10 @@ class SampClientTest : public QObject {
     while (!deadline.hasExpired()) {
       for (qsizetype i = 0; i < events_.size(); ++i) {
         if (events_[i].value(QStringLiteral("event")).toString() == QLatin1String("error"))
-          qWarning("peer: %s", qPrintable(events_.takeAt(i--).value(QStringLiteral("error")).toString()));
-        else if (events_[i].value(QStringLiteral("event")).toString() == name) return events_.takeAt(i);
+          qWarning("peer: %s",
+                   qPrintable(events_.takeAt(i--).value(QStringLiteral("error")).toString()));
+        else if (events_[i].value(QStringLiteral("event")).toString() == name)
+          return events_.takeAt(i);
       }
       QTest::qWait(10);
     }
@@ -58,7 +60,8 @@ class SampClientTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(dir_.isValid());
-    qputenv("SAMP_HUB", "std-lockurl:file://" + QFile::encodeName(dir_.filePath(QStringLiteral("lock"))));
+    qputenv("SAMP_HUB",
+            "std-lockurl:file://" + QFile::encodeName(dir_.filePath(QStringLiteral("lock"))));
     qputenv("HOME", QFile::encodeName(dir_.path()));
     connect(&peer_, &QProcess::readyReadStandardOutput, this, [this] {
       peerOut_ += peer_.readAllStandardOutput();
@@ -70,7 +73,8 @@ class SampClientTest : public QObject {
     });
     peer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     peer_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(SAMP_PEER)});
-    QVERIFY2(peer_.waitForStarted(5000), "python3 with astropy is needed (Debian: python3-astropy)");
+    QVERIFY2(peer_.waitForStarted(5000),
+             "python3 with astropy is needed (Debian: python3-astropy)");
     client_ = std::make_unique<vv::SampClient>(dir_.filePath(QStringLiteral("cache")));
     client_->setPollInterval(200);
     client_->setIcon(QByteArrayLiteral("\x89PNG\r\n\x1a\n"));
@@ -85,7 +89,8 @@ class SampClientTest : public QObject {
   // Started before the hub: it finds the hub once the lockfile appears.
   void registersWithALateHub() {
     client_->setEnabled(true);
-    QTRY_VERIFY_WITH_TIMEOUT(client_->statusText().startsWith(QLatin1String("no hub: no lockfile")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(client_->statusText().startsWith(QLatin1String("no hub: no lockfile")),
+                             kWait);
     send("hub-start");
     QVERIFY(!waitFor(QStringLiteral("hub-started")).isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(client_->isRegistered(), kWait);
@@ -99,12 +104,14 @@ class SampClientTest : public QObject {
     QCOMPARE(metadata.value(QStringLiteral("samp.name")).toString(), QStringLiteral("VESKAVUE"));
     QVERIFY(!metadata.value(QStringLiteral("samp.description.text")).toString().isEmpty());
     const QStringList subscribed = viewer.value(QStringLiteral("subscriptions")).toObject().keys();
-    for (const char* mtype : {"coord.pointAt.sky", "image.load.fits", "samp.app.ping", "samp.hub.event.shutdown"})
+    for (const char* mtype :
+         {"coord.pointAt.sky", "image.load.fits", "samp.app.ping", "samp.hub.event.shutdown"})
       QVERIFY2(subscribed.contains(QLatin1String(mtype)), mtype);
 
     // The icon is served where the metadata says.
     QNetworkAccessManager net;
-    QNetworkReply* icon = net.get(QNetworkRequest(QUrl(metadata.value(QStringLiteral("samp.icon.url")).toString())));
+    QNetworkReply* icon =
+        net.get(QNetworkRequest(QUrl(metadata.value(QStringLiteral("samp.icon.url")).toString())));
     QTRY_VERIFY_WITH_TIMEOUT(icon->isFinished(), kWait);
     QCOMPARE(icon->error(), QNetworkReply::NoError);
     QVERIFY(icon->readAll().startsWith("\x89PNG"));
@@ -132,20 +139,26 @@ class SampClientTest : public QObject {
     QTest::addColumn<QByteArray>("mtype");
     QTest::addColumn<QByteArray>("params");
     QTest::addColumn<QString>("error");
-    QTest::newRow("dec missing") << QByteArray("coord.pointAt.sky") << QByteArray("{\"ra\": \"10\"}")
+    QTest::newRow("dec missing") << QByteArray("coord.pointAt.sky")
+                                 << QByteArray("{\"ra\": \"10\"}")
                                  << "coord.pointAt.sky needs ra and dec in degrees";
-    QTest::newRow("ra not a number") << QByteArray("coord.pointAt.sky") << QByteArray("{\"ra\": \"ten\", \"dec\": \"1\"}")
-                                     << "coord.pointAt.sky needs ra and dec in degrees";
-    QTest::newRow("dec a list") << QByteArray("coord.pointAt.sky") << QByteArray("{\"ra\": \"1\", \"dec\": [\"1\"]}")
+    QTest::newRow("ra not a number")
+        << QByteArray("coord.pointAt.sky") << QByteArray("{\"ra\": \"ten\", \"dec\": \"1\"}")
+        << "coord.pointAt.sky needs ra and dec in degrees";
+    QTest::newRow("dec a list") << QByteArray("coord.pointAt.sky")
+                                << QByteArray("{\"ra\": \"1\", \"dec\": [\"1\"]}")
                                 << "coord.pointAt.sky needs ra and dec in degrees";
-    QTest::newRow("dec past the pole") << QByteArray("coord.pointAt.sky") << QByteArray("{\"ra\": \"1\", \"dec\": \"90.5\"}")
-                                       << "coord.pointAt.sky: dec 90.5 is not in [-90, 90]";
+    QTest::newRow("dec past the pole")
+        << QByteArray("coord.pointAt.sky") << QByteArray("{\"ra\": \"1\", \"dec\": \"90.5\"}")
+        << "coord.pointAt.sky: dec 90.5 is not in [-90, 90]";
     QTest::newRow("url missing") << QByteArray("image.load.fits") << QByteArray("{\"name\": \"x\"}")
                                  << "image.load.fits needs a url";
-    QTest::newRow("no such file") << QByteArray("image.load.fits") << QByteArray("{\"url\": \"file:///nonexistent/x.fits\"}")
+    QTest::newRow("no such file") << QByteArray("image.load.fits")
+                                  << QByteArray("{\"url\": \"file:///nonexistent/x.fits\"}")
                                   << "image.load.fits: no file /nonexistent/x.fits";
-    QTest::newRow("other scheme") << QByteArray("image.load.fits") << QByteArray("{\"url\": \"ftp://127.0.0.1/x.fits\"}")
-                                  << "image.load.fits: ftp://127.0.0.1/x.fits is not a file, http or https url";
+    QTest::newRow("other scheme")
+        << QByteArray("image.load.fits") << QByteArray("{\"url\": \"ftp://127.0.0.1/x.fits\"}")
+        << "image.load.fits: ftp://127.0.0.1/x.fits is not a file, http or https url";
   }
   void badCallsGetErrors() {
     QFETCH(QByteArray, mtype);
@@ -155,7 +168,11 @@ class SampClientTest : public QObject {
     QSignalSpy loads(client_.get(), &vv::SampClient::loadFitsRequested);
     const QJsonObject r = call(mtype, params);
     QCOMPARE(r.value(QStringLiteral("samp.status")).toString(), QStringLiteral("samp.error"));
-    QCOMPARE(r.value(QStringLiteral("samp.error")).toObject().value(QStringLiteral("samp.errortxt")).toString(), error);
+    QCOMPARE(r.value(QStringLiteral("samp.error"))
+                 .toObject()
+                 .value(QStringLiteral("samp.errortxt"))
+                 .toString(),
+             error);
     QTest::qWait(20);
     QCOMPARE(points.size() + loads.size(), 0);
     QVERIFY(client_->isRegistered());
@@ -170,7 +187,9 @@ class SampClientTest : public QObject {
     }
     QSignalSpy loads(client_.get(), &vv::SampClient::loadFitsRequested);
     const QByteArray fileUrl = QUrl::fromLocalFile(fits).toEncoded();
-    QCOMPARE(call("image.load.fits", "{\"url\": \"" + fileUrl + "\"}").value(QStringLiteral("samp.status")).toString(),
+    QCOMPARE(call("image.load.fits", "{\"url\": \"" + fileUrl + "\"}")
+                 .value(QStringLiteral("samp.status"))
+                 .toString(),
              QStringLiteral("samp.ok"));
     QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, kWait);
     QCOMPARE(loads[0][0].toString(), fits);
@@ -180,7 +199,9 @@ class SampClientTest : public QObject {
     const int port = waitFor(QStringLiteral("serving")).value(QStringLiteral("port")).toInt();
     QVERIFY(port > 0);
     const QByteArray httpUrl = "http://127.0.0.1:" + QByteArray::number(port) + "/field%20one.fits";
-    QCOMPARE(call("image.load.fits", "{\"url\": \"" + httpUrl + "\"}").value(QStringLiteral("samp.status")).toString(),
+    QCOMPARE(call("image.load.fits", "{\"url\": \"" + httpUrl + "\"}")
+                 .value(QStringLiteral("samp.status"))
+                 .toString(),
              QStringLiteral("samp.ok"));
     QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 2, kWait);
     const QString cached = loads[1][0].toString();
@@ -188,14 +209,17 @@ class SampClientTest : public QObject {
     QFile copy(cached);
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray(2880, 'F'));
-    const QJsonObject missing = call("image.load.fits", "{\"url\": \"http://127.0.0.1:" + QByteArray::number(port) + "/none.fits\"}");
+    const QJsonObject missing =
+        call("image.load.fits",
+             "{\"url\": \"http://127.0.0.1:" + QByteArray::number(port) + "/none.fits\"}");
     QCOMPARE(missing.value(QStringLiteral("samp.status")).toString(), QStringLiteral("samp.error"));
     QCOMPARE(loads.size(), 2);
 
     client_->sendImage(fits);
     const QJsonObject got = waitFor(QStringLiteral("received"));
     QCOMPARE(got.value(QStringLiteral("mtype")).toString(), QStringLiteral("image.load.fits"));
-    QCOMPARE(got.value(QStringLiteral("params")).toObject().value(QStringLiteral("url")).toString(), QString::fromLatin1(fileUrl));
+    QCOMPARE(got.value(QStringLiteral("params")).toObject().value(QStringLiteral("url")).toString(),
+             QString::fromLatin1(fileUrl));
   }
 
   // Calls that do not come from the hub, or do not fit the profile, are
@@ -203,16 +227,24 @@ class SampClientTest : public QObject {
   void callbackServerRefusesStrangers_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("fault");
-    const QVariantMap message{{QStringLiteral("samp.mtype"), QStringLiteral("coord.pointAt.sky")},
-                              {QStringLiteral("samp.params"), QVariantMap{{QStringLiteral("ra"), QStringLiteral("1")}, {QStringLiteral("dec"), QStringLiteral("1")}}}};
+    const QVariantMap message{
+        {QStringLiteral("samp.mtype"), QStringLiteral("coord.pointAt.sky")},
+        {QStringLiteral("samp.params"), QVariantMap{{QStringLiteral("ra"), QStringLiteral("1")},
+                                                    {QStringLiteral("dec"), QStringLiteral("1")}}}};
     QTest::newRow("wrong private key")
-        << vv::xmlRpcCallToBytes(QStringLiteral("samp.client.receiveNotification"), {QStringLiteral("guess"), QStringLiteral("c9"), message})
+        << vv::xmlRpcCallToBytes(QStringLiteral("samp.client.receiveNotification"),
+                                 {QStringLiteral("guess"), QStringLiteral("c9"), message})
         << "wrong private key";
-    QTest::newRow("no params") << vv::xmlRpcCallToBytes(QStringLiteral("samp.client.receiveCall"), {}) << "wrong private key";
+    QTest::newRow("no params") << vv::xmlRpcCallToBytes(QStringLiteral("samp.client.receiveCall"),
+                                                        {})
+                               << "wrong private key";
     QTest::newRow("key not a string")
-        << vv::xmlRpcCallToBytes(QStringLiteral("samp.client.receiveNotification"), {QVariantList{}, QStringLiteral("c9"), message})
+        << vv::xmlRpcCallToBytes(QStringLiteral("samp.client.receiveNotification"),
+                                 {QVariantList{}, QStringLiteral("c9"), message})
         << "wrong private key";
-    QTest::newRow("not XML-RPC") << QByteArray("<html/>") << "not an XML-RPC call: line 1: <methodCall> expected, not <html>";
+    QTest::newRow("not XML-RPC")
+        << QByteArray("<html/>")
+        << "not an XML-RPC call: line 1: <methodCall> expected, not <html>";
   }
   void callbackServerRefusesStrangers() {
     QFETCH(QByteArray, body);
@@ -244,7 +276,8 @@ class SampClientTest : public QObject {
     send("client");
     QVERIFY(!waitFor(QStringLiteral("client")).isEmpty());
     send("viewer");
-    QCOMPARE(waitFor(QStringLiteral("viewer")).value(QStringLiteral("id")).toString(), client_->selfId());
+    QCOMPARE(waitFor(QStringLiteral("viewer")).value(QStringLiteral("id")).toString(),
+             client_->selfId());
   }
 
   void unregistersWhenSwitchedOff() {

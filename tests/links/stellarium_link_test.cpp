@@ -51,19 +51,23 @@ class StellariumLinkTest : public QObject {
 
   QByteArray http(const QString& path, const QByteArray& post = {}, bool isPost = false) {
     QNetworkRequest request{QUrl(http_ + path)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = isPost ? net_.post(request, post) : net_.get(request);
     QDeadlineTimer deadline(10000);
     while (!reply->isFinished() && !deadline.hasExpired()) QTest::qWait(5);
-    const QByteArray body = reply->isFinished() && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    const QByteArray body = reply->isFinished() && reply->error() == QNetworkReply::NoError
+                                ? reply->readAll()
+                                : QByteArray();
     reply->deleteLater();
     return body;
   }
   // raJ2000, decJ2000 of an object as Stellarium reports it [rad].
   bool objectJ2000(const QString& name, double* ra, double* dec) {
-    const QJsonObject info = QJsonDocument::fromJson(
-                                 http(QStringLiteral("/api/objects/info?format=json&name=") + QUrl::toPercentEncoding(name)))
-                                 .object();
+    const QJsonObject info =
+        QJsonDocument::fromJson(http(QStringLiteral("/api/objects/info?format=json&name=") +
+                                     QUrl::toPercentEncoding(name)))
+            .object();
     if (!info.value(QStringLiteral("found")).toBool()) return false;
     *ra = info.value(QStringLiteral("raJ2000")).toDouble() * kDeg;
     *dec = info.value(QStringLiteral("decJ2000")).toDouble() * kDeg;
@@ -72,8 +76,13 @@ class StellariumLinkTest : public QObject {
   bool telescopeAt(double ra, double dec) {
     double r = 0, d = 0;
     if (!objectJ2000(QStringLiteral("VESKAVUE"), &r, &d)) return false;
-    lastSeen_ = QStringLiteral("telescope at %1, %2 deg; expected %3, %4").arg(r / kDeg, 0, 'f', 6).arg(d / kDeg, 0, 'f', 6).arg(ra / kDeg, 0, 'f', 6).arg(dec / kDeg, 0, 'f', 6);
-    return std::abs(std::remainder(r - ra, 2 * kPi)) * std::cos(dec) < kArcsecond && std::abs(d - dec) < kArcsecond;
+    lastSeen_ = QStringLiteral("telescope at %1, %2 deg; expected %3, %4")
+                    .arg(r / kDeg, 0, 'f', 6)
+                    .arg(d / kDeg, 0, 'f', 6)
+                    .arg(ra / kDeg, 0, 'f', 6)
+                    .arg(dec / kDeg, 0, 'f', 6);
+    return std::abs(std::remainder(r - ra, 2 * kPi)) * std::cos(dec) < kArcsecond &&
+           std::abs(d - dec) < kArcsecond;
   }
   // Stellarium shows the telescope where the positions it interpolates
   // between say: there for a second and a half, read every 100 ms.
@@ -90,7 +99,8 @@ class StellariumLinkTest : public QObject {
     QVERIFY2(!http_.isEmpty() && !port_.isEmpty(), "run through stellarium_session.sh");
     QFile conf(dir_.filePath(QStringLiteral("veskavue.conf")));
     QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("[stellarium]\nport = " + port_ + "\n[samp]\nenabled = false\n[kstars]\nenabled = false\n");
+    conf.write("[stellarium]\nport = " + port_ +
+               "\n[samp]\nenabled = false\n[kstars]\nenabled = false\n");
     conf.close();
     state_ = std::make_unique<vv::AppState>();
     dialogs_ = std::make_unique<FakeDialogs>();
@@ -112,24 +122,33 @@ class StellariumLinkTest : public QObject {
   // that object; the field's centre is then where Stellarium shows the
   // telescope.
   void gotoFromStellariumRunsARequest() {
-    QVERIFY(!http(QStringLiteral("/api/scripts/direct"), "code=" + QUrl::toPercentEncoding(QStringLiteral("core.selectObjectByName(\"M31\", true);")), true).isEmpty());
+    QVERIFY(!http(QStringLiteral("/api/scripts/direct"),
+                  "code=" + QUrl::toPercentEncoding(
+                                QStringLiteral("core.selectObjectByName(\"M31\", true);")),
+                  true)
+                 .isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(http(QStringLiteral("/api/main/status")).contains("Andromeda"), kSlow);
     double ra = 0, dec = 0;
     QVERIFY(objectJ2000(QStringLiteral("M31"), &ra, &dec));
-    QCOMPARE(http(QStringLiteral("/api/stelaction/do"), "id=actionMove_Telescope_To_Selection_1", true), QByteArray("ok"));
+    QCOMPARE(
+        http(QStringLiteral("/api/stelaction/do"), "id=actionMove_Telescope_To_Selection_1", true),
+        QByteArray("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(int(link_->requests.size()), 1, kSlow);
     // The request is centred on the text the Goto put in the controls
     // (tenths of a minute of time, minutes of arc).
     const vv::ExtractionRequest& request = link_->requests[0];
-    QVERIFY2(std::abs(request.ra - ra) < 0.05 / 60 * 15 * kDeg, qPrintable(QString::number(request.ra - ra)));
-    QVERIFY2(std::abs(request.dec - dec) < 1.0 / 60 * kDeg, qPrintable(QString::number(request.dec - dec)));
+    QVERIFY2(std::abs(request.ra - ra) < 0.05 / 60 * 15 * kDeg,
+             qPrintable(QString::number(request.ra - ra)));
+    QVERIFY2(std::abs(request.dec - dec) < 1.0 / 60 * kDeg,
+             qPrintable(QString::number(request.dec - dec)));
     QTRY_VERIFY2_WITH_TIMEOUT(steadilyAt(request.ra, request.dec), qPrintable(lastSeen_), kSlow);
   }
 
   void leftClickMovesStellariumsTelescope() {
     state_->lastMousePosition = {13.25 * 15 * kDeg, -33.5 * kDeg};
     emit window_->imageWindow()->positionClicked();
-    QTRY_VERIFY2_WITH_TIMEOUT(steadilyAt(13.25 * 15 * kDeg, -33.5 * kDeg), qPrintable(lastSeen_), kSlow);
+    QTRY_VERIFY2_WITH_TIMEOUT(steadilyAt(13.25 * 15 * kDeg, -33.5 * kDeg), qPrintable(lastSeen_),
+                              kSlow);
     QCOMPARE(int(link_->requests.size()), 1);
   }
 

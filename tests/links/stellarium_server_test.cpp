@@ -37,8 +37,8 @@ class StellariumServerTest : public QObject {
     const QByteArray m = socket.read(24);
     if (m.size() != 24 || m[0] != 24 || m[1] != 0 || m[2] != 0 || m[3] != 0) return false;
     auto word = [&](int at) {
-      return quint32(quint8(m[at])) | quint32(quint8(m[at + 1])) << 8 | quint32(quint8(m[at + 2])) << 16 |
-             quint32(quint8(m[at + 3])) << 24;
+      return quint32(quint8(m[at])) | quint32(quint8(m[at + 1])) << 8 |
+             quint32(quint8(m[at + 2])) << 16 | quint32(quint8(m[at + 3])) << 24;
     };
     *ra = word(12) * (2 * kPi / 4294967296.0);
     *dec = qint32(word(16)) * ((kPi / 2) / 1073741824.0);
@@ -88,8 +88,10 @@ class StellariumServerTest : public QObject {
       QTest::qWait(2);
     }
     QTRY_COMPARE(gotos.size(), 2);
-    QVERIFY(std::abs(gotos[0][0].toDouble() - 1.0) < 1e-9 && std::abs(gotos[0][1].toDouble() - 0.5) < 1e-9);
-    QVERIFY(std::abs(gotos[1][0].toDouble() - 2.0) < 1e-9 && std::abs(gotos[1][1].toDouble() + 0.5) < 1e-9);
+    QVERIFY(std::abs(gotos[0][0].toDouble() - 1.0) < 1e-9 &&
+            std::abs(gotos[0][1].toDouble() - 0.5) < 1e-9);
+    QVERIFY(std::abs(gotos[1][0].toDouble() - 2.0) < 1e-9 &&
+            std::abs(gotos[1][1].toDouble() + 0.5) < 1e-9);
 
     const struct {
       const char* name;
@@ -120,7 +122,8 @@ class StellariumServerTest : public QObject {
     vv::StellariumServer second;
     QVERIFY(!second.listen(QHostAddress::LocalHost, server_.port()));
     QVERIFY(!second.isListening());
-    QVERIFY2(second.statusText().startsWith(QStringLiteral("port %1 on 127.0.0.1 not available: ").arg(server_.port())),
+    QVERIFY2(second.statusText().startsWith(
+                 QStringLiteral("port %1 on 127.0.0.1 not available: ").arg(server_.port())),
              qPrintable(second.statusText()));
   }
 };

@@ -10,12 +10,16 @@ class XmlRpcTest : public QObject {
   void callRoundTrip() {
     const QVariantMap message{{QStringLiteral("samp.mtype"), QStringLiteral("coord.pointAt.sky")},
                               {QStringLiteral("samp.params"),
-                               QVariantMap{{QStringLiteral("ra"), QStringLiteral("10.5")}, {QStringLiteral("dec"), QStringLiteral("-5 <&>")}}}};
-    const QVariantList params{QStringLiteral("key"), QVariantList{QStringLiteral("a"), QVariantMap()}, message};
+                               QVariantMap{{QStringLiteral("ra"), QStringLiteral("10.5")},
+                                           {QStringLiteral("dec"), QStringLiteral("-5 <&>")}}}};
+    const QVariantList params{QStringLiteral("key"),
+                              QVariantList{QStringLiteral("a"), QVariantMap()}, message};
     vv::XmlRpcCall call;
     QString error;
-    QVERIFY2(vv::xmlRpcCallFromBytes(vv::xmlRpcCallToBytes(QStringLiteral("samp.hub.notifyAll"), params), &call, &error),
-             qPrintable(error));
+    QVERIFY2(
+        vv::xmlRpcCallFromBytes(vv::xmlRpcCallToBytes(QStringLiteral("samp.hub.notifyAll"), params),
+                                &call, &error),
+        qPrintable(error));
     QCOMPARE(call.method, QStringLiteral("samp.hub.notifyAll"));
     QCOMPARE(call.params, params);
   }
@@ -42,7 +46,8 @@ class XmlRpcTest : public QObject {
     QCOMPARE(m.value(QStringLiteral("e")).typeId(), int(QMetaType::QVariantList));
     QCOMPARE(m.value(QStringLiteral("s")).typeId(), int(QMetaType::QString));
 
-    QVERIFY(vv::xmlRpcResponseFromBytes(vv::xmlRpcFaultToBytes(2, QStringLiteral("wrong private key")), &r, &error));
+    QVERIFY(vv::xmlRpcResponseFromBytes(
+        vv::xmlRpcFaultToBytes(2, QStringLiteral("wrong private key")), &r, &error));
     QVERIFY(r.fault);
     QCOMPARE(r.faultString, QStringLiteral("wrong private key"));
   }
@@ -52,21 +57,40 @@ class XmlRpcTest : public QObject {
     QTest::addColumn<QString>("error");
     QTest::newRow("empty") << QByteArray() << "line 1: Premature end of document.";
     QTest::newRow("not XML") << QByteArray("hello") << "line 1: Start tag expected.";
-    QTest::newRow("other root") << QByteArray("<methodResponse/>") << "line 1: <methodCall> expected, not <methodResponse>";
-    QTest::newRow("no method name") << QByteArray("<methodCall><methodName> </methodName></methodCall>") << "line 1: empty method name";
-    QTest::newRow("unclosed") << QByteArray("<methodCall><methodName>m</methodName><params>") << "line 1: Premature end of document.";
-    QTest::newRow("unknown value type") << QByteArray("<methodCall><methodName>m</methodName><params><param><value><base64>AA==</base64></value></param></params></methodCall>")
-                                        << "line 1: <base64> is not a value type SAMP uses";
-    QTest::newRow("member without value") << QByteArray("<methodCall><methodName>m</methodName><params><param><value><struct><member><name>a</name></member></struct></value></param></params></methodCall>")
-                                          << "line 1: <value> expected";
-    QTest::newRow("array without data") << QByteArray("<methodCall><methodName>m</methodName><params><param><value><array><value>x</value></array></value></param></params></methodCall>")
-                                        << "line 1: <data> expected, not <value>";
-    QTest::newRow("text between params") << QByteArray("<methodCall><methodName>m</methodName><params>junk</params></methodCall>")
-                                         << "line 1: unexpected text";
-    QTest::newRow("entity declaration") << QByteArray("<!DOCTYPE x [<!ENTITY a \"aaaa\">]><methodCall><methodName>&a;</methodName></methodCall>")
-                                        << "line 1: document type declarations are not accepted";
-    QTest::newRow("second root") << QByteArray("<methodCall><methodName>m</methodName></methodCall><methodCall/>")
-                                 << "line 1: Extra content at end of document.";
+    QTest::newRow("other root") << QByteArray("<methodResponse/>")
+                                << "line 1: <methodCall> expected, not <methodResponse>";
+    QTest::newRow("no method name")
+        << QByteArray("<methodCall><methodName> </methodName></methodCall>")
+        << "line 1: empty method name";
+    QTest::newRow("unclosed") << QByteArray("<methodCall><methodName>m</methodName><params>")
+                              << "line 1: Premature end of document.";
+    QTest::newRow("unknown value type")
+        << QByteArray(
+               "<methodCall><methodName>m</methodName><params><param><value><base64>AA==</base64></"
+               "value></param></params></methodCall>")
+        << "line 1: <base64> is not a value type SAMP uses";
+    QTest::newRow("member without value")
+        << QByteArray(
+               "<methodCall><methodName>m</"
+               "methodName><params><param><value><struct><member><name>a</name></member></struct></"
+               "value></param></params></methodCall>")
+        << "line 1: <value> expected";
+    QTest::newRow("array without data")
+        << QByteArray(
+               "<methodCall><methodName>m</methodName><params><param><value><array><value>x</"
+               "value></array></value></param></params></methodCall>")
+        << "line 1: <data> expected, not <value>";
+    QTest::newRow("text between params")
+        << QByteArray("<methodCall><methodName>m</methodName><params>junk</params></methodCall>")
+        << "line 1: unexpected text";
+    QTest::newRow("entity declaration")
+        << QByteArray(
+               "<!DOCTYPE x [<!ENTITY a "
+               "\"aaaa\">]><methodCall><methodName>&a;</methodName></methodCall>")
+        << "line 1: document type declarations are not accepted";
+    QTest::newRow("second root")
+        << QByteArray("<methodCall><methodName>m</methodName></methodCall><methodCall/>")
+        << "line 1: Extra content at end of document.";
     QByteArray deep = "<methodCall><methodName>m</methodName><params><param>";
     for (int i = 0; i < 40; ++i) deep += "<value><array><data>";
     QTest::newRow("nested too deep") << deep << "line 1: values nested too deep";

@@ -31,7 +31,10 @@ inline std::vector<BadlyShownImage> badlyShownImages() {
   return {{"32-bit around 1e6", 32, 1.0e6, 400.0, {}},
           {"float below 1", -32, 0.02, 0.3, {}},
           {"narrow 16-bit", 16, 1000.0, 120.0, {}},
-          {"16-bit with BSCALE and BZERO", 16, -200.0, 60.0,
+          {"16-bit with BSCALE and BZERO",
+           16,
+           -200.0,
+           60.0,
            {fixedCard("BSCALE", "0.5"), fixedCard("BZERO", "-300.0")}}};
 }
 

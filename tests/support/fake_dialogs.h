@@ -65,8 +65,7 @@ class FakeDialogs : public DialogProvider {
     return answer;
   }
 
-  void message(QWidget*, const QString& caption, const QString& text,
-               MessageIcon icon) override {
+  void message(QWidget*, const QString& caption, const QString& text, MessageIcon icon) override {
     messages.push_back({caption, text, icon});
     if (onMessage) onMessage(messages.back());
   }

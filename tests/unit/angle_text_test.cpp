@@ -45,8 +45,8 @@ TEST(ParseNumber, AcceptsTheGrammarWithCorrectRounding) {
       {"2^53 + 1 ties to even", "9007199254740993", 9007199254740992.0},
       {"exact half between 1 and its successor ties to even",
        "1.00000000000000011102230246251565404236316680908203125", 1.0},
-      {"just above that half rounds up",
-       "1.00000000000000011102230246251565404236316680908203126", 1.0000000000000002},
+      {"just above that half rounds up", "1.00000000000000011102230246251565404236316680908203126",
+       1.0000000000000002},
       {"smallest normal", "2.2250738585072014e-308", 2.2250738585072014e-308},
       {"subnormal", "4.9406564584124654e-324", 4.9406564584124654e-324},
       {"overflow is infinity", "1e400", kInf},
@@ -236,8 +236,12 @@ TEST(TwoDigits, PadsOnlySingleCharacterTexts) {
     const char* expected;
   };
   const Case cases[] = {
-      {"zero", 0, "00"},      {"seven", 7, "07"},     {"ten", 10, "10"},
-      {"hundred", 100, "100"}, {"minus five", -5, "-5"}, {"minus twelve", -12, "-12"},
+      {"zero", 0, "00"},
+      {"seven", 7, "07"},
+      {"ten", 10, "10"},
+      {"hundred", 100, "100"},
+      {"minus five", -5, "-5"},
+      {"minus twelve", -12, "-12"},
       {"smallest int", -2147483647 - 1, "-2147483648"},
   };
   for (const Case& c : cases) EXPECT_EQ(twoDigits(c.value), c.expected) << c.name;
@@ -255,7 +259,7 @@ TEST(AngleDisplay, WritesEachFormAsDocumented) {
     char sep;
     const char* expected;
   };
-  const double nearly24h = hoursToRad(24 - 0.04 / 60);           // 0.04 min below 24 h
+  const double nearly24h = hoursToRad(24 - 0.04 / 60);            // 0.04 min below 24 h
   const double nearly24hSeconds = hoursToRad(24 - 0.004 / 3600);  // 0.004 s below 24 h
   const Case cases[] = {
       {"ra minutes 2h32m", raToMinutesText, hoursToRad(2 + 32.0 / 60), ':', " 2: 32.0"},
@@ -267,8 +271,7 @@ TEST(AngleDisplay, WritesEachFormAsDocumented) {
        " 1: 01.0"},
       {"ra minutes stays below the half", raToMinutesText, hoursToRad(1 + 0.94 / 60), ':',
        " 1: 00.9"},
-      {"ra minutes hours cut to two characters", raToMinutesText, hoursToRad(123), ':',
-       "12: 00.0"},
+      {"ra minutes hours cut to two characters", raToMinutesText, hoursToRad(123), ':', "12: 00.0"},
       {"ra minutes other separator", raToMinutesText, hoursToRad(5.5), 'h', " 5h 30.0"},
       {"dec minutes +89d16m", decToMinutesText, degToRad(89 + 16.0 / 60), ':', "+89: 16"},
       {"dec minutes -5d30m", decToMinutesText, degToRad(-5.5), ':', "-5: 30"},
@@ -288,8 +291,8 @@ TEST(AngleDisplay, WritesEachFormAsDocumented) {
        "+89d 16  00.0"},
       {"dec seconds -5d30m with d", decToSecondsText, degToRad(-5.5), 'd', "- 5d 30  00.0"},
       {"dec seconds zero with d", decToSecondsText, 0.0, 'd', "+ 0d 00  00.0"},
-      {"dec seconds rounds into the next minute", decToSecondsText,
-       degToRad(10 + 59.96 / 3600), 'd', "+10d 01  00.0"},
+      {"dec seconds rounds into the next minute", decToSecondsText, degToRad(10 + 59.96 / 3600),
+       'd', "+10d 01  00.0"},
       {"dec seconds degrees cut to five characters", decToSecondsText, degToRad(123456), 'd',
        "+12345d 00  00.0"},
   };
@@ -298,8 +301,7 @@ TEST(AngleDisplay, WritesEachFormAsDocumented) {
 
 TEST(AngleDisplay, NonFiniteAnglesGiveATextAndNoFault) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const Display routines[] = {raToMinutesText, decToMinutesText, raToSecondsText,
-                              decToSecondsText};
+  const Display routines[] = {raToMinutesText, decToMinutesText, raToSecondsText, decToSecondsText};
   for (Display r : routines) {
     EXPECT_FALSE(r(nan, ':').empty());
     EXPECT_FALSE(r(kInf, ':').empty());

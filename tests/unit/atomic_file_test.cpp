@@ -54,7 +54,8 @@ class AtomicFileTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  static bool write(const std::string& target, const std::string& text, std::string* error = nullptr) {
+  static bool write(const std::string& target, const std::string& text,
+                    std::string* error = nullptr) {
     AtomicFile f(target);
     f.write(text.data(), text.size());
     const bool ok = f.commit();
@@ -109,7 +110,8 @@ TEST_F(AtomicFileTest, PrepareProcessReadsTheUmaskOnce) {
   }
   int ws = 0;
   ASSERT_EQ(waitpid(pid, &ws, 0), pid);
-  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << "mode " << std::oct << modeOf(path("prepared"));
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0)
+      << "mode " << std::oct << modeOf(path("prepared"));
 }
 
 TEST_F(AtomicFileTest, TargetsThatMayNotBeReplacedAreRefusedAndKept) {
@@ -148,8 +150,8 @@ TEST_F(AtomicFileTest, TargetsThatMayNotBeReplacedAreRefusedAndKept) {
 TEST_F(AtomicFileTest, ASymbolicLinkIsWrittenThroughToTheFileItNames) {
   fs::create_directory(path("real"));
   put(path("real/file"), "old", 0600);
-  fs::create_symlink("real/file", path("link"));             // relative
-  fs::create_symlink(path("link"), path("link-to-link"));    // absolute, to a link
+  fs::create_symlink("real/file", path("link"));           // relative
+  fs::create_symlink(path("link"), path("link-to-link"));  // absolute, to a link
   ASSERT_TRUE(write(path("link-to-link"), "new"));
   EXPECT_TRUE(fs::is_symlink(path("link")));
   EXPECT_TRUE(fs::is_symlink(path("link-to-link")));
@@ -171,15 +173,16 @@ TEST_F(AtomicFileTest, ASymbolicLinkIsWrittenThroughToTheFileItNames) {
   std::string error;
   EXPECT_FALSE(write(path("loop-a"), "x", &error));
   EXPECT_EQ(error, "Too many levels of symbolic links");
-  EXPECT_EQ(std::vector<std::string>({"dangling", "link", "link-to-link", "loop-a", "loop-b", "real", "to-ro"}),
+  EXPECT_EQ(std::vector<std::string>(
+                {"dangling", "link", "link-to-link", "loop-a", "loop-b", "real", "to-ro"}),
             entries());
 }
 
 TEST_F(AtomicFileTest, TemporaryFilesOfEndedWritersGoThoseOfLiveOnesStay) {
   const pid_t ended = endedProcess();
   const std::string stale = tempOf("out.bmp", ended);
-  const std::string live = tempOf("other.fits", getppid());   // a running process
-  const std::string own = tempOf("mine", getpid());           // this one's, maybe in another thread
+  const std::string live = tempOf("other.fits", getppid());  // a running process
+  const std::string own = tempOf("mine", getpid());          // this one's, maybe in another thread
   std::ofstream(path(".notes.1-AbC123.txt")) << "not a temporary file";
   std::ofstream(path("out.bmp." + std::to_string(ended) + "-AbC123.vvpart")) << "no leading dot";
   ASSERT_TRUE(write(path("out.bmp"), "picture"));

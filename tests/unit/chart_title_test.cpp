@@ -54,11 +54,12 @@ TEST(ChartTitle, NorthAndMirrorAndWhatTheHeaderLacks) {
     const char* northLine;
   };
   const Case cases[] = {
-      {"mirrored", {1, 0, 0, 1},
-       "North up, east 90\u00B0 clockwise from it (mirrored)"},
-      {"turned 30 degrees", {-c, s, s, c},
+      {"mirrored", {1, 0, 0, 1}, "North up, east 90\u00B0 clockwise from it (mirrored)"},
+      {"turned 30 degrees",
+       {-c, s, s, c},
        "North 30.0\u00B0 clockwise from up, east 90\u00B0 anticlockwise from it"},
-      {"turned -30 degrees", {-c, -s, -s, c},
+      {"turned -30 degrees",
+       {-c, -s, -s, c},
        "North 30.0\u00B0 anticlockwise from up, east 90\u00B0 anticlockwise from it"},
   };
   for (const Case& k : cases) {

@@ -29,10 +29,10 @@ namespace vv {
 namespace {
 
 using test::card;
+using test::FakeViewerControls;
 using test::fixedCard;
 using test::imageFile;
 using test::imageHeader;
-using test::FakeViewerControls;
 using Kind = ConversionOutcome::Kind;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -89,24 +89,52 @@ TEST_F(ConvertTest, SamplesScaleAsTheRenderingDoes) {
     std::vector<int> expected;
   };
   const Case cases[] = {
-      {"16-bit with BZERO 32768", 16, {-32768, 32767, 0}, {fixedCard("BZERO", 32768)}, false,
+      {"16-bit with BZERO 32768",
+       16,
+       {-32768, 32767, 0},
+       {fixedCard("BZERO", 32768)},
+       false,
        {0, 255, 128}},
-      {"halves to even", 16, {1, 3, 5}, {fixedCard("DATAMIN", 0), fixedCard("DATAMAX", 512)}, true,
+      {"halves to even",
+       16,
+       {1, 3, 5},
+       {fixedCard("DATAMIN", 0), fixedCard("DATAMAX", 512)},
+       true,
        {0, 2, 2}},
       {"-32 without DATAMIN uses 0..65535", -32, {127, 128, 65535}, {}, true, {0, 1, 255}},
-      {"DATAMIN 100 DATAMAX 356", 16, {100, 200, 356, 50}, {fixedCard("DATAMIN", 100),
-       fixedCard("DATAMAX", 356)}, true, {0, 100, 255, 0}},
-      {"DATAMIN/DATAMAX unused when not ticked", 16, {200}, {fixedCard("DATAMIN", 100),
-       fixedCard("DATAMAX", 356)}, false, {1}},
-      {"32-bit uses the rendering's rule", 32, {-1, 32768, 65535, 2147483647}, {}, true,
+      {"DATAMIN 100 DATAMAX 356",
+       16,
+       {100, 200, 356, 50},
+       {fixedCard("DATAMIN", 100), fixedCard("DATAMAX", 356)},
+       true,
+       {0, 100, 255, 0}},
+      {"DATAMIN/DATAMAX unused when not ticked",
+       16,
+       {200},
+       {fixedCard("DATAMIN", 100), fixedCard("DATAMAX", 356)},
+       false,
+       {1}},
+      {"32-bit uses the rendering's rule",
+       32,
+       {-1, 32768, 65535, 2147483647},
+       {},
+       true,
        {0, 128, 255, 255}},
       {"-64", -64, {-1e300, 255.99, 1e300}, {}, true, {0, 1, 255}},
       {"NaN gives 0", -32, {kNaN, 65535}, {}, true, {0, 255}},
       {"-64 NaN gives 0", -64, {kNaN, 65535}, {}, true, {0, 255}},
-      {"DATAMIN equal to DATAMAX computes with low + 1", 16, {99, 100, 101},
-       {fixedCard("DATAMIN", 100), fixedCard("DATAMAX", 100)}, true, {0, 0, 255}},
-      {"a slash in columns 11-30 ends the value", 16, {12, 13},
-       {card("DATAMIN", "12/5"), fixedCard("DATAMAX", 268)}, true, {0, 1}},
+      {"DATAMIN equal to DATAMAX computes with low + 1",
+       16,
+       {99, 100, 101},
+       {fixedCard("DATAMIN", 100), fixedCard("DATAMAX", 100)},
+       true,
+       {0, 0, 255}},
+      {"a slash in columns 11-30 ends the value",
+       16,
+       {12, 13},
+       {card("DATAMIN", "12/5"), fixedCard("DATAMAX", 268)},
+       true,
+       {0, 1}},
   };
   for (const Case& c : cases) {
     controls.use_datamin = c.useDatamin;
@@ -123,12 +151,12 @@ TEST_F(ConvertTest, SamplesScaleAsTheRenderingDoes) {
 
 TEST_F(ConvertTest, CardsAreRewritten) {
   controls.use_datamin = false;
-  const std::string source = file(imageFile(
-      16, 2, 1, {0, 0},
-      {fixedCard("BZERO", 32768) , card("DATAMIN = -1234 / lowest"), fixedCard("DATAMAX", 65535),
-       card("SWMOD   = 'tile compression' / how"), fixedCard("BSCALE", 1),
-       card("CHECKSUM= 'hcHjjc9ghcEghc9g'   / HDU checksum"), fixedCard("DATASUM", "'1234'"),
-       fixedCard("BLANK", -32768)}));
+  const std::string source =
+      file(imageFile(16, 2, 1, {0, 0},
+                     {fixedCard("BZERO", 32768), card("DATAMIN = -1234 / lowest"),
+                      fixedCard("DATAMAX", 65535), card("SWMOD   = 'tile compression' / how"),
+                      fixedCard("BSCALE", 1), card("CHECKSUM= 'hcHjjc9ghcEghc9g'   / HDU checksum"),
+                      fixedCard("DATASUM", "'1234'"), fixedCard("BLANK", -32768)}));
   ASSERT_EQ(convert(source).kind, Kind::converted);
   const std::string out = readAll(target);
   EXPECT_EQ(cardOf(out, "BITPIX"), fixedCard("BITPIX", 8));
@@ -140,7 +168,8 @@ TEST_F(ConvertTest, CardsAreRewritten) {
   EXPECT_EQ(cardOf(out, "SWMOD"), card("SWMOD   ="));
   EXPECT_EQ(cardOf(out, "BSCALE"), fixedCard("BSCALE", "1.0"));
   // What describes the source's data goes, the header keeping its length.
-  for (const char* gone : {"CHECKSUM", "DATASUM", "BLANK"}) EXPECT_EQ(cardOf(out, gone), "") << gone;
+  for (const char* gone : {"CHECKSUM", "DATASUM", "BLANK"})
+    EXPECT_EQ(cardOf(out, gone), "") << gone;
   EXPECT_EQ(out.substr(10 * 80, 3 * 80), std::string(3 * 80, ' '));
   EXPECT_EQ(cardOf(out, "NAXIS1"), fixedCard("NAXIS1", 2));
   EXPECT_EQ(out.size(), 2 * 2880u);
@@ -148,10 +177,10 @@ TEST_F(ConvertTest, CardsAreRewritten) {
 
 TEST_F(ConvertTest, FreeFormatBitpixReadsEightAfterwards) {
   // Value in columns 11-12: blanking only 28-29 would leave "16 ... 8".
-  const std::string source = file(test::header({card("SIMPLE  =                    T"),
-                                                card("BITPIX", "16"), fixedCard("NAXIS", 2),
-                                                fixedCard("NAXIS1", 1), fixedCard("NAXIS2", 1)}) +
-                                  test::padToBlock(test::samples(16, {65535 / 2}), '\0'));
+  const std::string source =
+      file(test::header({card("SIMPLE  =                    T"), card("BITPIX", "16"),
+                         fixedCard("NAXIS", 2), fixedCard("NAXIS1", 1), fixedCard("NAXIS2", 1)}) +
+           test::padToBlock(test::samples(16, {65535 / 2}), '\0'));
   ASSERT_EQ(convert(source).kind, Kind::converted);
   EXPECT_EQ(cardOf(readAll(target), "BITPIX"), card("BITPIX  =                    8"));
   FitsState scanned;
@@ -180,16 +209,18 @@ TEST_F(ConvertTest, HeaderFillFollowsTheSourceBlocks) {
     const std::string out = readAll(target);
     ASSERT_EQ(out.size(), (c.headerBlocks + 1) * 2880) << c.name;
     EXPECT_EQ(out.substr(end, 2880 * c.headerBlocks - end),
-              bytes.substr(end, 2880 * c.headerBlocks - end)) << c.name;
+              bytes.substr(end, 2880 * c.headerBlocks - end))
+        << c.name;
     EXPECT_EQ(static_cast<unsigned char>(out[2880 * c.headerBlocks + 2]), 255) << c.name;
   }
 }
 
 TEST_F(ConvertTest, CardStartingWithEndEndsTheHeader) {
-  const std::string bytes = test::padToBlock(
-      test::cards({fixedCard("SIMPLE", "T"), fixedCard("BITPIX", -32), fixedCard("NAXIS", 2),
-                   fixedCard("NAXIS1", 1), fixedCard("NAXIS2", 1), card("ENDTIME = 5"),
-                   fixedCard("BITPIX", 8)})) +
+  const std::string bytes =
+      test::padToBlock(
+          test::cards({fixedCard("SIMPLE", "T"), fixedCard("BITPIX", -32), fixedCard("NAXIS", 2),
+                       fixedCard("NAXIS1", 1), fixedCard("NAXIS2", 1), card("ENDTIME = 5"),
+                       fixedCard("BITPIX", 8)})) +
       test::padToBlock(test::samples(-32, {65535}), '\0');
   ASSERT_EQ(convert(file(bytes)).kind, Kind::converted);
   EXPECT_EQ(static_cast<unsigned char>(data()[0]), 255);
@@ -213,11 +244,12 @@ TEST_F(ConvertTest, ThreeAxesWriteTheFirstPlaneAsTwoAxes) {
 // digit of the old value stays.
 TEST_F(ConvertTest, FreeFormatValuesReadWholeAndRewriteClean) {
   controls.use_datamin = true;
-  const std::string source = file(test::header(
-      {fixedCard("SIMPLE", "T"), card("BITPIX  = 16 / bits"), fixedCard("NAXIS", 2),
-       fixedCard("NAXIS1", 2), fixedCard("NAXIS2", 1), card("DATAMIN = -0.0 / lowest"),
-       card("DATAMAX =                     1000"), card("BZERO   = 1.0E+00 / offset")}) +
-      test::padToBlock(test::samples(16, {999, 499}), '\0'));
+  const std::string source =
+      file(test::header(
+               {fixedCard("SIMPLE", "T"), card("BITPIX  = 16 / bits"), fixedCard("NAXIS", 2),
+                fixedCard("NAXIS1", 2), fixedCard("NAXIS2", 1), card("DATAMIN = -0.0 / lowest"),
+                card("DATAMAX =                     1000"), card("BZERO   = 1.0E+00 / offset")}) +
+           test::padToBlock(test::samples(16, {999, 499}), '\0'));
   ASSERT_EQ(convert(source).kind, Kind::converted);
   const std::string out = readAll(target);
   EXPECT_EQ(cardOf(out, "BITPIX"), card("BITPIX  =                    8 / bits"));
@@ -231,7 +263,8 @@ TEST_F(ConvertTest, FreeFormatValuesReadWholeAndRewriteClean) {
 TEST_F(ConvertTest, AdjustAppliesTheScrollPositions) {
   controls.background_position = 10;
   controls.brightness_position = 50;
-  const std::string source = file(imageFile(16, 3, 1, {6554, 19661, 32767}, {fixedCard("BZERO", 1)}));
+  const std::string source =
+      file(imageFile(16, 3, 1, {6554, 19661, 32767}, {fixedCard("BZERO", 1)}));
   ASSERT_EQ(convert(source, true).kind, Kind::converted);
   EXPECT_EQ(data().substr(0, 3), std::string("\0\x80\xff", 3));
   EXPECT_EQ(state.displayRange.low, 0) << "DisplayRange is left alone";
@@ -302,8 +335,7 @@ TEST_F(ConvertTest, Refusals) {
       {"8-bit", imageFile(8, 2, 1, {1, 2}), "Already an 8 bit FITS file !"},
       {"16-bit one wider than 20000", imageHeader(16, 20001, 1), "Too large FITS file !"},
       {"-64 wider than 5000", imageHeader(-64, 5001, 1), "Too large FITS file !"},
-      {"no END card", test::cards({fixedCard("BITPIX", 16), fixedCard("NAXIS1", 1)}),
-       kNoEndCard},
+      {"no END card", test::cards({fixedCard("BITPIX", 16), fixedCard("NAXIS1", 1)}), kNoEndCard},
       {"no BITPIX card",
        test::header({fixedCard("NAXIS", 2), fixedCard("NAXIS1", 1), fixedCard("NAXIS2", 1)}),
        kNoBitpixCard},
@@ -365,8 +397,8 @@ TEST_F(ConvertTest, LargeImagesConvertSampleForSample) {
     int bitpix, width, height;
     int extraCards;  // 31 more make the header two blocks long
   };
-  const Case cases[] = {{16, 3000, 1500, 0}, {16, 4099, 1031, 31}, {-32, 2001, 1100, 0},
-                        {-64, 1000, 1101, 31}};
+  const Case cases[] = {
+      {16, 3000, 1500, 0}, {16, 4099, 1031, 31}, {-32, 2001, 1100, 0}, {-64, 1000, 1101, 31}};
   controls.use_datamin = true;
   for (const Case& c : cases) {
     SCOPED_TRACE("BITPIX " + std::to_string(c.bitpix) + ", " + std::to_string(c.width) + " x " +
@@ -386,8 +418,8 @@ TEST_F(ConvertTest, LargeImagesConvertSampleForSample) {
     ASSERT_TRUE(reader);
     const std::size_t headerBytes = c.extraCards > 0 ? 5760 : 2880;
     const std::size_t rowBytes = static_cast<std::size_t>(std::abs(c.bitpix) / 8) * c.width;
-    ASSERT_TRUE(rowsSuitParallel(RowSpan{reader->descriptor(), headerBytes, c.width, c.height,
-                                         rowBytes}))
+    ASSERT_TRUE(
+        rowsSuitParallel(RowSpan{reader->descriptor(), headerBytes, c.width, c.height, rowBytes}))
         << "the image is meant to take the threaded path";
 
     const ConversionOutcome out = convert(source);

@@ -23,8 +23,8 @@ TEST(DisplayScaleNames, RoundTripAndRejectOthers) {
   for (const ScaleLimits l : {ScaleLimits::standard, ScaleLimits::minmax, ScaleLimits::zscale,
                               ScaleLimits::percentile995, ScaleLimits::percentile999})
     EXPECT_EQ(scaleLimitsFromName(scaleLimitsName(l)), l) << scaleLimitsName(l);
-  for (const ScaleStretch s : {ScaleStretch::linear, ScaleStretch::log, ScaleStretch::sqrt,
-                               ScaleStretch::asinh})
+  for (const ScaleStretch s :
+       {ScaleStretch::linear, ScaleStretch::log, ScaleStretch::sqrt, ScaleStretch::asinh})
     EXPECT_EQ(scaleStretchFromName(scaleStretchName(s)), s) << scaleStretchName(s);
   EXPECT_STREQ(scaleLimitsName(ScaleLimits::percentile995), "p99.5");
   for (const char* bad : {"", "ZSCALE", "p99", "minmax ", "99.5"})
@@ -32,7 +32,8 @@ TEST(DisplayScaleNames, RoundTripAndRejectOthers) {
   EXPECT_FALSE(scaleStretchFromName("Log"));
   EXPECT_EQ(rgbFromHex("FF8000"), (Rgb{255, 128, 0}));
   EXPECT_EQ(rgbToHex(Rgb{255, 128, 0}), "ff8000");
-  for (const char* bad : {"ff800", "ff80000", "gg0000", "#ff800"}) EXPECT_FALSE(rgbFromHex(bad)) << bad;
+  for (const char* bad : {"ff800", "ff80000", "gg0000", "#ff800"})
+    EXPECT_FALSE(rgbFromHex(bad)) << bad;
   EXPECT_TRUE(DisplayScale{}.isStandard());
   DisplayScale red;
   red.nanColour = Rgb{255, 0, 0};
@@ -64,15 +65,16 @@ TEST(AdjustValueLimits, BarsMoveTheEndsByShareOfTheWidth) {
 }
 
 TEST(StretchFraction, EndsAndShape) {
-  for (const ScaleStretch s : {ScaleStretch::linear, ScaleStretch::log, ScaleStretch::sqrt,
-                               ScaleStretch::asinh}) {
+  for (const ScaleStretch s :
+       {ScaleStretch::linear, ScaleStretch::log, ScaleStretch::sqrt, ScaleStretch::asinh}) {
     EXPECT_NEAR(stretchFraction(s, 0.0), 0.0, 1e-12) << scaleStretchName(s);
     EXPECT_NEAR(stretchFraction(s, 1.0), 1.0, 1e-9) << scaleStretchName(s);
     for (double t = 0; t < 1; t += 0.01)
       EXPECT_LT(stretchFraction(s, t), stretchFraction(s, t + 0.01)) << scaleStretchName(s) << t;
   }
   EXPECT_DOUBLE_EQ(stretchFraction(ScaleStretch::sqrt, 0.25), 0.5);
-  EXPECT_NEAR(stretchFraction(ScaleStretch::log, 0.009), std::log10(10.0) / std::log10(1001.0), 1e-9);
+  EXPECT_NEAR(stretchFraction(ScaleStretch::log, 0.009), std::log10(10.0) / std::log10(1001.0),
+              1e-9);
   EXPECT_NEAR(stretchFraction(ScaleStretch::asinh, 0.1), std::asinh(1.0) / std::asinh(10.0), 1e-12);
 }
 
@@ -115,8 +117,8 @@ class LimitsTest : public ::testing::Test {
  protected:
   ValueLimits limitsOf(ScaleLimits rule, int bitpix, int w, int h, const std::vector<double>& v,
                        const std::vector<std::string>& cards = {}) {
-    const std::string path = dir.write("f" + std::to_string(files++) + ".fits",
-                                       imageFile(bitpix, w, h, v, cards));
+    const std::string path =
+        dir.write("f" + std::to_string(files++) + ".fits", imageFile(bitpix, w, h, v, cards));
     const int fd = ::open(path.c_str(), O_RDONLY);
     EXPECT_GE(fd, 0);
     // Headers of these files are one block.
@@ -157,8 +159,8 @@ TEST_F(LimitsTest, PhysicalValuesWithoutNan) {
   EXPECT_DOUBLE_EQ(s.low, 990);
   EXPECT_DOUBLE_EQ(s.high, 1025);
   // A negative BSCALE turns the order of the stored values.
-  const ValueLimits n = limitsOf(ScaleLimits::minmax, 32, 2, 2, {-4, 0, 7, 10},
-                                 {fixedCard("BSCALE", "-1.0")});
+  const ValueLimits n =
+      limitsOf(ScaleLimits::minmax, 32, 2, 2, {-4, 0, 7, 10}, {fixedCard("BSCALE", "-1.0")});
   EXPECT_DOUBLE_EQ(n.low, -10);
   EXPECT_DOUBLE_EQ(n.high, 4);
   // Only NaN: the neutral pair.
@@ -202,8 +204,10 @@ TEST_F(ScaledLoadTest, EveryChosenLimitUsesMostOfTheGreyRange) {
           << image.name << ", " << scaleLimitsName(rule) << ": grey " << s.p5 << ".." << s.p95
           << ", clipped " << s.clipped;
       EXPECT_EQ(controls.background_position, 0) << image.name;
-      EXPECT_GE(state.scaledLow, image.base - image.width * 0.02) << image.name << scaleLimitsName(rule);
-      EXPECT_LE(state.scaledHigh, image.base + image.width * 1.06) << image.name << scaleLimitsName(rule);
+      EXPECT_GE(state.scaledLow, image.base - image.width * 0.02)
+          << image.name << scaleLimitsName(rule);
+      EXPECT_LE(state.scaledHigh, image.base + image.width * 1.06)
+          << image.name << scaleLimitsName(rule);
     }
   }
 }

@@ -26,7 +26,8 @@ inline std::vector<std::string> plateSolutionCards(const std::string& path) {
   if (!in) throw std::runtime_error("missing test data: " + path);
   std::vector<std::string> list;
   for (std::string line; std::getline(in, line);) {
-    if (line.size() != 80) throw std::runtime_error("not an 80-column card in " + path + ": " + line);
+    if (line.size() != 80)
+      throw std::runtime_error("not an 80-column card in " + path + ": " + line);
     list.push_back(line);
   }
   if (list.empty()) throw std::runtime_error("no cards in " + path);
@@ -36,9 +37,9 @@ inline std::vector<std::string> plateSolutionCards(const std::string& path) {
 // The whole header, END and padding included.
 inline std::string dssCutOutHeader(const std::string& hdrPath) {
   std::vector<std::string> list = {
-      card("SIMPLE", "                   T"),  card("BITPIX", "                  16"),
-      card("NAXIS", "                   2"),   card("NAXIS1", "                 352"),
-      card("NAXIS2", "                 352"),  card("OBJECT", "'XE198 cut-out'"),
+      card("SIMPLE", "                   T"), card("BITPIX", "                  16"),
+      card("NAXIS", "                   2"),  card("NAXIS1", "                 352"),
+      card("NAXIS2", "                 352"), card("OBJECT", "'XE198 cut-out'"),
       card("ORIGIN", "'STScI-STEI'"),
   };
   for (std::string& c : plateSolutionCards(hdrPath)) list.push_back(std::move(c));

@@ -28,8 +28,8 @@ std::string plateSolutionPath() {
 }
 
 double separation(SkyPosition a, SkyPosition b) {
-  const double c = std::sin(a.dec) * std::sin(b.dec) +
-                   std::cos(a.dec) * std::cos(b.dec) * std::cos(a.ra - b.ra);
+  const double c =
+      std::sin(a.dec) * std::sin(b.dec) + std::cos(a.dec) * std::cos(b.dec) * std::cos(a.ra - b.ra);
   const double s = std::hypot(std::cos(b.dec) * std::sin(a.ra - b.ra),
                               std::cos(a.dec) * std::sin(b.dec) -
                                   std::sin(a.dec) * std::cos(b.dec) * std::cos(a.ra - b.ra));

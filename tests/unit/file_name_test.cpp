@@ -19,7 +19,8 @@ TEST(FileName, ChartNameReplacesTheExtension) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(chartNameOf(c.path), c.chart) << c.path;
-    EXPECT_EQ(bmpNameOf(c.path), std::string(c.chart).replace(std::string(c.chart).size() - 4, 4, ".bmp"))
+    EXPECT_EQ(bmpNameOf(c.path),
+              std::string(c.chart).replace(std::string(c.chart).size() - 4, 4, ".bmp"))
         << c.path;
   }
 }

@@ -146,17 +146,17 @@ TEST(FitsReaderOpen, DecodesGzipAndImageExtensions) {
   const std::string empty = test::header(
       {card("SIMPLE  =                    T"), card("BITPIX  =                    8"),
        card("NAXIS   =                    0"), card("EXTEND  =                    T")});
-  const std::string image = test::header(
-      {card("XTENSION= 'IMAGE   '"), card("BITPIX  =                   16"),
-       card("NAXIS   =                    2"), card("NAXIS1  =                    3"),
-       card("NAXIS2  =                    2"), card("PCOUNT  =                    0"),
-       card("GCOUNT  =                    1"), card("OBJECT  = 'M31     '")});
-  const std::string table = test::header(
-      {card("XTENSION= 'BINTABLE'"), card("BITPIX  =                    8"),
-       card("NAXIS   =                    2"), card("NAXIS1  =                    4"),
-       card("NAXIS2  =                    1"), card("PCOUNT  =                    0"),
-       card("GCOUNT  =                    1"), card("TFIELDS =                    1"),
-       card("TFORM1  = 'J       '")}) +
+  const std::string image =
+      test::header({card("XTENSION= 'IMAGE   '"), card("BITPIX  =                   16"),
+                    card("NAXIS   =                    2"), card("NAXIS1  =                    3"),
+                    card("NAXIS2  =                    2"), card("PCOUNT  =                    0"),
+                    card("GCOUNT  =                    1"), card("OBJECT  = 'M31     '")});
+  const std::string table =
+      test::header({card("XTENSION= 'BINTABLE'"), card("BITPIX  =                    8"),
+                    card("NAXIS   =                    2"), card("NAXIS1  =                    4"),
+                    card("NAXIS2  =                    1"), card("PCOUNT  =                    0"),
+                    card("GCOUNT  =                    1"), card("TFIELDS =                    1"),
+                    card("TFORM1  = 'J       '")}) +
       test::padToBlock(std::string(4, '\1'), '\0');
   const std::string gz = gzipped(plain);
 
@@ -168,8 +168,8 @@ TEST(FitsReaderOpen, DecodesGzipAndImageExtensions) {
   EXPECT_EQ(readWhole(*reader), plain) << "the inflated bytes as they are";
   EXPECT_EQ(failure, "");
 
-  reader = FitsReader::open(dir.write("two members.fits.gz", gzipped(plain.substr(0, 100)) +
-                                                               gzipped(plain.substr(100))));
+  reader = FitsReader::open(
+      dir.write("two members.fits.gz", gzipped(plain.substr(0, 100)) + gzipped(plain.substr(100))));
   ASSERT_TRUE(reader);
   EXPECT_EQ(readWhole(*reader), plain) << "gzip members one after the other";
 
@@ -191,7 +191,8 @@ TEST(FitsReaderOpen, DecodesGzipAndImageExtensions) {
   const Refused refused[] = {
       {"table only", empty + table, kNoImageInFile},
       {"primary without image alone", empty, kNoImageInFile},
-      {"damaged gzip", gz.substr(0, gz.size() / 2) + std::string(50, '\x55'), kErrorLoadingFitsFile},
+      {"damaged gzip", gz.substr(0, gz.size() / 2) + std::string(50, '\x55'),
+       kErrorLoadingFitsFile},
       {"gzip signature alone", "\x1f\x8b", kErrorLoadingFitsFile},
       {"extension cut short", empty + image.substr(0, 500), kErrorLoadingFitsFile},
   };

@@ -26,9 +26,7 @@ std::vector<Pixel> linePixels(int x0, int y0, int x1, int y1) {
 // A picture that paints what the lines paint, and remembers its pen.
 class RecordingCanvas : public LineCanvas {
  public:
-  void setPenColour(unsigned char r, unsigned char g, unsigned char b) override {
-    pen = {r, g, b};
-  }
+  void setPenColour(unsigned char r, unsigned char g, unsigned char b) override { pen = {r, g, b}; }
   void moveTo(int x, int y) override { at = {x, y}; }
   void lineTo(int x, int y) override {
     ++lines;
@@ -72,11 +70,14 @@ TEST(ForEachLinePixel, PaintsTheStartButNotTheEnd) {
       {"shallow, tie goes towards the end", 0, 0, 4, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
       {"the same line backwards", 4, 1, 0, 0, {{4, 1}, {3, 1}, {2, 0}, {1, 0}}},
       {"steep", 0, 0, 1, 3, {{0, 0}, {0, 1}, {1, 2}}},
-      {"at the int limits", INT_MAX - 2, INT_MIN, INT_MAX, INT_MIN + 1,
+      {"at the int limits",
+       INT_MAX - 2,
+       INT_MIN,
+       INT_MAX,
+       INT_MIN + 1,
        {{INT_MAX - 2, INT_MIN}, {INT_MAX - 1, INT_MIN + 1}}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(linePixels(c.x0, c.y0, c.x1, c.y1), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(linePixels(c.x0, c.y0, c.x1, c.y1), c.expected) << c.name;
 }
 
 // Every line between points of a small square: one pixel per step of the
@@ -207,8 +208,8 @@ TEST(DrawNorthArrow, CornerPointsForSouthAndWest) {
 }
 
 TEST(DrawNorthArrow, NonFiniteAngleDrawsNothing) {
-  for (double angle : {std::numeric_limits<double>::quiet_NaN(),
-                       std::numeric_limits<double>::infinity()}) {
+  for (double angle :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     RecordingCanvas canvas;
     drawNorthArrow(canvas, angle);
     EXPECT_EQ(canvas.lines, 0) << angle;

@@ -141,7 +141,8 @@ TEST(Overlay, MeridiansConvergeAtThePole) {
     ++meridians;
     double nearest = 1e9;
     for (const auto& piece : line.pieces)
-      for (const PicturePoint& q : piece) nearest = std::min(nearest, std::hypot(q.x - p.x, q.y - p.y));
+      for (const PicturePoint& q : piece)
+        nearest = std::min(nearest, std::hypot(q.x - p.x, q.y - p.y));
     EXPECT_LT(nearest, 1e-3) << line.label;
   }
   EXPECT_EQ(meridians, 12);

@@ -60,7 +60,7 @@ TEST(WcsPixelToSky, ReferencePixelGivesTheReferencePosition) {
     double ra0Deg, dec0Deg;
   };
   const Case cases[] = {
-      {"equator", 10, 0},     {"north", 49.95, 41.5},   {"south", 300, -63.2},
+      {"equator", 10, 0},       {"north", 49.95, 41.5},          {"south", 300, -63.2},
       {"near pole", 123, 89.9}, {"zero right ascension", 0, 20}, {"near 360", 359.99, -5},
   };
   for (const Case& c : cases) {
@@ -186,15 +186,31 @@ TEST(WcsPixelToSky, RayThroughThePoleGivesPlusNinety) {
 // POSS-I plate XE198, published plate solution (AMDX/AMDY 1..13).
 DssPlateModel plateXe198() {
   DssPlateModel m;
-  m.amdx = {6.7240987715710E+01,  3.6605616579680E-01,  -1.3732674154580E+02,
-            -2.2170938540070E-05, -2.0113447317610E-05, -2.1108647953950E-05,
-            0.0,                  1.8223387505210E-06,  -9.7173567076310E-08,
-            2.3013465940930E-06,  -6.6734677147540E-08, 0.0,
+  m.amdx = {6.7240987715710E+01,
+            3.6605616579680E-01,
+            -1.3732674154580E+02,
+            -2.2170938540070E-05,
+            -2.0113447317610E-05,
+            -2.1108647953950E-05,
+            0.0,
+            1.8223387505210E-06,
+            -9.7173567076310E-08,
+            2.3013465940930E-06,
+            -6.6734677147540E-08,
+            0.0,
             0.0};
-  m.amdy = {6.7250690753980E+01,  -3.6679440186020E-01, -3.1235334956310E+02,
-            -3.5598357942100E-05, 2.4433823111370E-08,  4.3754127047740E-07,
-            0.0,                  2.0663931384810E-06,  2.9377276167040E-09,
-            2.0894436743940E-06,  -2.4710339600070E-08, 0.0,
+  m.amdy = {6.7250690753980E+01,
+            -3.6679440186020E-01,
+            -3.1235334956310E+02,
+            -3.5598357942100E-05,
+            2.4433823111370E-08,
+            4.3754127047740E-07,
+            0.0,
+            2.0663931384810E-06,
+            2.9377276167040E-09,
+            2.0894436743940E-06,
+            -2.4710339600070E-08,
+            0.0,
             0.0};
   m.ppo3 = 1.7747471555000E+05;
   m.ppo6 = 1.7747471555000E+05;
@@ -243,9 +259,8 @@ TEST(DssPixelToSky, DeprojectionAgreesWithTheVectorForm) {
       for (double y = 1; y <= 14000; y += 1009) {
         const double u = (175000 - (x - 0.5) * 25) / 1000;
         const double v = ((y - 0.5) * 25 - 175000) / 1000;
-        const SkyPosition want =
-            fromTangentPlane(m.plateCentreRa, m.plateCentreDec, 67.2 * u * kArcsec,
-                             67.2 * v * kArcsec);
+        const SkyPosition want = fromTangentPlane(m.plateCentreRa, m.plateCentreDec,
+                                                  67.2 * u * kArcsec, 67.2 * v * kArcsec);
         const SkyPosition got = dssPixelToSky(m, x, y);
         ASSERT_LT(separation(got, want), 1e-6 * kArcsec) << c.name << " at " << x << "," << y;
       }

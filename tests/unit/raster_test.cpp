@@ -23,11 +23,13 @@ TEST(Raster, RowsArePaddedAndStartBlack) {
     Raster r(c.width, c.height);
     EXPECT_EQ(r.stride(), c.stride) << c.width;
     EXPECT_EQ(r.byteSize(), c.stride * c.height) << c.width;
-    for (std::size_t i = 0; i < r.byteSize(); ++i) ASSERT_EQ(r.data()[i], 0) << c.width << " at " << i;
+    for (std::size_t i = 0; i < r.byteSize(); ++i)
+      ASSERT_EQ(r.data()[i], 0) << c.width << " at " << i;
     r.fill(200);
     for (int y = 0; y < c.height; ++y)
       for (std::size_t i = 0; i < r.stride(); ++i)
-        EXPECT_EQ(r.row(y)[i], i < 1u * c.width ? 200 : 0) << c.width << " row " << y << " byte " << i;
+        EXPECT_EQ(r.row(y)[i], i < 1u * c.width ? 200 : 0)
+            << c.width << " row " << y << " byte " << i;
   }
 }
 
@@ -63,7 +65,8 @@ TEST(Raster, BgrRowRepeatsEachGreyThreeTimesAndStopsAtTheRow) {
     for (int x = 0; x < width; ++x) r.setPixel(x, 1, static_cast<std::uint8_t>(40 + 23 * x));
     std::vector<std::uint8_t> bgr(3 * width + 1, 0xA5);
     r.bgrRow(1, bgr.data());
-    for (int i = 0; i < 3 * width; ++i) EXPECT_EQ(bgr[i], 40 + 23 * (i / 3)) << width << " at " << i;
+    for (int i = 0; i < 3 * width; ++i)
+      EXPECT_EQ(bgr[i], 40 + 23 * (i / 3)) << width << " at " << i;
     EXPECT_EQ(bgr[3 * width], 0xA5) << width << ": written past the row";
   }
 }
@@ -106,8 +109,8 @@ TEST(RasterCanvas, LineToPaintsTheStartNotTheEndAndClips) {
   canvas.moveTo(-3, 0);
   canvas.lineTo(4, 0);  // from outside: x 0..3 painted, 4 is the end
   canvas.moveTo(5, 2);
-  canvas.lineTo(5, 2);  // zero length: nothing
-  canvas.lineTo(2, 2);  // from the current point (5, 2): 5, 4, 3
+  canvas.lineTo(5, 2);   // zero length: nothing
+  canvas.lineTo(2, 2);   // from the current point (5, 2): 5, 4, 3
   canvas.lineTo(2, 40);  // runs out of the raster: (2, 2) only
   EXPECT_EQ(rowText(r, 0), "####..");
   EXPECT_EQ(rowText(r, 1), "......");

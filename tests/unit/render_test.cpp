@@ -24,10 +24,10 @@
 namespace vv {
 namespace {
 
+using test::FakeViewerControls;
 using test::fixedCard;
 using test::imageFile;
 using test::imageHeader;
-using test::FakeViewerControls;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -144,15 +144,17 @@ TEST(ScaledValue, RowsOfEveryLengthMatchTheOneSampleRule) {
     for (int n = 1; n <= 13; ++n) {
       std::vector<double> values;
       for (int j = 0; j < n; ++j)
-        values.push_back(c.bitpix == 8 ? (37 * j + 11) % 256
-                                       : (c.low + c.high) / 2 + (j * 97 % 23 - 11) * (c.high - c.low) / 20.0);
+        values.push_back(c.bitpix == 8
+                             ? (37 * j + 11) % 256
+                             : (c.low + c.high) / 2 + (j * 97 % 23 - 11) * (c.high - c.low) / 20.0);
       const std::string bytes = test::samples(c.bitpix, values);
       const auto* src = reinterpret_cast<const std::uint8_t*>(bytes.data());
       std::vector<std::uint8_t> grey(n + 1, 0xA5);
       scaler.scaleRow(src, n, grey.data());
       for (int j = 0; j < n; ++j) {
-        const int expected = c.bitpix > 0 ? scaleIntegerSample(static_cast<std::int64_t>(values[j]), s)
-                                          : scaleFloatSample(values[j], s);
+        const int expected = c.bitpix > 0
+                                 ? scaleIntegerSample(static_cast<std::int64_t>(values[j]), s)
+                                 : scaleFloatSample(values[j], s);
         EXPECT_EQ(grey[j], expected) << c.name << ", length " << n << ", sample " << j;
       }
       EXPECT_EQ(grey[n], 0xA5) << c.name << ", length " << n << ": written past the row";
@@ -349,11 +351,11 @@ TEST_F(LoadTest, SizeLimits) {
     bool refused;
   };
   const Case cases[] = {
-      {"8-bit 40000", 8, 40000, false},    {"8-bit 40001", 8, 40001, true},
-      {"16-bit 20000", 16, 20000, false},  {"16-bit 20001", 16, 20001, true},
-      {"32-bit 10000", 32, 10000, false},  {"32-bit 10001", 32, 10001, true},
-      {"-32 10000", -32, 10000, false},    {"-32 10001", -32, 10001, true},
-      {"-64 5000", -64, 5000, false},      {"-64 5001", -64, 5001, true},
+      {"8-bit 40000", 8, 40000, false},         {"8-bit 40001", 8, 40001, true},
+      {"16-bit 20000", 16, 20000, false},       {"16-bit 20001", 16, 20001, true},
+      {"32-bit 10000", 32, 10000, false},       {"32-bit 10001", 32, 10001, true},
+      {"-32 10000", -32, 10000, false},         {"-32 10001", -32, 10001, true},
+      {"-64 5000", -64, 5000, false},           {"-64 5001", -64, 5001, true},
       {"other bitpix 40000", 24, 40000, false}, {"bitpix 0, 40001", 0, 40001, true},
   };
   for (const Case& c : cases) {
@@ -420,7 +422,8 @@ TEST_F(LoadTest, FilesThatCannotBeLoaded) {
   };
   const Case cases[] = {
       {"missing file", (dir.path() / "missing.fits").string()},
-      {"header without END", file(test::cards({fixedCard("SIMPLE", "T"), fixedCard("BITPIX", 16)}))},
+      {"header without END",
+       file(test::cards({fixedCard("SIMPLE", "T"), fixedCard("BITPIX", 16)}))},
       {"empty file", file("")},
   };
   for (const Case& c : cases) {
@@ -463,8 +466,8 @@ TEST_F(LoadTest, NaNSamplesAreBlackAndCountInBinZero) {
 }
 
 TEST_F(LoadTest, DataminEqualToDatamax) {
-  const std::string path = file(imageFile(
-      16, 3, 1, {99, 100, 101}, {fixedCard("DATAMIN", 100), fixedCard("DATAMAX", 100)}));
+  const std::string path = file(
+      imageFile(16, 3, 1, {99, 100, 101}, {fixedCard("DATAMIN", 100), fixedCard("DATAMAX", 100)}));
   AutoRangeFitsImage(path, state, display, controls);
   EXPECT_EQ(display.beeps(), 0);
   EXPECT_EQ(state.histogram[0], 2);
@@ -519,12 +522,14 @@ TEST_F(LoadTest, HistogramOfEveryFormatCountsEachSampleOnce) {
   for (int bitpix : {8, 16, 32, -32, -64}) {
     const std::int32_t high = bitpix == 8 ? 255 : 65535;
     std::vector<double> values;
-    for (int k = 0; k < 21; ++k) values.push_back(bitpix == 8 ? k * 12 : (k - 10) * 3000 + 0.25 * (bitpix < 0));
+    for (int k = 0; k < 21; ++k)
+      values.push_back(bitpix == 8 ? k * 12 : (k - 10) * 3000 + 0.25 * (bitpix < 0));
     AutoRangeFitsImage(file(imageFile(bitpix, 7, 3, values)), state, display, controls);
     std::array<std::int32_t, 256> expected{};
     const SampleScaling s(0, high, 0);
     for (double v : values)
-      ++expected[bitpix > 0 ? scaleIntegerSample(static_cast<std::int64_t>(v), s) : scaleFloatSample(v, s)];
+      ++expected[bitpix > 0 ? scaleIntegerSample(static_cast<std::int64_t>(v), s)
+                            : scaleFloatSample(v, s)];
     for (int bin = 0; bin < 256; ++bin)
       EXPECT_EQ(state.histogram[bin], expected[bin]) << "BITPIX " << bitpix << ", bin " << bin;
   }
@@ -546,8 +551,8 @@ TEST_F(LoadTest, SurveyCutWithDataminShowsADarkSky) {
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 100; ++x) values[y * 100 + x] = 6400 + (x * 7 + y * 13) % 201;
   for (int i = 0; i < 20; ++i) values[i * 497 % 10000] = 7639;
-  const std::string path = file(imageFile(
-      16, 100, 100, values, {fixedCard("DATAMIN", 5593), fixedCard("DATAMAX", 28370)}));
+  const std::string path = file(
+      imageFile(16, 100, 100, values, {fixedCard("DATAMIN", 5593), fixedCard("DATAMAX", 28370)}));
   AutoRangeFitsImage(path, state, display, controls);
   EXPECT_EQ(controls.background_position, 4);
   EXPECT_EQ(controls.brightness_position, 73);
@@ -565,7 +570,6 @@ TEST_F(LoadTest, SurveyCutWithDataminShowsADarkSky) {
   }
   EXPECT_LT(sum / sky, 20) << "mean sky level";
 }
-
 
 // ------------------------------------------------- rows, threads, short files
 
@@ -593,11 +597,21 @@ Expected rowByRow(int bitpix, int width, int height, const std::string& data, Di
       const std::uint8_t* p = buffer.data() + static_cast<std::size_t>(x) * bytes;
       std::uint8_t g = 0;
       switch (bitpix) {
-        case 8: g = scaleIntegerSample(decodeUnsigned8(p), s); break;
-        case 16: g = scaleIntegerSample(decodeSigned16(p), s); break;
-        case 32: g = scaleIntegerSample(decodeSigned32(p), s); break;
-        case -32: g = scaleFloatSample(decodeFloat32(p), s); break;
-        default: g = scaleFloatSample(decodeFloat64(p), s); break;
+        case 8:
+          g = scaleIntegerSample(decodeUnsigned8(p), s);
+          break;
+        case 16:
+          g = scaleIntegerSample(decodeSigned16(p), s);
+          break;
+        case 32:
+          g = scaleIntegerSample(decodeSigned32(p), s);
+          break;
+        case -32:
+          g = scaleFloatSample(decodeFloat32(p), s);
+          break;
+        default:
+          g = scaleFloatSample(decodeFloat64(p), s);
+          break;
       }
       e.picture[static_cast<std::size_t>(height - 1 - i) * width + x] = g;
       ++e.histogram[g];
@@ -620,7 +634,7 @@ TEST_F(LoadTest, RowsAreTheSameOnOneThreadAndOnAll) {
   struct Case {
     const char* name;
     int bitpix, width, height;
-    std::size_t rowsHeld;   // whole rows of data in the file
+    std::size_t rowsHeld;    // whole rows of data in the file
     std::size_t extraBytes;  // and bytes of the next row
   };
   const Case cases[] = {
@@ -646,8 +660,11 @@ TEST_F(LoadTest, RowsAreTheSameOnOneThreadAndOnAll) {
     std::uint32_t seed = 7;
     for (std::size_t i = 0; i < data.size(); i += bytes) {
       seed = seed * 1664525u + 1013904223u;
-      const double v = c.bitpix == 8 ? seed >> 24 : c.bitpix < 0 ? ((seed >> 8) % 70000) / 1.37 : (seed >> 8) % 65536;
-      std::memcpy(&data[i], test::samples(c.bitpix, {v}).data(), std::min<std::size_t>(bytes, data.size() - i));
+      const double v = c.bitpix == 8  ? seed >> 24
+                       : c.bitpix < 0 ? ((seed >> 8) % 70000) / 1.37
+                                      : (seed >> 8) % 65536;
+      std::memcpy(&data[i], test::samples(c.bitpix, {v}).data(),
+                  std::min<std::size_t>(bytes, data.size() - i));
     }
     const bool whole = c.rowsHeld == static_cast<std::size_t>(c.height);
     const std::string path = file(imageHeader(c.bitpix, c.width, c.height) +
@@ -661,7 +678,8 @@ TEST_F(LoadTest, RowsAreTheSameOnOneThreadAndOnAll) {
       const Raster& p = display.picture();
       ASSERT_EQ(p.width(), c.width) << c.name;
       ASSERT_EQ(p.height(), c.height) << c.name;
-      for (int y = 0; y < c.height; ++y) pictures[run].insert(pictures[run].end(), p.row(y), p.row(y) + c.width);
+      for (int y = 0; y < c.height; ++y)
+        pictures[run].insert(pictures[run].end(), p.row(y), p.row(y) + c.width);
       AutoRangeFitsImage(path, state, display, controls);
       histograms[run] = state.histogram;
     }
@@ -704,14 +722,16 @@ TEST_F(LoadTest, TinyFileOfAVastImageIsDoneWithAFewReads) {
 
   // 16-bit rows of 3 samples, 2 000 000 declared (an 8 MB picture), the data
   // ending after one sample of row 2.
-  const std::string rendered = file(imageHeader(16, 3, 2000000) + test::samples(16, {1, 2, 3, 4, 5, 6, 7}));
+  const std::string rendered =
+      file(imageHeader(16, 3, 2000000) + test::samples(16, {1, 2, 3, 4, 5, 6, 7}));
   before = readCalls();
   load(rendered);
   EXPECT_LT(readCalls() - before, 100) << "reads of the render pass";
   const Raster& p = display.picture();
   ASSERT_EQ(p.height(), 2000000);
   const SampleScaling r(state.displayRange.low, state.displayRange.high, 0);
-  const int tail[3] = {scaleIntegerSample(7, r), scaleIntegerSample(5, r), scaleIntegerSample(6, r)};
+  const int tail[3] = {scaleIntegerSample(7, r), scaleIntegerSample(5, r),
+                       scaleIntegerSample(6, r)};
   int wrong = 0;
   for (int y = 0; y < p.height() - 2; ++y)
     for (int x = 0; x < 3; ++x) wrong += p.row(y)[x] != tail[x];

@@ -25,13 +25,27 @@ LinearSolution linear(double ra0Deg, double dec0Deg, CdMatrix cd) {
 // The XE198 plate model about a cut-out at (2686, 4893), as the test header has it.
 DssPlateModel xe198() {
   DssPlateModel m;
-  m.amdx = {6.7240987715710E+01, 3.6605616579680E-01, -1.3732674154580E+02,
-            -2.2170938540070E-05, -2.0113447317610E-05, -2.1108647953950E-05, 0,
-            1.8223387505210E-06, -9.7173567076310E-08, 2.3013465940930E-06,
+  m.amdx = {6.7240987715710E+01,
+            3.6605616579680E-01,
+            -1.3732674154580E+02,
+            -2.2170938540070E-05,
+            -2.0113447317610E-05,
+            -2.1108647953950E-05,
+            0,
+            1.8223387505210E-06,
+            -9.7173567076310E-08,
+            2.3013465940930E-06,
             -6.6734677147540E-08};
-  m.amdy = {6.7250690753980E+01, -3.6679440186020E-01, -3.1235334956310E+02,
-            -3.5598357942100E-05, 2.4433823111370E-08, 4.3754127047740E-07, 0,
-            2.0663931384810E-06, 2.9377276167040E-09, 2.0894436743940E-06,
+  m.amdy = {6.7250690753980E+01,
+            -3.6679440186020E-01,
+            -3.1235334956310E+02,
+            -3.5598357942100E-05,
+            2.4433823111370E-08,
+            4.3754127047740E-07,
+            0,
+            2.0663931384810E-06,
+            2.9377276167040E-09,
+            2.0894436743940E-06,
             -2.4710339600070E-08};
   m.ppo3 = m.ppo6 = 1.7747471555000E+05;
   m.cnpix1 = 2686;
@@ -75,10 +89,11 @@ TEST(WcsSkyToPixel, InvertsTheLinearSolution) {
 
 TEST(WcsSkyToPixel, NoPixelForTheFarHemisphereOrASingularMatrix) {
   const LinearSolution l = linear(10, 20, {-1e-3, 0, 0, 1e-3});
-  EXPECT_FALSE(wcsSkyToPixel(l, {degToRad(105), 0}));  // beyond 90 degrees
+  EXPECT_FALSE(wcsSkyToPixel(l, {degToRad(105), 0}));              // beyond 90 degrees
   EXPECT_FALSE(wcsSkyToPixel(l, {degToRad(190), degToRad(-20)}));  // opposite
   EXPECT_TRUE(wcsSkyToPixel(l, {degToRad(80), degToRad(20)}));
-  EXPECT_FALSE(wcsSkyToPixel(linear(10, 20, {1e-3, 2e-3, 0.5e-3, 1e-3}), {degToRad(10), degToRad(20)}));
+  EXPECT_FALSE(
+      wcsSkyToPixel(linear(10, 20, {1e-3, 2e-3, 0.5e-3, 1e-3}), {degToRad(10), degToRad(20)}));
   EXPECT_FALSE(wcsSkyToPixel(linear(10, 20, {}), {degToRad(10), degToRad(20)}));
 }
 
@@ -107,7 +122,8 @@ TEST(ImageSolution, SkyToPixelInvertsTheReadout) {
     bool polynomial;
     int subsample;
   };
-  const Case cases[] = {{"linear", false, 1}, {"polynomial", true, 1}, {"polynomial, S=3", true, 3}};
+  const Case cases[] = {
+      {"linear", false, 1}, {"polynomial", true, 1}, {"polynomial, S=3", true, 3}};
   for (const Case& c : cases) {
     ImageSolution s{linear(49.95, 41.51, {-4.72e-4, 0, 0, 4.72e-4}), xe198(), c.subsample,
                     c.polynomial};

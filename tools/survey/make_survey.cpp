@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
       {"north/demo-pole-b.fits.fz", header("P002", "D1002", 4, 0, 88, 30), 2 + 32.0 / 60,
        89 + 16.0 / 60, 1600, Compression::Hcompress, 12},
       // M31, 00h 42.7m +41 16'.
-      {"north/demo-m31.fits.fz", header("P003", "D1003", 0, 40, 40, 0), 42.7 / 60,
-       41 + 16.0 / 60, 2400, Compression::Rice, 13},
+      {"north/demo-m31.fits.fz", header("P003", "D1003", 0, 40, 40, 0), 42.7 / 60, 41 + 16.0 / 60,
+       2400, Compression::Rice, 13},
       // The north celestial pole, on a part of a plate whose centre lies 2
       // degrees beyond it, so the part holds the pole and not the position above.
       {"north/demo-pole-c.fits.fz", header("P004", "D1004", 14, 0, 88, 0), 0, 90, 1800,

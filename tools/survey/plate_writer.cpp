@@ -51,8 +51,7 @@ bool writePlate(const std::string& path, const PlateHeader& h, long naxis1, long
   fits_create_diskfile(&f, tmp.c_str(), &status);
   if (compression != Compression::None) {
     long tile[2] = {256, 256};
-    fits_set_compression_type(f, compression == Compression::Rice ? RICE_1 : HCOMPRESS_1,
-                              &status);
+    fits_set_compression_type(f, compression == Compression::Rice ? RICE_1 : HCOMPRESS_1, &status);
     fits_set_tile_dim(f, 2, tile, &status);
   }
   long size[2] = {naxis1, naxis2};
@@ -83,7 +82,8 @@ bool writePlate(const std::string& path, const PlateHeader& h, long naxis1, long
   };
   const double ppo[6] = {0, 0, kXe198Ppo3, 0, 0, kXe198Ppo6};
   for (int i = 0; i < 6; ++i)
-    cards.push_back(numberCard("PPO" + std::to_string(i + 1), ppo[i], i ? "" : "Orientation Coefficients"));
+    cards.push_back(
+        numberCard("PPO" + std::to_string(i + 1), ppo[i], i ? "" : "Orientation Coefficients"));
   for (int i = 0; i < 20; ++i)
     cards.push_back(numberCard("AMDX" + std::to_string(i + 1), kXe198Amdx[i],
                                i ? "" : "Plate solution x coefficients"));

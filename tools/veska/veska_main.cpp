@@ -32,8 +32,9 @@ void printLine(std::FILE* to, const QString& text) {
 
 // Pokes the target of the instance that owns the name; returns the exit status.
 int moveRunningTarget(const QString& topic, const QString& target) {
-  QDBusMessage call = QDBusMessage::createMethodCall(vv::ddeBusName(kService), vv::ddeObjectPath(topic),
-                                                     QLatin1String(vv::kDdeInterface), QStringLiteral("Poke"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(vv::ddeBusName(kService), vv::ddeObjectPath(topic),
+                                     QLatin1String(vv::kDdeInterface), QStringLiteral("Poke"));
   call << QStringLiteral("target") << target;
   QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
   if (reply.type() == QDBusMessage::ReplyMessage) return 0;
@@ -78,8 +79,9 @@ int main(int argc, char** argv) {
   }
 
   vv::DdeServer server(QLatin1String(kService), topic);
-  server.addItem(QStringLiteral("target"),
-                 parser.isSet(targetOption) ? parser.value(targetOption) : QLatin1String(kDefaultTarget));
+  server.addItem(QStringLiteral("target"), parser.isSet(targetOption)
+                                               ? parser.value(targetOption)
+                                               : QLatin1String(kDefaultTarget));
   server.addItem(QStringLiteral("telescope"), QString());
   if (!server.isRegistered()) {
     printLine(stderr, QStringLiteral("veska: cannot own %1").arg(server.busName()));

@@ -162,8 +162,10 @@ class WindowManagerTest : public QObject {
     QVERIFY(framed(window()));
     const QRect free = window()->screen()->availableGeometry();
     QTRY_VERIFY2(free.contains(window()->frameGeometry()),
-                 qPrintable(QString("frame %1,%2 %3x%4").arg(window()->frameGeometry().x())
-                                .arg(window()->frameGeometry().y()).arg(window()->frameGeometry().width())
+                 qPrintable(QString("frame %1,%2 %3x%4")
+                                .arg(window()->frameGeometry().x())
+                                .arg(window()->frameGeometry().y())
+                                .arg(window()->frameGeometry().width())
                                 .arg(window()->frameGeometry().height())));
     QWidget* viewport = window()->scrollArea()->viewport();
     // The picture pixel at a viewport point, with the picture n wide shown
@@ -183,7 +185,8 @@ class WindowManagerTest : public QObject {
     screenshot("large-picture");
 
     // Zoom out, then in, at a point off the viewport's centre.
-    const QPoint at = viewport->rect().center() + QPoint(-viewport->width() / 4, viewport->height() / 5);
+    const QPoint at =
+        viewport->rect().center() + QPoint(-viewport->width() / 4, viewport->height() / 5);
     for (const int delta : {120, -120, -120}) {
       const QPointF before = pictureAt(at);
       QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -192,9 +195,14 @@ class WindowManagerTest : public QObject {
       const QPointF after = pictureAt(at);
       // Within one control pixel of the coarser of the two zooms.
       const double tolerance = 1.0 + double(n) / std::min(window()->Image1->width(), 4096);
-      QVERIFY2(std::abs(after.x() - before.x()) <= tolerance && std::abs(after.y() - before.y()) <= tolerance,
-               qPrintable(QString("delta %1: %2,%3 became %4,%5").arg(delta).arg(before.x()).arg(before.y())
-                              .arg(after.x()).arg(after.y())));
+      QVERIFY2(std::abs(after.x() - before.x()) <= tolerance &&
+                   std::abs(after.y() - before.y()) <= tolerance,
+               qPrintable(QString("delta %1: %2,%3 became %4,%5")
+                              .arg(delta)
+                              .arg(before.x())
+                              .arg(before.y())
+                              .arg(after.x())
+                              .arg(after.y())));
     }
     screenshot("zoomed-about-the-pointer");
   }

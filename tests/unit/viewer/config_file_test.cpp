@@ -42,10 +42,12 @@ TEST(ConfigFile, ReadsOneSection) {
     std::vector<ConfigEntry> recent;
   } cases[] = {
       {"among others", kOthers, {{"file1", "/old/a.fit"}, {"file2", "/old/b.fit"}}},
-      {"blanks, tabs and CR around keys and values", "[recent]\r\n  file1\t=  /a b.fit \r\n",
+      {"blanks, tabs and CR around keys and values",
+       "[recent]\r\n  file1\t=  /a b.fit \r\n",
        {{"file1", "/a b.fit"}}},
       {"a value holding '='", "[recent]\nfile1 = /x=y.fit\n", {{"file1", "/x=y.fit"}}},
-      {"a head standing twice", "[recent]\na = 1\n[x]\nb = 2\n[recent]\nc = 3\n",
+      {"a head standing twice",
+       "[recent]\na = 1\n[x]\nb = 2\n[recent]\nc = 3\n",
        {{"a", "1"}, {"c", "3"}}},
       {"lines without '=' left out", "[recent]\njunk\n# c = 1\nd = 4", {{"d", "4"}}},
       {"names compared exactly", "[Recent]\na = 1\n[ recent ]\nb = 2\n", {{"b", "2"}}},
@@ -65,7 +67,8 @@ TEST(ConfigFile, ReplacesOneSectionKeepingTheRest) {
       {"in place, between others", kOthers,
        "# the links\n[stellarium]\nenabled = true\nport = 10001\n\n"
        "[recent]\nfile1 = /new/c.fit\n\n[scale]\nlimits = zscale\n"},
-      {"added at the end", "[stellarium]\nport = 1", "[stellarium]\nport = 1\n\n[recent]\nfile1 = /new/c.fit\n"},
+      {"added at the end", "[stellarium]\nport = 1",
+       "[stellarium]\nport = 1\n\n[recent]\nfile1 = /new/c.fit\n"},
       {"into an empty file", "", "[recent]\nfile1 = /new/c.fit\n"},
       {"a second head of it goes", "[recent]\na = 1\n[x]\nb = 2\n\n[recent]\nc = 3\n",
        "[recent]\nfile1 = /new/c.fit\n\n[x]\nb = 2\n\n"},
@@ -85,9 +88,9 @@ TEST(ConfigFile, StorableValues) {
     const char* value;
     bool storable;
   } cases[] = {
-      {"/data/m31.fit", true}, {"/a b/c.fit", true}, {"", true},        {" /lead", false},
-      {"/trail ", false},      {"/a\nb", false},     {"/a\rb", false},  {"/a\tb", false},
-      {"/\xc3\xa9t\xc3\xa9.fit", true},
+      {"/data/m31.fit", true}, {"/a b/c.fit", true}, {"", true},
+      {" /lead", false},       {"/trail ", false},   {"/a\nb", false},
+      {"/a\rb", false},        {"/a\tb", false},     {"/\xc3\xa9t\xc3\xa9.fit", true},
   };
   for (const Case& c : cases) EXPECT_EQ(storableConfigValue(c.value), c.storable) << c.value;
 }

@@ -12,8 +12,8 @@ TEST(DataSource, IndicesPastTheLocalSourcesChooseTheOnlineSurveys) {
   const struct {
     int index;
     const char* survey;  // null: a local source or none
-  } cases[] = {{-1, nullptr}, {0, nullptr}, {3, nullptr}, {4, "poss2ukstu_red"},
-               {5, "eso-dss1"}, {6, nullptr}};
+  } cases[] = {{-1, nullptr},         {0, nullptr},    {3, nullptr},
+               {4, "poss2ukstu_red"}, {5, "eso-dss1"}, {6, nullptr}};
   for (const auto& c : cases) {
     const OnlineSurvey* s = onlineSurveyAt(surveys, c.index);
     if (c.survey) {

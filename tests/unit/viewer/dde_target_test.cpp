@@ -30,7 +30,10 @@ TEST(DdeTarget, FollowedTarget) {
       {"bad right ascension", "abc,1.0\r\n", "unset", "unset", false},
       {"bad declination: right ascension stays", "1.0,abc\r\n", " 3: 49.2", "unset", false},
       {"blank after the comma is no number", "1.0, 2.0 ", " 3: 49.2", "unset", false},
-      {"control character in the number", "\x01" "1.0,1.0", "unset", "unset", false},
+      {"control character in the number",
+       "\x01"
+       "1.0,1.0",
+       "unset", "unset", false},
       {"empty value", "", "unset", "unset", false},
       {"comma on the second line only", "1.0\n2.0,3.0", "unset", "unset", false},
   };
@@ -55,7 +58,12 @@ TEST(DdeTarget, PokedTarget) {
       {"CR alone stays in the line", "1,2\r3", "1", "2\r3"},
       {"no comma", "12.5", "", "12.5"},
       {"second comma stays in the declination", "1,2,3", "1", "2,3"},
-      {"control character", "\x07" "1,2", "\x07" "1", "2"},
+      {"control character",
+       "\x07"
+       "1,2",
+       "\x07"
+       "1",
+       "2"},
       {"empty", "", "", ""},
   };
   for (const Case& c : cases) {

@@ -29,7 +29,8 @@ TEST(DisplaySettings, ReadsItsSectionAndNamesBadValues) {
   EXPECT_EQ(bad.limits, ScaleLimits::standard);
   EXPECT_EQ(bad.stretch, ScaleStretch::log);
   ASSERT_EQ(warnings.size(), 3u);
-  EXPECT_EQ(warnings[0], "[display] scale: \"zscal\" is not default, minmax, zscale, p99.5 or p99.9");
+  EXPECT_EQ(warnings[0],
+            "[display] scale: \"zscal\" is not default, minmax, zscale, p99.5 or p99.9");
   EXPECT_EQ(warnings[1], "[display] invert: \"yes\" is not true or false");
   EXPECT_EQ(warnings[2], "[display] nan_colour: \"red\" is not a colour RRGGBB");
 }

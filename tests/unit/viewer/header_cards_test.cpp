@@ -31,8 +31,8 @@ TEST(HeaderCards, EveryCardUpToEnd) {
   test::TempDir dir;
   // ENDTIME does not end the header here: the whole header is shown.
   const std::vector<std::string> extra = {card("ENDTIME = '23:59:59'"),
-                                          card("COMMENT a comment with / a slash"),
-                                          card("HISTORY"), fixedCard("EXPOSURE", 1800)};
+                                          card("COMMENT a comment with / a slash"), card("HISTORY"),
+                                          fixedCard("EXPOSURE", 1800)};
   const std::string file = test::imageFile(16, 2, 2, {1, 2, 3, 4}, extra);
   const HeaderCards h = readHeaderCards(dir.write("m31.fit", file));
   EXPECT_EQ(h.failure, "");
@@ -54,7 +54,8 @@ TEST(HeaderCards, EveryCardUpToEnd) {
 TEST(HeaderCards, DamagedHeaders) {
   test::TempDir dir;
   // No END: every card the file holds, the last one cut short as it stands.
-  const std::string noEnd = test::card("SIMPLE  =                    T") + card("BITPIX  =  8") + "NAXIS  =";
+  const std::string noEnd =
+      test::card("SIMPLE  =                    T") + card("BITPIX  =  8") + "NAXIS  =";
   HeaderCards h = readHeaderCards(dir.write("noend.fit", noEnd));
   EXPECT_EQ(h.failure, "");
   EXPECT_FALSE(h.ended);
@@ -67,7 +68,8 @@ TEST(HeaderCards, DamagedHeaders) {
   odd[20] = '\0';
   odd[21] = '\t';
   odd[22] = '\xe9';
-  h = readHeaderCards(dir.write("odd.fit", test::header({card("SIMPLE  =                    T"), odd})));
+  h = readHeaderCards(
+      dir.write("odd.fit", test::header({card("SIMPLE  =                    T"), odd})));
   ASSERT_EQ(h.cards.size(), 3u);
   EXPECT_EQ(h.cards[1].substr(0, 24), "OBJECT  = 'M31'     ??? ");
 
@@ -80,14 +82,16 @@ TEST(HeaderCards, DamagedHeaders) {
 
 TEST(HeaderCards, DecodedFilesShowTheDecodedHeader) {
   test::TempDir dir;
-  const std::string plain = test::imageFile(16, 3, 2, {1, 2, 3, 4, 5, 6}, {card("OBJECT  = 'M31     '")});
+  const std::string plain =
+      test::imageFile(16, 3, 2, {1, 2, 3, 4, 5, 6}, {card("OBJECT  = 'M31     '")});
   const std::string plainPath = dir.write("plain.fits", plain);
   ASSERT_EQ(std::system(("gzip -k '" + plainPath + "'").c_str()), 0);
   const HeaderCards gz = readHeaderCards(plainPath + ".gz");
   EXPECT_EQ(gz.failure, "");
   EXPECT_TRUE(gz.decoded);
   EXPECT_EQ(gz.cards, cardsOf(plain));
-  EXPECT_EQ(headerCardsCaption(plainPath + ".gz", gz), "All header cards of plain.fits.gz (decoded)");
+  EXPECT_EQ(headerCardsCaption(plainPath + ".gz", gz),
+            "All header cards of plain.fits.gz (decoded)");
 
   // An image behind an empty primary HDU: the extension's cards, XTENSION
   // made SIMPLE, not the primary's.
@@ -110,19 +114,20 @@ TEST(HeaderCards, DecodedFilesShowTheDecodedHeader) {
 }
 
 TEST(HeaderCards, Search) {
-  const std::vector<std::string> cards = {
-      card("SIMPLE  =                    T"), card("DATE-OBS= '1953-10-02'"),
-      card("PLTLABEL= 'E198    '           / plate label"), card("COMMENT Date of scan"),
-      card("END")};
+  const std::vector<std::string> cards = {card("SIMPLE  =                    T"),
+                                          card("DATE-OBS= '1953-10-02'"),
+                                          card("PLTLABEL= 'E198    '           / plate label"),
+                                          card("COMMENT Date of scan"), card("END")};
   struct Case {
     const char* filter;
     std::vector<std::size_t> shown;
   } cases[] = {
-      {"", {0, 1, 2, 3, 4}},       {"   ", {0, 1, 2, 3, 4}}, {"date", {1, 3}},
-      {"DATE-OBS", {1}},           {"  e198 ", {2}},         {"plate label", {2}},
-      {"/ plate", {2}},            {"no such", {}},          {"=", {0, 1, 2}},
+      {"", {0, 1, 2, 3, 4}}, {"   ", {0, 1, 2, 3, 4}}, {"date", {1, 3}},
+      {"DATE-OBS", {1}},     {"  e198 ", {2}},         {"plate label", {2}},
+      {"/ plate", {2}},      {"no such", {}},          {"=", {0, 1, 2}},
   };
-  for (const Case& c : cases) EXPECT_EQ(cardsMatching(cards, c.filter), c.shown) << '"' << c.filter << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(cardsMatching(cards, c.filter), c.shown) << '"' << c.filter << '"';
   HeaderCards one;
   one.cards = {card("END")};
   one.ended = true;

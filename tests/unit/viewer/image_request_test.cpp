@@ -75,8 +75,8 @@ TEST(ImageRequest, CarriesTheValues) {
     double raRad, decRad, widthArcmin, heightArcmin;
     int subsampleValue, source;
   } cases[] = {
-      {"colon forms, source N+S, no CD prompt", "02: 32", "+89: 16", "20", " 12.5", "10", 3,
-       false, (2 + 32 / 60.0) * kPi / 12, (89 + 16 / 60.0) * kPi / 180, 20, 12.5, 10, 4},
+      {"colon forms, source N+S, no CD prompt", "02: 32", "+89: 16", "20", " 12.5", "10", 3, false,
+       (2 + 32 / 60.0) * kPi / 12, (89 + 16 / 60.0) * kPi / 180, 20, 12.5, 10, 4},
       {"no source chosen, CD prompt", "02: 32", "+89: 16", "20", " 12.5", "10", -1, true,
        (2 + 32 / 60.0) * kPi / 12, (89 + 16 / 60.0) * kPi / 180, 20, 12.5, 10, 0},
       {"decimal hours and degrees", "24.000000", "-90.000000", "5", "8", "1", 0, true, 2 * kPi,
@@ -114,13 +114,13 @@ TEST(ImageRequest, RefusedTexts) {
     Error error;
     const char* message;
   } cases[] = {
-      {"width", &RequestTexts::width, "2o", Error::illegalText, "2o contains illegal character(s)!"},
+      {"width", &RequestTexts::width, "2o", Error::illegalText,
+       "2o contains illegal character(s)!"},
       {"right ascension before the colon", &RequestTexts::ra, "2h:30", Error::illegalText,
        "2h contains illegal character(s)!"},
       {"declination after the colon", &RequestTexts::dec, "+89:1x", Error::illegalText,
        "1x contains illegal character(s)!"},
-      {"height", &RequestTexts::height, "", Error::illegalText,
-       " contains illegal character(s)!"},
+      {"height", &RequestTexts::height, "", Error::illegalText, " contains illegal character(s)!"},
       {"no subsampling chosen", &RequestTexts::subsample, "", Error::integerText,
        "'' is not a valid integer value"},
   };

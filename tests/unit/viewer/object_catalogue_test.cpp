@@ -13,7 +13,8 @@ namespace {
 double separationDeg(const SkyPositionDegrees& a, const SkyPositionDegrees& b) {
   constexpr double r = std::numbers::pi / 180;
   const double sd = std::sin((b.dec - a.dec) * r / 2), sr = std::sin((b.ra - a.ra) * r / 2);
-  return 2 * std::asin(std::sqrt(sd * sd + std::cos(a.dec * r) * std::cos(b.dec * r) * sr * sr)) / r;
+  return 2 * std::asin(std::sqrt(sd * sd + std::cos(a.dec * r) * std::cos(b.dec * r) * sr * sr)) /
+         r;
 }
 
 TEST(ObjectCatalogue, HoldsEveryMessierObjectAndTheCaldwellObjects) {
@@ -32,12 +33,23 @@ TEST(ObjectCatalogue, NamesAreFoundInTheFormsPeopleWriteThem) {
     const char* text;
     const char* name;
   } cases[] = {
-      {"M31", "M31"},       {"m 31", "M31"},           {"Messier 31", "M31"},
-      {"NGC 224", "M31"},   {"ngc224", "M31"},         {"andromeda galaxy", "M31"},
-      {"NGC 7000", "C20"},  {"Caldwell 20", "C20"},    {"North-America Nebula", "C20"},
-      {"Vega", "Vega"},     {"VEGA", "Vega"},          {"Barnard's Star", "Barnard's Star"},
-      {"Barnards Star", "Barnard's Star"},             {"Barnard\xE2\x80\x99s Star", "Barnard's Star"},
-      {"47 Tuc", nullptr},  {"M111", nullptr},         {"messier", nullptr},
+      {"M31", "M31"},
+      {"m 31", "M31"},
+      {"Messier 31", "M31"},
+      {"NGC 224", "M31"},
+      {"ngc224", "M31"},
+      {"andromeda galaxy", "M31"},
+      {"NGC 7000", "C20"},
+      {"Caldwell 20", "C20"},
+      {"North-America Nebula", "C20"},
+      {"Vega", "Vega"},
+      {"VEGA", "Vega"},
+      {"Barnard's Star", "Barnard's Star"},
+      {"Barnards Star", "Barnard's Star"},
+      {"Barnard\xE2\x80\x99s Star", "Barnard's Star"},
+      {"47 Tuc", nullptr},
+      {"M111", nullptr},
+      {"messier", nullptr},
   };
   for (const auto& c : cases) {
     const CatalogueObject* o = findBuiltinObject(c.text);
@@ -79,8 +91,8 @@ TEST(ObjectCatalogue, PositionsAgreeWithFiguresKnownApart) {
 
 TEST(ObjectCatalogue, APositionComesFirstThenTheListThenTheResolver) {
   int asked = 0;
-  const OnlineResolver online = [&](const std::string& name, std::string& message)
-      -> std::optional<SkyPositionDegrees> {
+  const OnlineResolver online = [&](const std::string& name,
+                                    std::string& message) -> std::optional<SkyPositionDegrees> {
     ++asked;
     if (name == "NGC 1") return SkyPositionDegrees{1.82, 27.71};
     message = "the name resolver does not know " + name;

@@ -71,7 +71,8 @@ TEST(PointerReadout, PixelAtEveryZoom) {
       {"zoomed out, column 1", 200, 120, 100, 60, 1, 10, "4.000,100.000"},
   };
   for (const Case& c : cases) {
-    const auto readout = readoutAt(header(c.naxis1, c.naxis2), pointer(c.x, c.y, c.width, c.height));
+    const auto readout =
+        readoutAt(header(c.naxis1, c.naxis2), pointer(c.x, c.y, c.width, c.height));
     ASSERT_TRUE(readout) << c.name;
     EXPECT_EQ(pixelPart(readout->caption), c.pixel) << c.name << ": " << readout->caption;
   }

@@ -28,8 +28,14 @@ TEST(RecentFiles, OrderRepeatsAndLimit) {
       {"goes first", {"/a", "/b"}, "/c", {"/c", "/a", "/b"}},
       {"a repeat moves to the front", {"/a", "/b", "/c"}, "/c", {"/c", "/a", "/b"}},
       {"the first again changes nothing", {"/a", "/b"}, "/a", {"/a", "/b"}},
-      {"the oldest drops out at six", {"/1", "/2", "/3", "/4", "/5"}, "/6", {"/6", "/1", "/2", "/3", "/4"}},
-      {"a repeat in a full list drops none", {"/1", "/2", "/3", "/4", "/5"}, "/5", {"/5", "/1", "/2", "/3", "/4"}},
+      {"the oldest drops out at six",
+       {"/1", "/2", "/3", "/4", "/5"},
+       "/6",
+       {"/6", "/1", "/2", "/3", "/4"}},
+      {"a repeat in a full list drops none",
+       {"/1", "/2", "/3", "/4", "/5"},
+       "/5",
+       {"/5", "/1", "/2", "/3", "/4"}},
   };
   for (const Case& c : cases) EXPECT_EQ(recentFilesWith(c.list, c.added), c.expected) << c.name;
   EXPECT_EQ(recentFilesWithout({"/a", "/b", "/c"}, "/b"), (List{"/a", "/c"}));
@@ -56,13 +62,25 @@ TEST(RecentFiles, FromAndToTheSection) {
     std::vector<ConfigEntry> entries;
     List expected;
   } cases[] = {
-      {"by number, not by line", {{"file2", "/b"}, {"file1", "/a"}, {"file10", "/j"}}, {"/a", "/b", "/j"}},
+      {"by number, not by line",
+       {{"file2", "/b"}, {"file1", "/a"}, {"file10", "/j"}},
+       {"/a", "/b", "/j"}},
       {"other keys and empty values left out",
-       {{"file", "/x"}, {"file01", "/y"}, {"filex", "/z"}, {"file3", ""}, {"size", "5"}, {"file1", "/a"}},
+       {{"file", "/x"},
+        {"file01", "/y"},
+        {"filex", "/z"},
+        {"file3", ""},
+        {"size", "5"},
+        {"file1", "/a"}},
        {"/a"}},
       {"repeats once", {{"file1", "/a"}, {"file2", "/a"}, {"file3", "/b"}}, {"/a", "/b"}},
       {"five at most",
-       {{"file1", "/1"}, {"file2", "/2"}, {"file3", "/3"}, {"file4", "/4"}, {"file5", "/5"}, {"file6", "/6"}},
+       {{"file1", "/1"},
+        {"file2", "/2"},
+        {"file3", "/3"},
+        {"file4", "/4"},
+        {"file5", "/5"},
+        {"file6", "/6"}},
        {"/1", "/2", "/3", "/4", "/5"}},
   };
   for (const Case& c : cases) EXPECT_EQ(recentFilesFromEntries(c.entries), c.expected) << c.name;
@@ -70,7 +88,8 @@ TEST(RecentFiles, FromAndToTheSection) {
   EXPECT_EQ(recentFilesToEntries({"/a", "/b c"}),
             (std::vector<ConfigEntry>{{"file1", "/a"}, {"file2", "/b c"}}));
   // A path the file cannot carry is left out; the numbers stay in a row.
-  EXPECT_EQ(recentFilesToEntries({"/a\nb", "/c", "/d "}), (std::vector<ConfigEntry>{{"file1", "/c"}}));
+  EXPECT_EQ(recentFilesToEntries({"/a\nb", "/c", "/d "}),
+            (std::vector<ConfigEntry>{{"file1", "/c"}}));
 }
 
 TEST(RecentFiles, Captions) {
@@ -96,21 +115,25 @@ TEST(RecentFiles, KeptInTheConfigFile) {
     EXPECT_EQ(recent.files(), (List{"/old.fit"})) << "read as it stands";
     for (const std::string f : {"/1.fit", "/2.fit", "/./3.fit", "/4.fit", "/5.fit", "/2.fit"})
       EXPECT_EQ(recent.add(d + f), "");
-    EXPECT_EQ(recent.files(), (List{d + "/2.fit", d + "/5.fit", d + "/4.fit", d + "/3.fit", d + "/1.fit"}));
+    EXPECT_EQ(recent.files(),
+              (List{d + "/2.fit", d + "/5.fit", d + "/4.fit", d + "/3.fit", d + "/1.fit"}));
     // Only files that are there go on the list.
     EXPECT_EQ(recent.add(d + "/missing.fit"), "");
     EXPECT_EQ(recent.add(d), "");
     EXPECT_EQ(recent.files().front(), d + "/2.fit");
     EXPECT_EQ(recent.remove(d + "/4.fit"), "");
   }
-  EXPECT_EQ(fileText(path), "[stellarium]\nport = 10002\n\n[recent]\nfile1 = " + d + "/2.fit\nfile2 = " + d +
-                                "/5.fit\nfile3 = " + d + "/3.fit\nfile4 = " + d + "/1.fit\n");
-  EXPECT_EQ(RecentFiles(path).files(), (List{d + "/2.fit", d + "/5.fit", d + "/3.fit", d + "/1.fit"}));
+  EXPECT_EQ(fileText(path), "[stellarium]\nport = 10002\n\n[recent]\nfile1 = " + d +
+                                "/2.fit\nfile2 = " + d + "/5.fit\nfile3 = " + d +
+                                "/3.fit\nfile4 = " + d + "/1.fit\n");
+  EXPECT_EQ(RecentFiles(path).files(),
+            (List{d + "/2.fit", d + "/5.fit", d + "/3.fit", d + "/1.fit"}));
 
   EXPECT_TRUE(recentFileExists(d + "/1.fit"));
   EXPECT_FALSE(recentFileExists(d + "/missing.fit"));
   EXPECT_FALSE(recentFileExists(d));
-  EXPECT_EQ(missingRecentFileText("/a.fit"), "/a.fit\n\rThis file is no longer there; it is taken off the list.");
+  EXPECT_EQ(missingRecentFileText("/a.fit"),
+            "/a.fit\n\rThis file is no longer there; it is taken off the list.");
 
   // Without a file the list lives in memory only.
   RecentFiles memory;

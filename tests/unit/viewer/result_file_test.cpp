@@ -20,8 +20,10 @@ TEST(ResultFile, ShownFile) {
     const char* text;
     const char* shown;
   } cases[] = {
-      {"real1.fit", "/view/real1.fit"}, {"/tmp/x.fit", "/tmp/x.fit"},
-      {"sub/x.fit", "sub/x.fit"},       {" a.fit", "/view/ a.fit"},
+      {"real1.fit", "/view/real1.fit"},
+      {"/tmp/x.fit", "/tmp/x.fit"},
+      {"sub/x.fit", "sub/x.fit"},
+      {" a.fit", "/view/ a.fit"},
       {"", "/view/"},
   };
   for (const Case& c : cases) EXPECT_EQ(shownFitsFile(c.text, "/view/"), c.shown) << c.text;
@@ -32,9 +34,9 @@ TEST(ResultFile, PngByName) {
     const char* path;
     bool png;
   } cases[] = {
-      {"m31.png", true},  {"/a/m31.PNG", true}, {"m31.pNg", true},   {".png", true},
-      {"m31.bmp", false}, {"png", false},       {"m31.png.bmp", false}, {"m31png", false},
-      {"", false},
+      {"m31.png", true},      {"/a/m31.PNG", true}, {"m31.pNg", true},
+      {".png", true},         {"m31.bmp", false},   {"png", false},
+      {"m31.png.bmp", false}, {"m31png", false},    {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(writesPng(c.path), c.png) << c.path;
 }

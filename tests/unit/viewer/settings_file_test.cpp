@@ -28,7 +28,8 @@ class TempDir {
     std::vector<std::string> names;
     if (DIR* d = ::opendir(path_.c_str())) {
       while (dirent* e = ::readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+          names.push_back(e->d_name);
       ::closedir(d);
     }
     return names;
@@ -69,9 +70,9 @@ Settings layoutState() {
 
 // Twenty lines that differ from layoutState() everywhere.
 std::vector<std::string> fullFile() {
-  return {"5.0",   "12:30",  "+41:16", "30",    "40",    "3",     " hicomp ", "/data/dss",
-          "m31.fit", "1",    "-12",    "+25",   "640",   "-480",  "false",    "false",
-          "false", "false",  "false",  "false"};
+  return {"5.0",       "12:30",   "+41:16", "30",    "40",    "3",    " hicomp ",
+          "/data/dss", "m31.fit", "1",      "-12",   "+25",   "640",  "-480",
+          "false",     "false",   "false",  "false", "false", "false"};
 }
 
 TEST(SettingsFile, RoundTripRestoresAllTwentyValues) {
@@ -115,17 +116,32 @@ TEST(SettingsFile, RoundTripRestoresAllTwentyValues) {
 // The nineteen values of lines 2 to 20 as text, written out by the test.
 std::vector<std::string> valuesOf(const Settings& s) {
   auto flag = [](bool b) { return std::string(b ? "ticked" : "unticked"); };
-  return {s.ra, s.dec, s.width, s.height, std::to_string(s.subsampleIndex), s.supplementDir,
-          s.dataDir, s.resultFile, std::to_string(s.sourceIndex), std::to_string(s.mainLeft),
-          std::to_string(s.mainTop), std::to_string(s.imageLeft), std::to_string(s.imageTop),
-          flag(s.northArrow), flag(s.showPicture), flag(s.dssPolynom), flag(s.promptCd),
-          flag(s.autoAdjust), flag(s.useDatamin)};
+  return {s.ra,
+          s.dec,
+          s.width,
+          s.height,
+          std::to_string(s.subsampleIndex),
+          s.supplementDir,
+          s.dataDir,
+          s.resultFile,
+          std::to_string(s.sourceIndex),
+          std::to_string(s.mainLeft),
+          std::to_string(s.mainTop),
+          std::to_string(s.imageLeft),
+          std::to_string(s.imageTop),
+          flag(s.northArrow),
+          flag(s.showPicture),
+          flag(s.dssPolynom),
+          flag(s.promptCd),
+          flag(s.autoAdjust),
+          flag(s.useDatamin)};
 }
 
 // What fullFile() sets, line 2 first.
 const std::vector<std::string> kFullFileValues = {
-    "12:30", "+41:16", "30", "40", "3", " hicomp ", "/data/dss", "m31.fit", "1", "-12", "25",
-    "640", "-480", "unticked", "unticked", "unticked", "unticked", "unticked", "unticked"};
+    "12:30",    "+41:16",   "30",       "40",       "3",       " hicomp ", "/data/dss",
+    "m31.fit",  "1",        "-12",      "25",       "640",     "-480",     "unticked",
+    "unticked", "unticked", "unticked", "unticked", "unticked"};
 
 TEST(SettingsFile, ApplyingLines) {
   using Kind = SettingsReadOutcome::Kind;
@@ -143,23 +159,59 @@ TEST(SettingsFile, ApplyingLines) {
       {"eighteen lines keep auto_adjust and use_datamin", {}, 18, Kind::applied, "", 18, {}},
       {"nineteen lines keep use_datamin", {}, 19, Kind::applied, "", 19, {}},
       {"only the exact text true ticks",
-       {{15, "True"}, {16, "true "}, {17, "TRUE"}, {18, ""}, {19, " true"}, {20, "true"}}, 20,
-       Kind::applied, "", 20, {{20, "ticked"}}},
-      {"signed integers", {{11, "+7"}, {12, "-0"}, {6, "12"}, {10, "-1"}}, 20, Kind::applied, "", 20,
+       {{15, "True"}, {16, "true "}, {17, "TRUE"}, {18, ""}, {19, " true"}, {20, "true"}},
+       20,
+       Kind::applied,
+       "",
+       20,
+       {{20, "ticked"}}},
+      {"signed integers",
+       {{11, "+7"}, {12, "-0"}, {6, "12"}, {10, "-1"}},
+       20,
+       Kind::applied,
+       "",
+       20,
        {{11, "7"}, {12, "0"}, {6, "12"}, {10, "-1"}}},
       {"version with a blank is ignored", {{1, "5.0 "}}, 20, Kind::wrongVersion, "", 1, {}},
       {"older version is ignored", {{1, "4.0"}}, 20, Kind::wrongVersion, "", 1, {}},
       {"empty file is ignored", {}, 0, Kind::wrongVersion, "", 1, {}},
       {"version line alone", {}, 1, Kind::failed, "List index out of bounds (1)", 1, {}},
-      {"ten lines stop at line index 10", {}, 10, Kind::failed, "List index out of bounds (10)", 10, {}},
+      {"ten lines stop at line index 10",
+       {},
+       10,
+       Kind::failed,
+       "List index out of bounds (10)",
+       10,
+       {}},
       {"seventeen lines", {}, 17, Kind::failed, "List index out of bounds (17)", 17, {}},
-      {"bad integer on line 12 stops there", {{12, "25px"}}, 20, Kind::failed,
-       "'25px' is not a valid integer value", 11, {}},
-      {"empty subsample index", {{6, ""}}, 20, Kind::failed, "'' is not a valid integer value", 5, {}},
-      {"decimal point in a source index", {{10, "1.0"}}, 20, Kind::failed,
-       "'1.0' is not a valid integer value", 9, {}},
-      {"bad integer in a short file is met first", {{14, "x"}}, 15, Kind::failed,
-       "'x' is not a valid integer value", 13, {}},
+      {"bad integer on line 12 stops there",
+       {{12, "25px"}},
+       20,
+       Kind::failed,
+       "'25px' is not a valid integer value",
+       11,
+       {}},
+      {"empty subsample index",
+       {{6, ""}},
+       20,
+       Kind::failed,
+       "'' is not a valid integer value",
+       5,
+       {}},
+      {"decimal point in a source index",
+       {{10, "1.0"}},
+       20,
+       Kind::failed,
+       "'1.0' is not a valid integer value",
+       9,
+       {}},
+      {"bad integer in a short file is met first",
+       {{14, "x"}},
+       15,
+       Kind::failed,
+       "'x' is not a valid integer value",
+       13,
+       {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = fullFile();
@@ -170,7 +222,8 @@ TEST(SettingsFile, ApplyingLines) {
     const SettingsReadOutcome outcome = applySettingsLines(lines, sink);
 
     std::vector<std::string> expected = valuesOf(layoutState());
-    for (int line = 2; line <= c.lastApplied; ++line) expected[line - 2] = kFullFileValues[line - 2];
+    for (int line = 2; line <= c.lastApplied; ++line)
+      expected[line - 2] = kFullFileValues[line - 2];
     for (auto [line, value] : c.otherwise) expected[line - 2] = value;
     EXPECT_EQ(outcome.kind, c.kind) << c.name;
     EXPECT_EQ(outcome.message, c.message) << c.name;

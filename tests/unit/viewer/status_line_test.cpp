@@ -47,7 +47,9 @@ PointerReadout readoutAtPixel(const FitsHeaderSummary& h, int x, int y, bool dss
   return *readoutAt(h, at);
 }
 
-std::string degrees(double radians) { return fixedText(radians * 180 / 3.14159265358979323846, 0, 6); }
+std::string degrees(double radians) {
+  return fixedText(radians * 180 / 3.14159265358979323846, 0, 6);
+}
 
 TEST(StatusLine, TextsBySolution) {
   struct Case {
@@ -92,7 +94,8 @@ std::string writeFits(const std::string& name, int bitpix, const std::vector<std
   std::string head;
   auto card = [&](const std::string& text) { head += text + std::string(80 - text.size(), ' '); };
   card("SIMPLE  =                    T");
-  card("BITPIX  = " + std::string(20 - std::to_string(bitpix).size(), ' ') + std::to_string(bitpix));
+  card("BITPIX  = " + std::string(20 - std::to_string(bitpix).size(), ' ') +
+       std::to_string(bitpix));
   card("NAXIS   =                    2");
   card("NAXIS1  =                    3");
   card("NAXIS2  =                    2");
@@ -130,9 +133,9 @@ TEST(StatusLine, StoredSampleFromTheFile) {
   std::vector<std::uint8_t> floats(24, 0);
   floats[4 * 4 + 0] = 0x40;  // 2.5f at (2, 2)
   floats[4 * 4 + 1] = 0x20;
-  const std::string path32 = writeFits("status32.fit", -32,
-                                       {"BSCALE  =                  2.0", "BZERO   =                 -1.5"},
-                                       floats);
+  const std::string path32 =
+      writeFits("status32.fit", -32,
+                {"BSCALE  =                  2.0", "BZERO   =                 -1.5"}, floats);
   const auto sample = storedSampleAt(path32, h, 2.0, 2.0);
   ASSERT_TRUE(sample);
   EXPECT_EQ(sample->stored, 2.5);
