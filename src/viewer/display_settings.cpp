@@ -18,7 +18,9 @@ std::vector<ConfigEntry> entriesOf(const DisplayScale& s) {
 DisplayScale displayScaleFromEntries(const std::vector<ConfigEntry>& entries,
                                      std::vector<std::string>* warnings) {
   DisplayScale s;
-  for (const auto& [key, value] : entries) {
+  for (const ConfigEntry& entry : entries) {
+    const std::string& key = entry.key;
+    const std::string& value = entry.value;
     const auto warn = [&](const char* what) {
       if (warnings) warnings->push_back("[display] " + key + ": \"" + value + "\" " + what);
     };
