@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "fits/header_scan.h"
+#include "fits/parallel_rows.h"
 
 namespace vv {
 
@@ -40,37 +41,6 @@ std::optional<int> valueOf(const Name (&names)[N], std::string_view text) {
   for (const Name& n : names)
     if (text == n.text) return n.value;
   return std::nullopt;
-}
-
-// pread until n bytes or the end of the file; returns the bytes stored.
-std::size_t readAt(int fd, void* dst, std::size_t n, std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t got =
-        ::pread(fd, static_cast<char*>(dst) + done, n - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
-double storedValue(SampleFormat format, const std::uint8_t* p) {
-  switch (format) {
-    case SampleFormat::unsigned8:
-      return decodeUnsigned8(p);
-    case SampleFormat::signed16:
-      return decodeSigned16(p);
-    case SampleFormat::signed32:
-      return decodeSigned32(p);
-    case SampleFormat::float32:
-      return decodeFloat32(p);
-    case SampleFormat::float64:
-      return decodeFloat64(p);
-    case SampleFormat::unknown:
-      break;
-  }
-  return 0.0;
 }
 
 double physicalOf(const PhysicalScaling& s, double stored) { return s.bscale * stored + s.bzero; }
@@ -341,7 +311,7 @@ std::vector<double> storedSample(const ImageLayout& image, int optimalSize) {
                                    image.dataStart + static_cast<std::uint64_t>(line) * rowBytes);
     const int have = static_cast<int>(got / bytes);
     for (int col = 0; col < have; col += colStep) {
-      const double v = storedValue(image.format, row.data() + bytes * col);
+      const double v = decodeSample(image.format, row.data() + bytes * col);
       if (std::isfinite(physicalOf(image.scaling, v))) sample.push_back(v);
     }
     if (got < rowBytes) break;
@@ -404,7 +374,7 @@ PhysicalScaling readPhysicalScaling(int fd, std::uint64_t headerBytes) {
   PhysicalScaling s;
   char card[81] = {};
   for (std::uint64_t at = 0; at + 80 <= headerBytes; at += 80) {
-    if (readAt(fd, card, 80, at) != 80) break;
+    if (readAt(fd, reinterpret_cast<std::uint8_t*>(card), 80, at) != 80) break;
     if (std::memcmp(card, "END     ", 8) == 0) break;
     if (card[8] != '=') continue;
     if (std::memcmp(card, "BSCALE  ", 8) == 0) {
@@ -567,7 +537,7 @@ void ScaledRows::scaleRow(const std::uint8_t* src, int count, std::uint8_t* grey
     std::fill(grey, grey + count, byFraction_[0]);
   } else {
     for (int j = 0; j < count; ++j) {
-      const int g = greyOf(physicalOf(scaling_, storedValue(format_, src + bytes * j)));
+      const int g = greyOf(physicalOf(scaling_, decodeSample(format_, src + bytes * j)));
       grey[j] = g < 0 ? nanGrey_ : static_cast<std::uint8_t>(g);
     }
   }
@@ -586,7 +556,7 @@ void ScaledRows::scaleRowToPixels(const std::uint8_t* src, int count, std::uint8
     else if (format_ == SampleFormat::unknown)
       g = byFraction_[0];
     else
-      g = greyOf(physicalOf(scaling_, storedValue(format_, src + bytes * j)));
+      g = greyOf(physicalOf(scaling_, decodeSample(format_, src + bytes * j)));
     if (floating && g < 0) {
       px[0] = nan_.blue;
       px[1] = nan_.green;

@@ -42,6 +42,25 @@ inline double decodeFloat64(const std::uint8_t* p) {
   return d;
 }
 
+// One stored sample of the given format, as a number (0 for unknown).
+inline double decodeSample(SampleFormat format, const std::uint8_t* p) {
+  switch (format) {
+    case SampleFormat::unsigned8:
+      return decodeUnsigned8(p);
+    case SampleFormat::signed16:
+      return decodeSigned16(p);
+    case SampleFormat::signed32:
+      return decodeSigned32(p);
+    case SampleFormat::float32:
+      return decodeFloat32(p);
+    case SampleFormat::float64:
+      return decodeFloat64(p);
+    case SampleFormat::unknown:
+      break;
+  }
+  return 0.0;
+}
+
 // N bytes (4 or 8) read as one unsigned big-endian number.
 template <int N>
 inline auto loadBigEndian(const std::uint8_t* p) {

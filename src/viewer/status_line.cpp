@@ -34,24 +34,6 @@ std::optional<std::uint64_t> dataOffset(int fd) {
   return std::nullopt;
 }
 
-double decoded(SampleFormat format, const std::uint8_t* p) {
-  switch (format) {
-    case SampleFormat::unsigned8:
-      return decodeUnsigned8(p);
-    case SampleFormat::signed16:
-      return decodeSigned16(p);
-    case SampleFormat::signed32:
-      return decodeSigned32(p);
-    case SampleFormat::float32:
-      return decodeFloat32(p);
-    case SampleFormat::float64:
-      return decodeFloat64(p);
-    case SampleFormat::unknown:
-      break;
-  }
-  return 0;
-}
-
 // Shortest text that reads back as value; locale-free.
 std::string numberText(double value) {
   char text[32];
@@ -88,7 +70,7 @@ std::optional<StoredSample> storedSampleAt(const std::string& path, const FitsHe
     return std::nullopt;
   const PhysicalScaling scaling = readPhysicalScaling(fd, *start);
   StoredSample sample;
-  sample.stored = decoded(format, raw);
+  sample.stored = decodeSample(format, raw);
   sample.physical = scaling.bscale * sample.stored + scaling.bzero;
   return sample;
 }
