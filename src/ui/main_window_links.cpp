@@ -98,7 +98,8 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
   std::vector<std::string> warnings;
   l.settings = readLinkSettings(settingsPath, &warnings);
 
-  // The states, in a row under the DDE labels.
+  // The states, in a row under the DDE labels: right of "Prompt CD", the one
+  // row there that no check box caption runs into.
   auto* client = centralWidget();
   const QFont font = fittedFont(layoutFont("MS Sans Serif", 15, layoutScale(), true),
                                 {{QStringLiteral("Stellarium"), scaled(52, layoutScale())}});
@@ -106,7 +107,7 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
     auto* w = new QLabel(QString::fromLatin1(text), client);
     w->setObjectName(QStringLiteral("Label") + QString::fromLatin1(text));
     w->setFont(font);
-    w->setGeometry(scaled(left, layoutScale()), scaled(216, layoutScale()),
+    w->setGeometry(scaled(left, layoutScale()), scaled(195, layoutScale()),
                    scaled(width, layoutScale()), scaled(16, layoutScale()));
     w->show();
     return w;
