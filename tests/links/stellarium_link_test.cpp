@@ -93,6 +93,19 @@ class StellariumLinkTest : public QObject {
     }
     return true;
   }
+  // Waits by the clock until `holds` is true once. QTRY_* evaluate their
+  // condition again after it held and count only their own sleeps, so a
+  // condition that takes seconds over HTTP and may read a slow answer as
+  // "not yet" fails them after it was met.
+  template <class Condition>
+  static bool eventually(Condition holds) {
+    const QDeadlineTimer deadline(kSlow);
+    while (!holds()) {
+      if (deadline.hasExpired()) return false;
+      QTest::qWait(50);
+    }
+    return true;
+  }
 
  private slots:
   void initTestCase() {
@@ -127,7 +140,8 @@ class StellariumLinkTest : public QObject {
                                 QStringLiteral("core.selectObjectByName(\"M31\", true);")),
                   true)
                  .isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(http(QStringLiteral("/api/main/status")).contains("Andromeda"), kSlow);
+    QVERIFY(
+        eventually([&] { return http(QStringLiteral("/api/main/status")).contains("Andromeda"); }));
     double ra = 0, dec = 0;
     QVERIFY(objectJ2000(QStringLiteral("M31"), &ra, &dec));
     QCOMPARE(
@@ -141,14 +155,15 @@ class StellariumLinkTest : public QObject {
              qPrintable(QString::number(request.ra - ra)));
     QVERIFY2(std::abs(request.dec - dec) < 1.0 / 60 * kDeg,
              qPrintable(QString::number(request.dec - dec)));
-    QTRY_VERIFY2_WITH_TIMEOUT(steadilyAt(request.ra, request.dec), qPrintable(lastSeen_), kSlow);
+    const bool steady = eventually([&] { return steadilyAt(request.ra, request.dec); });
+    QVERIFY2(steady, qPrintable(lastSeen_));
   }
 
   void leftClickMovesStellariumsTelescope() {
     state_->lastMousePosition = {13.25 * 15 * kDeg, -33.5 * kDeg};
     emit window_->imageWindow()->positionClicked();
-    QTRY_VERIFY2_WITH_TIMEOUT(steadilyAt(13.25 * 15 * kDeg, -33.5 * kDeg), qPrintable(lastSeen_),
-                              kSlow);
+    const bool steady = eventually([&] { return steadilyAt(13.25 * 15 * kDeg, -33.5 * kDeg); });
+    QVERIFY2(steady, qPrintable(lastSeen_));
     QCOMPARE(int(link_->requests.size()), 1);
   }
 
