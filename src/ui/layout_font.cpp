@@ -1,5 +1,6 @@
 #include "ui/layout_font.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontDatabase>
@@ -24,6 +25,12 @@ QString installedFamily() {
 
 }  // namespace
 
+int inkWidth(const QFontMetrics& metrics, const QString& text) {
+  // The ink of an italic face leans past the advance; a pixel to spare for
+  // the rounding of other device pixel ratios.
+  return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1) + 1;
+}
+
 int scaled(int value, double scale) { return static_cast<int>(std::nearbyint(value * scale)); }
 
 QFont layoutFont(const char* designFamily, int designPixels, double scale, bool italic) {
@@ -47,7 +54,7 @@ QFont fittedFont(QFont font, const std::vector<std::pair<QString, int>>& textsAn
     const QFontMetrics metrics(font);
     bool fits = true;
     for (const auto& [text, width] : textsAndWidths)
-      if (metrics.horizontalAdvance(text) > width) fits = false;
+      if (inkWidth(metrics, text) > width) fits = false;
     if (fits || font.pixelSize() <= 6) return font;
     font.setPixelSize(font.pixelSize() - 1);
   }

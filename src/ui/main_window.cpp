@@ -136,17 +136,24 @@ void Tmainwindow::createControls() {
     place(label, spec.left, spec.top, spec.width, spec.height);
     ui_.*spec.member = label;
   }
-  const QFont statusFont = fittedFont(layoutFont("MS Sans Serif", 15, scale_, true),
-                                      {{QStringLiteral("DDE server"), scaled(77, scale_)},
-                                       {QStringLiteral("DDE client"), scaled(70, scale_)}});
+  // The link labels take the texts of their states ("<X>DDE server !"), in
+  // the italic of the start and upright: each reaches to the client's right
+  // edge, and the font is the largest in which every state fits there.
+  std::vector<std::pair<QString, int>> statusBoxes;
+  for (const char* text : {"DDE server", "<->DDE server", "<X>DDE server !", "DDE client",
+                           "<->DDE client", "<X>DDE client !"})
+    statusBoxes.emplace_back(QString::fromLatin1(text), scaled(369 - 265, scale_));
+  QFont statusFont = fittedFont(layoutFont("MS Sans Serif", 15, scale_), statusBoxes);
+  statusFont.setItalic(true);
+  statusFont = fittedFont(statusFont, statusBoxes);
   ui_.Labelserver = new QLabel(QStringLiteral("DDE server"), client);
   ui_.Labelserver->setFont(statusFont);
   ui_.Labelserver->setToolTip(QString::fromLatin1(kDdeLinkHintServer));
-  place(ui_.Labelserver, 265, 135, 77, 16);
+  place(ui_.Labelserver, 265, 135, 369 - 265, 16);
   ui_.Labelclient = new QLabel(QStringLiteral("DDE client"), client);
   ui_.Labelclient->setFont(statusFont);
   ui_.Labelclient->setToolTip(QString::fromLatin1(kDdeLinkHintClient));
-  place(ui_.Labelclient, 265, 151, 70, 16);
+  place(ui_.Labelclient, 265, 151, 369 - 265, 16);
   // Sized to its text, as "Error: 12" is wider than its six blanks.
   ui_.error_get_it = new QLabel(QStringLiteral("      "), client);
   place(ui_.error_get_it, 267, 196, 18, 16);

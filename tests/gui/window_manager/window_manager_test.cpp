@@ -21,6 +21,7 @@
 #include "ui/main_window.h"
 #include "ui/main_window_test_access.h"
 #include "ui/window_frame.h"
+#include "window_manager_wait.h"
 
 using namespace vv;
 using namespace vv::testing;
@@ -36,12 +37,6 @@ class WindowManagerTest : public QObject {
 
   TRealsky* window() { return main_->imageWindow(); }
   std::string path(const char* name) { return (dir_.path() + '/' + name).toStdString(); }
-
-  // Shown and framed by the window manager.
-  static bool framed(QWidget* w, int timeout = 5000) {
-    if (!QTest::qWaitForWindowExposed(w)) return false;
-    return QTest::qWaitFor([w] { return w->windowHandle()->frameMargins().top() > 0; }, timeout);
-  }
 
   // An X11 property of w's window as xprop prints its value ("" when unset).
   static QString property(QWidget* w, const char* name) {
@@ -65,16 +60,7 @@ class WindowManagerTest : public QObject {
   void initTestCase() {
     QVERIFY(dir_.isValid());
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "run under_openbox.sh");
-    // Wait for openbox: a probe window gets a frame. One mapped before the
-    // window manager ran may never learn its frame, so each try maps a new one.
-    bool managed = false;
-    for (int attempt = 0; attempt < 20 && !managed; ++attempt) {
-      QWidget probe;
-      probe.resize(100, 100);
-      probe.show();
-      managed = framed(&probe, 500);
-    }
-    QVERIFY2(managed, "no window manager frames windows");
+    QVERIFY2(windowManagerRuns(), "no window manager frames windows");
   }
 
   void init() {
