@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -78,6 +79,10 @@ QPoint frameOnScreens(const QWidget* w, QPoint frameTopLeft) {
 }
 
 void placeWindowFrame(QWidget* w, QPoint frameTopLeft) {
+  // A window not shown yet has the size its layout gives only once the
+  // layout has run (before, Qt's default of 640 x 480 would be fitted).
+  w->ensurePolished();
+  if (QLayout* layout = w->layout()) layout->activate();
   const QPoint at = frameOnScreens(w, frameTopLeft);
   // Found by name: the class has no meta-object of its own to cast by.
   if (QObject* keeper = w->findChild<QObject*>(QString::fromLatin1(FrameKeeper::kName),

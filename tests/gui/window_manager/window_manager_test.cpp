@@ -98,14 +98,14 @@ class WindowManagerTest : public QObject {
   // "Save settings" and a new start put both frames back; a place saved off
   // every screen comes back on the nearest one.
   void saveAndRestartKeepTheFrames() {
-    placeWindowFrame(main_.get(), QPoint(500, 300));
+    placeWindowFrame(main_.get(), QPoint(300, 150));
     main_->show();
     QVERIFY(framed(main_.get()));
-    window()->placeFrame(QPoint(60, 420));
+    window()->placeFrame(QPoint(60, 200));
     window()->show();
     QVERIFY(framed(window()));
-    QTRY_COMPARE(window()->frameGeometry().topLeft(), QPoint(60, 420));
-    QTRY_COMPARE(main_->frameGeometry().topLeft(), QPoint(500, 300));
+    QTRY_COMPARE(window()->frameGeometry().topLeft(), QPoint(60, 200));
+    QTRY_COMPARE(main_->frameGeometry().topLeft(), QPoint(300, 150));
     main_->Savesetting1Click();
     main_.reset();
     main_ = std::make_unique<Tmainwindow>(*state_, *dialogs_);
@@ -113,12 +113,12 @@ class WindowManagerTest : public QObject {
     window()->show();
     QVERIFY(framed(main_.get()));
     QVERIFY(framed(window()));
-    QTRY_COMPARE(main_->frameGeometry().topLeft(), QPoint(500, 300));
-    QTRY_COMPARE(window()->frameGeometry().topLeft(), QPoint(60, 420));
+    QTRY_COMPARE(main_->frameGeometry().topLeft(), QPoint(300, 150));
+    QTRY_COMPARE(window()->frameGeometry().topLeft(), QPoint(60, 200));
     screenshot("restart");
 
     // The places as a crept window left them: above the screen.
-    main_->move(500, -700);
+    main_->move(300, -700);
     window()->move(60, -900);
     main_->Savesetting1Click();
     main_.reset();
@@ -130,7 +130,7 @@ class WindowManagerTest : public QObject {
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
     QTRY_VERIFY(free.contains(main_->frameGeometry()));
     QTRY_VERIFY(free.contains(window()->frameGeometry()));
-    QCOMPARE(main_->frameGeometry().left(), 500);
+    QCOMPARE(main_->frameGeometry().left(), 300);
     QCOMPARE(window()->frameGeometry().left(), 60);
     screenshot("off-screen-restored");
   }
