@@ -31,10 +31,4 @@ QString ddeServedText(const QStringList& lines) {
   return served;
 }
 
-QString ddeFirstLine(const QString& text) {
-  qsizetype lf = text.indexOf(QLatin1Char('\n'));
-  if (lf < 0) return text;
-  return text.left(lf > 0 && text.at(lf - 1) == QLatin1Char('\r') ? lf - 1 : lf);
-}
-
 }  // namespace vv

@@ -47,7 +47,4 @@ QStringList ddeSplitLines(const QString& text);
 // What a Request answers: every line followed by CR LF ("" for no lines).
 QString ddeServedText(const QStringList& lines);
 
-// The first line of a text as ddeSplitLines splits it ("" when there is none).
-QString ddeFirstLine(const QString& text);
-
 }  // namespace vv

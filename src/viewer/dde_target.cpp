@@ -6,20 +6,16 @@
 
 namespace vv {
 
-namespace {
-
-std::string firstLine(const std::string& text) {
+std::string ddeFirstLine(const std::string& text) {
   const std::size_t lf = text.find('\n');
   if (lf == std::string::npos) return text;
   const std::size_t end = lf > 0 && text[lf - 1] == '\r' ? lf - 1 : lf;
   return text.substr(0, end);
 }
 
-}  // namespace
-
 FollowedTarget followedTargetTexts(const std::string& itemText) {
   FollowedTarget target;
-  const std::string line = firstLine(itemText);
+  const std::string line = ddeFirstLine(itemText);
   const std::size_t comma = line.find(',');
   if (comma == std::string::npos) return target;
   double ra = 0;
@@ -32,7 +28,7 @@ FollowedTarget followedTargetTexts(const std::string& itemText) {
 }
 
 PokedTarget pokedTargetTexts(const std::string& itemText) {
-  const std::string line = firstLine(itemText);
+  const std::string line = ddeFirstLine(itemText);
   const std::size_t comma = line.find(',');
   if (comma == std::string::npos) return {std::string(), line};
   return {line.substr(0, comma), line.substr(comma + 1)};

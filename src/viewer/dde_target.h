@@ -14,6 +14,9 @@
 
 namespace vv {
 
+// The first line of an item text, as the rule above says.
+std::string ddeFirstLine(const std::string& text);
+
 // The planetarium's target, right ascension and declination in radians
 // ("0.663225,1.557997"), as the R.A. and DEC. boxes show them ("h: m.m",
 // "+d: m"). Each number is read whole by tryParseNumber. Without a comma or

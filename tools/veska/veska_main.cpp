@@ -17,6 +17,7 @@
 
 #include "dde/dde_protocol.h"
 #include "dde/dde_server.h"
+#include "viewer/dde_target.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   QObject::connect(&server, &vv::DdeServer::poked, [](const QString& item, const QString& data) {
-    if (item == QLatin1String("telescope")) printLine(stdout, vv::ddeFirstLine(data));
+    if (item == QLatin1String("telescope"))
+      printLine(stdout, QString::fromStdString(vv::ddeFirstLine(data.toStdString())));
   });
   QObject::connect(&server, &vv::DdeServer::opened,
                    [] { printLine(stderr, QStringLiteral("veska: conversation opened")); });
