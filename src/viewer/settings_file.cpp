@@ -178,25 +178,14 @@ std::optional<std::vector<std::string>> loadSettingsLines(const std::string& pat
 }
 
 Result writeSettingsLines(const std::string& path, const std::vector<std::string>& lines) {
-  struct stat old;
-  const bool exists = ::stat(path.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) return cannotCreate(path, EISDIR, std::strerror(EISDIR));
-  // A file nobody may write is read-only, also for a user whom the system
-  // would let replace it.
-  if (exists && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-    return cannotCreate(path, EACCES, std::strerror(EACCES));
-  if (exists && ::access(path.c_str(), W_OK) != 0) {
-    const int code = errno;
-    return cannotCreate(path, code, std::strerror(code));
-  }
-
+  // The file refuses a target it must not replace (a folder, a read-only
+  // file) and keeps the mode of the one it replaces.
   AtomicFile file(path);
   for (const std::string& line : lines) {
     file.write(line.data(), line.size());
     file.write("\r\n", 2);
   }
-  if (!(exists ? file.commit(old.st_mode & 07777) : file.commit()))
-    return cannotCreate(path, file.errorCode(), file.error());
+  if (!file.commit()) return cannotCreate(path, file.errorCode(), file.error());
   return Result::done();
 }
 
