@@ -64,7 +64,8 @@ TEST(ObjectCatalogue, NamesAreFoundInTheFormsPeopleWriteThem) {
 
 TEST(ObjectCatalogue, PositionsAgreeWithFiguresKnownApart) {
   // Pairs whose separation is known well: M31 and its companion M32 (24.5'),
-  // the two Pointers of the Plough (5.4 deg), Castor and Pollux (4.5 deg).
+  // the two Pointers of the Plough (5.4 deg), Castor and Pollux (4.5 deg),
+  // the Trapezium's nebula M42 and M43 north-east of it (8.0').
   const struct {
     const char* a;
     const char* b;
@@ -73,7 +74,7 @@ TEST(ObjectCatalogue, PositionsAgreeWithFiguresKnownApart) {
       {"M31", "M32", 24.5 / 60, 1.5 / 60},
       {"Dubhe", "Merak", 5.4, 0.1},
       {"Castor", "Pollux", 4.5, 0.05},
-      {"M42", "M43", 11.0 / 60, 2.0 / 60},
+      {"M42", "M43", 8.0 / 60, 1.5 / 60},
   };
   for (const auto& c : cases) {
     const CatalogueObject* a = findBuiltinObject(c.a);
