@@ -165,8 +165,10 @@ enum GetdssResult {
    * surveys.conf is then named in parentheses). */
   GETDSS_UNKNOWN_SURVEY = 13,
   /* "the secure connection failed (...)" or "the service redirected to an
-   * address not taken (...)": TLS verification failed, or a redirect from
-   * https to http or beyond 5 redirects. */
+   * address not taken (...)": TLS verification failed (an untrusted or
+   * wrong-host certificate, an unreadable SSL_CERT_FILE; curl's reason in
+   * the parentheses), or a redirect from https to http at any hop ("from
+   * https to http") or beyond 5 redirects ("more than 5 redirects"). */
   GETDSS_INSECURE = 14,
   /* "the service's FITS file has no DSS plate solution": a FITS answer
    * without the plate keywords listed under THE DATA LOCATION, or one whose
@@ -270,7 +272,12 @@ GETDSS_API int32_t ImageExtractFromPlate(const ImageRequest* request, const char
  * malformed file is not used at all: the built-in services stay.
  *
  * THE FETCH (libcurl): TLS peer and host verified, no redirect from https to
- * http, at most 5 redirects; the answer is taken only when it is a FITS file
+ * http at any hop of a chain, at most 5 redirects. The certificate
+ * authorities are the system's unless the environment names others as
+ * OpenSSL reads them: SSL_CERT_FILE, a PEM file of CA certificates that
+ * takes the place of the system's bundle, and SSL_CERT_DIR, a folder of
+ * hashed certificates (c_rehash); empty counts as unset. Verification is
+ * never switched off. The answer is taken only when it is a FITS file
  * with the size it announces (Content-Length, and the header's own data
  * size) whose primary image is 8- or 16-bit with the DSS plate solution.
  * It is then cut as a local plate is: image pixels = the answer's pixels /

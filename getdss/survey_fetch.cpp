@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string_view>
 
@@ -55,6 +58,12 @@ class Easy {
 
 std::string sizeText(std::size_t n) { return std::to_string(n); }
 
+std::string schemeOf(const std::string& url) {
+  const std::size_t colon = url.find(':');
+  return colon == std::string::npos ? std::string("an address without a scheme")
+                                    : url.substr(0, colon);
+}
+
 }  // namespace
 
 FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress progress,
@@ -71,17 +80,18 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
   }
   Transfer t{&a.body, progress, context};
   char errorText[CURL_ERROR_SIZE] = {};
-  const bool https = url.starts_with("https://");
   const long connectTimeout = std::min(kConnectTimeoutSeconds, timeoutSeconds);
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The certificate authorities a user names for OpenSSL (their own CA, a
+  // company proxy's) in place of the system's; verification stays on.
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file)
+    curl_easy_setopt(h, CURLOPT_CAINFO, file);
+  if (const char* folder = std::getenv("SSL_CERT_DIR"); folder && *folder)
+    curl_easy_setopt(h, CURLOPT_CAPATH, folder);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectTimeout);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_USERAGENT, "VESKAVUE libgetdss");
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
@@ -90,8 +100,35 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-  const CURLcode rc = curl_easy_perform(h);
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &a.httpStatus);
+  // Redirects are followed here, one hop at a time, so that no hop leaves
+  // https for http, however the chain began; the timeout covers all hops.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  std::string current = url, refusedRedirect;
+  CURLcode rc = CURLE_OK;
+  for (int redirects = 0;; ++redirects) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    curl_easy_setopt(h, CURLOPT_URL, current.c_str());
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::max<long long>(1, left.count())));
+    a.body.clear();
+    errorText[0] = 0;
+    rc = curl_easy_perform(h);
+    a.httpStatus = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &a.httpStatus);
+    const char* next = nullptr;
+    if (rc != CURLE_OK || a.httpStatus < 300 || a.httpStatus > 399 ||
+        curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next)
+      break;
+    const std::string target = next;
+    if (redirects == kMaxRedirects)
+      refusedRedirect = "more than " + std::to_string(kMaxRedirects) + " redirects";
+    else if (!target.starts_with("https://") &&
+             (current.starts_with("https://") || !target.starts_with("http://")))
+      refusedRedirect = "from " + schemeOf(current) + " to " + schemeOf(target);
+    if (!refusedRedirect.empty()) break;
+    current = target;
+  }
   curl_off_t announced = -1;
   curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   const std::string detail = errorText[0] ? errorText : curl_easy_strerror(rc);
@@ -102,6 +139,9 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
     a.body.clear();
     return a;
   };
+  if (!refusedRedirect.empty())
+    return fail(GETDSS_INSECURE,
+                "the service redirected to an address not taken (" + refusedRedirect + ")");
   switch (rc) {
     case CURLE_OK:
       break;
@@ -125,10 +165,6 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
       return fail(GETDSS_CUT_ANSWER,
                   "the answer was cut short (" + sizeText(a.body.size()) + " of " +
                       (announced >= 0 ? std::to_string(announced) : std::string("?")) + " bytes)");
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_TOO_MANY_REDIRECTS:
-      return fail(GETDSS_INSECURE,
-                  "the service redirected to an address not taken (" + detail + ")");
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CACERT_BADFILE:

@@ -18,13 +18,16 @@ struct FetchAnswer {
 
 inline constexpr int kConnectTimeoutSeconds = 15;
 inline constexpr std::size_t kMaxAnswerBytes = std::size_t{1} << 30;
+inline constexpr int kMaxRedirects = 5;
 
-// GET url. TLS peer and host verified with the system's certificates; http
-// and https only; up to 5 redirects, and from an https URL to https only.
-// Connecting takes at most min(15, timeoutSeconds) s, the whole request at most
-// timeoutSeconds. progress (may be null) is called with the bytes received
-// and the announced total (-1 when unknown) about once a second and whenever
-// data arrives; a nonzero return cancels. A non-2xx final status, fewer bytes
+// GET url. TLS peer and host verified with the system's certificates, or
+// with those SSL_CERT_FILE (a PEM file) and SSL_CERT_DIR (an OpenSSL hashed
+// folder) name when set and not empty; http and https only; up to
+// kMaxRedirects redirects, none from an https address to any but https.
+// Connecting takes at most min(15, timeoutSeconds) s, the whole request with
+// its redirects at most timeoutSeconds. progress (may be null) is called with
+// the bytes received and the announced total (-1 when unknown) about once a
+// second and whenever data arrives; a nonzero return cancels. A non-2xx final status, fewer bytes
 // than the Content-Length announced, or an answer above kMaxAnswerBytes fail.
 FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress progress,
                      void* context);

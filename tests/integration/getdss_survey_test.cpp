@@ -24,10 +24,11 @@ struct CliRun {
   double seconds = 0;
 };
 
-CliRun runCli(const std::string& args) {
+// environment: assignments before the command ("NAME=value "), or empty.
+CliRun runCli(const std::string& environment, const std::string& args) {
   CliRun r;
   const auto start = std::chrono::steady_clock::now();
-  FILE* p = popen((std::string(VESKAVUE_CLI) + " " + args + " 2>&1").c_str(), "r");
+  FILE* p = popen((environment + VESKAVUE_CLI + " " + args + " 2>&1").c_str(), "r");
   if (!p) return r;
   std::array<char, 4096> buf{};
   for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;)
@@ -50,14 +51,19 @@ class SurveyTest : public ::testing::Test {
   void SetUp() override {
     writePatternPlate(dir.str("answer.fits"), plate, 302, 203, survey::Compression::None);
     server = std::make_unique<SurveyServer>(dir.str("answer.fits"));
-    // The same service over https with a certificate nobody vouches for.
-    const std::string makeCert =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "
-        "/CN=127.0.0.1 -keyout " +
-        dir.str("key.pem") + " -out " + dir.str("cert.pem") + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(makeCert.c_str()), 0);
-    tlsServer = std::make_unique<SurveyServer>(dir.str("answer.fits"), dir.str("cert.pem"),
-                                               dir.str("key.pem"));
+    // The same service over https with a certificate of its own, which the
+    // tests trust through SSL_CERT_FILE, and a stranger's certificate.
+    for (const char* name : {"service", "stranger"}) {
+      const std::string makeCert =
+          "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+          "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+          dir.str(std::string(name) + "-key.pem") + " -out " + dir.str(std::string(name) + ".pem") +
+          " >/dev/null 2>&1";
+      ASSERT_EQ(std::system(makeCert.c_str()), 0);
+    }
+    tlsServer = std::make_unique<SurveyServer>(dir.str("answer.fits"), dir.str("service.pem"),
+                                               dir.str("service-key.pem"));
+    setenv("SSL_CERT_FILE", dir.str("service.pem").c_str(), 1);
     setenv("XDG_CACHE_HOME", dir.str("cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", dir.str("config").c_str(), 1);
     fs::create_directories(dir.path() / "config/veskavue");
@@ -69,14 +75,35 @@ class SurveyTest : public ::testing::Test {
       conf << "[local-" << path << "]\ntitle = Local " << path << "\nurl = " << b << "/" << path
            << query << "\ntimeout = " << (std::string(path) == "hang" ? 2 : 20) << "\n\n";
     conf << "[local-refused]\ntitle = Nobody\nurl = http://127.0.0.1:" << closedPort() << "/good\n";
-    conf << "[local-tls]\ntitle = Untrusted\nurl = https://127.0.0.1:" << tlsServer->port()
-         << "/good\ntimeout = 10\n";
+    const std::string tls = "https://127.0.0.1:" + std::to_string(tlsServer->port());
+    const auto redirect = [](const std::string& from, const std::string& to) {
+      std::string query;
+      for (char c : to)
+        query += c == ':'   ? "%3A"
+                 : c == '/' ? "%2F"
+                 : c == '?' ? "%3F"
+                 : c == '%' ? "%25"
+                            : std::string(1, c);
+      return from + "/redirect?" + query;
+    };
+    const std::pair<const char*, std::string> tlsServices[] = {
+        {"local-tls", tls + "/good"},
+        {"local-tls-to-tls", redirect(tls, tls + "/good")},
+        {"local-tls-to-http", redirect(tls, b + "/good")},
+        {"local-tls-chain-to-http", redirect(tls, redirect(tls, b + "/good"))},
+        {"local-http-chain-to-http", redirect(b, redirect(tls, b + "/good"))},
+        {"local-loop", tls + "/loop"},
+    };
+    for (const auto& [name, url] : tlsServices)
+      conf << "[" << name << "]\ntitle = " << name << "\nurl = " << url << "\ntimeout = 10\n";
     conf << "[sesame]\nurl = " << b << "/sesame?{name}\ntimeout = 5\n";
   }
   std::string result() const { return dir.str("out/cut.fits"); }
-  CliRun extract(const std::string& survey, int subsample = 1) const {
-    return runCli("extract --survey " + survey + " --ra 3:09.5 --dec 42:33 --width 8 --height 5 " +
-                  "--subsample " + std::to_string(subsample) + " " + result());
+  CliRun extract(const std::string& survey, int subsample = 1,
+                 const std::string& environment = "") const {
+    return runCli(environment, "extract --survey " + survey +
+                                   " --ra 3:09.5 --dec 42:33 --width 8 --height 5 " +
+                                   "--subsample " + std::to_string(subsample) + " " + result());
   }
 
   TempDir dir;
@@ -132,10 +159,14 @@ TEST_F(SurveyTest, GoodAnswerIsBinnedWrittenReadsBackAndIsThenServedFromTheCache
 }
 
 TEST_F(SurveyTest, EachFailureHasItsErrorKeepsTheResultFileAndCachesNothing) {
+  const std::string stranger = "SSL_CERT_FILE=" + dir.str("stranger.pem") + " ";
+  const std::string refused = "Error: 14: the service redirected to an address not taken (";
+  const std::string untrusted = "Error: 14: the secure connection failed (SSL certificate problem";
   const struct {
     const char* survey;
     int status;
     std::string output;
+    std::string environment = "";
   } cases[] = {
       {"local-status500", GETDSS_HTTP_STATUS, "Error: 9: the service answered HTTP 500\n"},
       {"local-html", GETDSS_NOT_FITS, "Error: 10: the service sent no FITS file\n"},
@@ -143,7 +174,14 @@ TEST_F(SurveyTest, EachFailureHasItsErrorKeepsTheResultFileAndCachesNothing) {
       {"local-empty", GETDSS_EMPTY_ANSWER, "Error: 16: the service sent an empty answer\n"},
       {"local-hang", GETDSS_TIMED_OUT, "Error: 8: timed out after 2 s\n"},
       {"local-refused", GETDSS_NO_NETWORK, "Error: 7: no network\n"},
-      {"local-tls", GETDSS_INSECURE, "Error: 14: the secure connection failed ("},
+      {"local-tls-to-http", GETDSS_INSECURE, refused + "from https to http)\n"},
+      {"local-tls-chain-to-http", GETDSS_INSECURE, refused + "from https to http)\n"},
+      {"local-http-chain-to-http", GETDSS_INSECURE, refused + "from https to http)\n"},
+      {"local-loop", GETDSS_INSECURE, refused + "more than 5 redirects)\n"},
+      // Verification stays on with SSL_CERT_FILE naming another CA, or with
+      // the system's bundle.
+      {"local-tls", GETDSS_INSECURE, untrusted, stranger},
+      {"local-tls", GETDSS_INSECURE, untrusted, "SSL_CERT_FILE= "},
       {"no-such-survey", GETDSS_UNKNOWN_SURVEY, "Error: 13: no survey named no-such-survey\n"},
   };
   for (const auto& c : cases) {
@@ -151,7 +189,7 @@ TEST_F(SurveyTest, EachFailureHasItsErrorKeepsTheResultFileAndCachesNothing) {
       std::ofstream old(result());
       old << "the earlier result";
     }
-    const CliRun r = extract(c.survey);
+    const CliRun r = extract(c.survey, 1, c.environment);
     EXPECT_EQ(r.status, c.status) << c.survey;
     EXPECT_TRUE(r.output.starts_with(c.output)) << c.survey << ": " << r.output;
     EXPECT_EQ(fileText(result()), "the earlier result") << c.survey;
@@ -163,6 +201,19 @@ TEST_F(SurveyTest, EachFailureHasItsErrorKeepsTheResultFileAndCachesNothing) {
     }
   }
   EXPECT_EQ(server->hits("/cut"), 1);
+  EXPECT_EQ(server->hits("/good"), 0) << "a redirect to http was followed";
+}
+
+TEST_F(SurveyTest, TrustedHttpsServiceIsTakenAlsoThroughAnHttpsRedirect) {
+  for (const char* survey : {"local-tls", "local-tls-to-tls"}) {
+    fs::remove(result());
+    const CliRun r = extract(survey);
+    ASSERT_EQ(r.status, 0) << survey << ": " << r.output;
+    const Cut cut = readCut(result());
+    EXPECT_EQ(cut.n1, 302) << survey;
+    EXPECT_EQ(cut.n2, 203) << survey;
+    fs::remove_all(dir.path() / "cache");
+  }
 }
 
 TEST_F(SurveyTest, ResolveTakesPositionsAndBuiltinNamesOfflineAndAsksTheResolverOnce) {
@@ -182,7 +233,7 @@ TEST_F(SurveyTest, ResolveTakesPositionsAndBuiltinNamesOfflineAndAsksTheResolver
       {"unknown", GETDSS_NAME_NOT_FOUND, "Error: 17: the name resolver does not know unknown\n"},
   };
   for (const auto& c : cases) {
-    const CliRun r = runCli(std::string("resolve ") + c.text);
+    const CliRun r = runCli("", std::string("resolve ") + c.text);
     EXPECT_EQ(r.status, c.status) << c.text;
     EXPECT_EQ(r.output, c.output) << c.text;
   }

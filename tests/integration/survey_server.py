@@ -10,6 +10,8 @@ standard input closes (the test ends) or it is terminated:
   /cut          200, Content-Length of the whole file, half of it, then close
   /empty        200, no body
   /hang         accepts, reads the request and never answers
+  /redirect?URL 302 to URL (percent-encoded in the query)
+  /loop         302 to itself
   /sesame?NAME  a name resolver's text answer; "unknown" has no position
   /hits?PATH    how many requests PATH (without its query) has had
 """
@@ -62,6 +64,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path == "/hang":
             stop.wait(600)
             self.close_connection = True
+        elif url.path in ("/redirect", "/loop"):
+            self.send_response(302)
+            self.send_header("Location", urllib.parse.unquote(url.query) if url.path == "/redirect"
+                             else "/loop")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif url.path == "/sesame":
             name = urllib.parse.unquote(url.query)
             if name == "unknown":
