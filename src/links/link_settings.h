@@ -1,7 +1,6 @@
-// The links' settings in veskavue.conf ($XDG_CONFIG_HOME/veskavue/, else
-// ~/.config/veskavue/): an INI file of "[section]" heads and "key = value"
-// lines; "#" and ";" start comment lines. Other sections and keys of the file
-// (other parts of the program keep theirs there) survive a save untouched.
+// The links' settings in veskavue.conf (configFilePath(), read and written
+// through viewer/config_file.h). A save sets the links' keys in place: other
+// sections, other keys and comments, also inside the links' sections, stay.
 //
 //   [stellarium] enabled = true|false   (true)
 //                address = 127.0.0.1    (an IPv4 or IPv6 address to listen on)
@@ -30,28 +29,24 @@ struct LinkSettings {
   bool kstarsEnabled = true;
 };
 
-// The file's path: $XDG_CONFIG_HOME/veskavue/veskavue.conf when that is an
-// absolute path, else $HOME/.config/veskavue/veskavue.conf.
-std::string linkSettingsPath();
-
 // The settings in text (the file's bytes); each value that does not read is
 // described in warnings ("[stellarium] port: \"x\" is not a port").
 LinkSettings linkSettingsFromText(const std::string& text,
                                   std::vector<std::string>* warnings = nullptr);
 
-// text with the links' keys set to settings: existing lines are changed in
-// place, missing keys added at the end of their section, missing sections at
-// the end; everything else stays as it was.
+// text with the links' keys set to settings (withConfigValues for each of
+// their sections); everything else stays as it was.
 std::string linkSettingsToText(const std::string& text, const LinkSettings& settings);
 
 // Reads the file at path; a missing file gives the defaults. Other read
-// failures are named in warnings.
+// failures are named in warnings (and give the defaults).
 LinkSettings readLinkSettings(const std::string& path,
                               std::vector<std::string>* warnings = nullptr);
 
 // Replaces the file at path (creating its folder) with the settings merged
-// into its current text, atomically. Returns "" or the reason it failed; the
-// file is then unchanged.
+// into its current text, atomically. Returns "" or the reason it failed (a
+// file that exists but cannot be read is not replaced); the file is then
+// unchanged.
 std::string writeLinkSettings(const std::string& path, const LinkSettings& settings);
 
 }  // namespace vv

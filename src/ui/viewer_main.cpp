@@ -40,7 +40,7 @@ int runViewer(int argc, char** argv) {
   if (outcome.exitStatus) return *outcome.exitStatus;
   if (outcome.batchStopped && headless) return kBatchStoppedStatus;
   mainwindow.useRecentFiles(configFilePath());
-  mainwindow.setUpLinks(linkSettingsPath());
+  mainwindow.setUpLinks(configFilePath());
   mainwindow.setUpDisplayScale(displaySettingsPath());
   mainwindow.show();
   return application.exec();

@@ -53,9 +53,9 @@ std::optional<ConfigEntry> entryOf(const std::string& line) {
   return ConfigEntry{trim(t.substr(0, eq)), trim(t.substr(eq + 1))};
 }
 
-// The file's text; "" for a missing file; nullopt (with *error) when it
-// exists but cannot be read.
-std::optional<std::string> fileText(const std::string& path, std::string* error) {
+}  // namespace
+
+std::optional<std::string> readConfigText(const std::string& path, std::string* error) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
@@ -76,8 +76,6 @@ std::optional<std::string> fileText(const std::string& path, std::string* error)
   }
   return text.str();
 }
-
-}  // namespace
 
 std::string configFilePath() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -137,6 +135,44 @@ std::string withConfigSection(const std::string& text, const std::string& name,
   return result;
 }
 
+std::string withConfigValues(const std::string& text, const std::string& name,
+                             const std::vector<ConfigEntry>& entries) {
+  std::vector<std::string> lines = splitLines(text);
+  std::vector<bool> done(entries.size(), false);
+  bool inside = false;
+  std::optional<std::size_t> lastEnd;  // after the last line of the last head of name
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (const auto head = headOf(lines[i])) {
+      inside = *head == name;
+      if (inside) lastEnd = i + 1;
+      continue;
+    }
+    if (!inside) continue;
+    if (!trim(lines[i]).empty()) lastEnd = i + 1;
+    const std::optional<ConfigEntry> entry = entryOf(lines[i]);
+    if (!entry) continue;
+    for (std::size_t e = 0; e < entries.size(); ++e)
+      if (!done[e] && entry->key == entries[e].key) {
+        lines[i] = entries[e].key + " = " + entries[e].value;
+        done[e] = true;
+      }
+  }
+  std::vector<std::string> missing;
+  for (std::size_t e = 0; e < entries.size(); ++e)
+    if (!done[e]) missing.push_back(entries[e].key + " = " + entries[e].value);
+  if (lastEnd) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*lastEnd), missing.begin(),
+                 missing.end());
+  } else if (!missing.empty()) {
+    if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+    lines.push_back("[" + name + "]");
+    lines.insert(lines.end(), missing.begin(), missing.end());
+  }
+  std::string result;
+  for (const std::string& l : lines) result += l + "\n";
+  return result;
+}
+
 bool storableConfigValue(const std::string& value) {
   for (const char c : value)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
@@ -145,16 +181,22 @@ bool storableConfigValue(const std::string& value) {
 
 std::vector<ConfigEntry> readConfigSection(const std::string& path, const std::string& name,
                                            std::string* error) {
-  const std::optional<std::string> text = fileText(path, error);
+  const std::optional<std::string> text = readConfigText(path, error);
   return text ? configSection(*text, name) : std::vector<ConfigEntry>{};
 }
 
 std::string writeConfigSection(const std::string& path, const std::string& name,
                                const std::vector<ConfigEntry>& entries) {
+  return writeConfigText(
+      path, [&](const std::string& current) { return withConfigSection(current, name, entries); });
+}
+
+std::string writeConfigText(const std::string& path,
+                            const std::function<std::string(const std::string&)>& edit) {
   std::string error;
   // A file that exists but cannot be read is not replaced: the other
   // sections in it would be lost.
-  const std::optional<std::string> current = fileText(path, &error);
+  const std::optional<std::string> current = readConfigText(path, &error);
   if (!current) return error;
   // The folder, and $XDG_CONFIG_HOME itself, as mkdir -p would.
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
@@ -163,7 +205,7 @@ std::string writeConfigSection(const std::string& path, const std::string& name,
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
       return dir + ": " + std::strerror(errno);
   }
-  const std::string text = withConfigSection(*current, name, entries);
+  const std::string text = edit(*current);
   AtomicFile file(path);
   if (!file.write(text.data(), text.size()) || !file.commit()) return path + ": " + file.error();
   return {};

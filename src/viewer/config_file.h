@@ -9,6 +9,8 @@
 //   error = writeConfigSection(path, "recent", {{"file1", "/data/m31.fit"}});
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +40,22 @@ std::vector<ConfigEntry> configSection(const std::string& text, const std::strin
 std::string withConfigSection(const std::string& text, const std::string& name,
                               const std::vector<ConfigEntry>& entries);
 
+// text with each of entries' keys set in section name, the rest of the
+// section kept: the first line of that key (under any head of that name) gets
+// the new value in place; a missing key goes after the last non-blank line of
+// the last head of that name; a missing section is added at the end. Comments,
+// other keys and every line outside the section stay byte for byte. The text
+// ends with a line feed.
+std::string withConfigValues(const std::string& text, const std::string& name,
+                             const std::vector<ConfigEntry>& entries);
+
 // Whether value can be written as an entry's value and read back the same:
 // no line break or other control character, no blank at either end.
 bool storableConfigValue(const std::string& value);
+
+// The whole text of the file at path: "" for a missing file; nullopt, with
+// the reason in *error (when given), when it exists but cannot be read.
+std::optional<std::string> readConfigText(const std::string& path, std::string* error = nullptr);
 
 // Section name of the file at path. A missing file reads as empty; another
 // read failure is described in *error (when given), and nothing is read.
@@ -52,5 +67,10 @@ std::vector<ConfigEntry> readConfigSection(const std::string& path, const std::s
 // Returns "" or the reason it failed; the file is then unchanged.
 std::string writeConfigSection(const std::string& path, const std::string& name,
                                const std::vector<ConfigEntry>& entries);
+
+// Replaces the file at path, as writeConfigSection does, with edit(its
+// current text) ("" for a missing file); for parts that keep several sections.
+std::string writeConfigText(const std::string& path,
+                            const std::function<std::string(const std::string&)>& edit);
 
 }  // namespace vv

@@ -75,16 +75,10 @@ TEST(LinkSettings, SavingKeepsEverythingElse) {
   EXPECT_EQ(linkSettingsToText(after, s), after);
 }
 
-TEST(LinkSettings, PathAndFile) {
+TEST(LinkSettings, File) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("links_settings_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
-  ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-  EXPECT_EQ(linkSettingsPath(), (dir / "veskavue/veskavue.conf").string());
-  ::setenv("XDG_CONFIG_HOME", "relative", 1);
-  ::setenv("HOME", "/home/someone", 1);
-  EXPECT_EQ(linkSettingsPath(), "/home/someone/.config/veskavue/veskavue.conf");
-
   const std::string path = (dir / "veskavue/veskavue.conf").string();
   std::vector<std::string> warnings;
   readLinkSettings(path, &warnings);
@@ -102,6 +96,15 @@ TEST(LinkSettings, PathAndFile) {
     EXPECT_FALSE(readLinkSettings(path).kstarsEnabled);
   }
   std::filesystem::permissions(dir / "veskavue", std::filesystem::perms::owner_all);
+  // A file that cannot be read is named and never replaced.
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  warnings.clear();
+  EXPECT_TRUE(readLinkSettings(path, &warnings).kstarsEnabled);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], path + ": Not a regular file");
+  EXPECT_NE(writeLinkSettings(path, s), "");
+  EXPECT_TRUE(std::filesystem::is_directory(path));
   std::filesystem::remove_all(dir);
 }
 

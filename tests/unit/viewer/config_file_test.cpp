@@ -83,6 +83,32 @@ TEST(ConfigFile, ReplacesOneSectionKeepingTheRest) {
   EXPECT_EQ(withConfigSection(kOthers, "recent", {}).find("file1"), std::string::npos);
 }
 
+// Setting some keys of a section keeps the rest of it: other keys, comments
+// and blank lines.
+TEST(ConfigFile, SetsValuesInPlace) {
+  const std::vector<ConfigEntry> mine = {{"file2", "/new/d.fit"}, {"count", "2"}};
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"in place, a missing key after the section's last line", kOthers,
+       "# the links\n[stellarium]\nenabled = true\nport = 10001\n\n"
+       "[recent]\nfile1 = /old/a.fit\n; a note of the user's\nfile2 = /new/d.fit\ncount = 2\n\n"
+       "[scale]\nlimits = zscale\n"},
+      {"a missing section at the end", "[stellarium]\nport = 1",
+       "[stellarium]\nport = 1\n\n[recent]\nfile2 = /new/d.fit\ncount = 2\n"},
+      {"only the first line of a key; missing keys under the last head",
+       "[recent]\ncount=9\ncount = 8\n[x]\nb = 2\n[recent]\n# end\n\n[y]\n",
+       "[recent]\ncount = 2\ncount = 8\n[x]\nb = 2\n[recent]\n# end\nfile2 = /new/d.fit\n\n[y]\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = withConfigValues(c.text, "recent", mine);
+    EXPECT_EQ(out, c.expected) << c.name;
+    EXPECT_EQ(withConfigValues(out, "recent", mine), out) << c.name;
+  }
+}
+
 TEST(ConfigFile, StorableValues) {
   struct Case {
     const char* value;
