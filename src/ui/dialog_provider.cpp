@@ -115,10 +115,9 @@ void QtDialogProvider::message(QWidget* owner, const QString& caption, const QSt
 }
 
 std::optional<QString> QtDialogProvider::askText(QWidget* owner, const QString& title,
-                                                 const QString& label) {
+                                                 const QString& label, const QString& initial) {
   bool ok = false;
-  const QString text =
-      QInputDialog::getText(owner, title, label, QLineEdit::Normal, QString(), &ok);
+  const QString text = QInputDialog::getText(owner, title, label, QLineEdit::Normal, initial, &ok);
   if (!ok) return std::nullopt;
   return text;
 }

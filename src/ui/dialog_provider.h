@@ -50,11 +50,12 @@ class DialogProvider {
   virtual void message(QWidget* owner, const QString& caption, const QString& text,
                        MessageIcon icon) = 0;
 
-  // A modal box asking for one line of text: the text confirmed, nullopt when
-  // cancelled. Providers that cannot ask (no display) answer nullopt.
-  virtual std::optional<QString> askText(QWidget* owner, const QString& title,
-                                         const QString& label) {
-    (void)owner, (void)title, (void)label;
+  // A modal box asking for one line of text, preset to initial: the text
+  // confirmed, nullopt when cancelled. Providers that cannot ask (no display)
+  // answer nullopt.
+  virtual std::optional<QString> askText(QWidget* owner, const QString& title, const QString& label,
+                                         const QString& initial = {}) {
+    (void)owner, (void)title, (void)label, (void)initial;
     return std::nullopt;
   }
 
@@ -73,8 +74,8 @@ class QtDialogProvider : public DialogProvider {
                                   DialogMemory& memory) override;
   void message(QWidget* owner, const QString& caption, const QString& text,
                MessageIcon icon) override;
-  std::optional<QString> askText(QWidget* owner, const QString& title,
-                                 const QString& label) override;
+  std::optional<QString> askText(QWidget* owner, const QString& title, const QString& label,
+                                 const QString& initial = {}) override;
 };
 
 // "FITS files|*.FIT*|All|*" -> "FITS files (*.[fF][iI][tT]*);;All (*)": the

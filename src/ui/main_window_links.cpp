@@ -12,7 +12,6 @@
 #include <QHostAddress>
 #include <QIcon>
 #include <QImage>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -195,16 +194,14 @@ void Tmainwindow::saveLinkSettings() {
 
 void Tmainwindow::editStellariumAddress() {
   LinkParts& l = *links_;
-  bool ok = false;
-  const QString text = QInputDialog::getText(
+  const std::optional<QString> answer = dialogs().askText(
       this, QStringLiteral("Stellarium telescope server"),
       QStringLiteral("Address and port to listen on (127.0.0.1 serves this computer only):"),
-      QLineEdit::Normal,
       QStringLiteral("%1:%2")
           .arg(QString::fromStdString(l.settings.stellariumAddress))
-          .arg(l.settings.stellariumPort),
-      &ok);
-  if (!ok) return;
+          .arg(l.settings.stellariumPort));
+  if (!answer) return;
+  const QString& text = *answer;
   const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
   QHostAddress address;
   bool portOk = false;

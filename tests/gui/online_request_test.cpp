@@ -66,7 +66,8 @@ class OnlineLink : public RecordingLink {
 
 class TextDialogs : public FakeDialogs {
  public:
-  std::optional<QString> askText(QWidget*, const QString&, const QString&) override {
+  std::optional<QString> askText(QWidget*, const QString&, const QString&,
+                                 const QString&) override {
     return textAnswer;
   }
   std::optional<QString> textAnswer;

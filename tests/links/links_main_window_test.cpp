@@ -116,6 +116,15 @@ class LinksMainWindowTest : public QObject {
     QTRY_VERIFY(state_->ddeReady);
   }
   QLabel* label(const char* name) { return window_->findChild<QLabel*>(QLatin1String(name)); }
+  QAction* action(const char* text) {
+    for (QAction* a : window_->menuBar()->findChildren<QAction*>())
+      if (a->text() == QLatin1String(text)) return a;
+    return nullptr;
+  }
+  QByteArray savedConf() {
+    QFile f(dir_.filePath(QStringLiteral("veskavue.conf")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
   static QColor colourOf(QLabel* l) { return l->palette().color(QPalette::WindowText); }
 
  private slots:
@@ -222,9 +231,7 @@ class LinksMainWindowTest : public QObject {
   void menuSwitchesLinksAndSaves() {
     makeWindow("# mine\n[display]\nscale = 2\n[stellarium]\nport = " + QByteArray::number(port_) +
                "\n[samp]\nenabled = false\n");
-    QAction* server = nullptr;
-    for (QAction* a : window_->menuBar()->findChildren<QAction*>())
-      if (a->text() == QLatin1String("&Stellarium telescope server")) server = a;
+    QAction* server = action("&Stellarium telescope server");
     QVERIFY(server);
     QVERIFY(server->isChecked());
     server->trigger();
@@ -234,9 +241,7 @@ class LinksMainWindowTest : public QObject {
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, port_);
     QVERIFY(!client.waitForConnected(1000));
-    QFile f(dir_.filePath(QStringLiteral("veskavue.conf")));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QByteArray saved = f.readAll();
+    const QByteArray saved = savedConf();
     QVERIFY2(saved.startsWith("# mine\n[display]\nscale = 2\n[stellarium]\nport = "),
              saved.constData());
     QVERIFY2(
@@ -244,6 +249,49 @@ class LinksMainWindowTest : public QObject {
         saved.constData());
     server->trigger();
     QVERIFY(label("LabelStellarium")->toolTip().contains(QLatin1String("listening")));
+  }
+
+  // The address dialog asks through the window's dialogs, preset to the
+  // address in use: a bad answer is named and changes nothing, Cancel changes
+  // nothing, a good one moves the server and is saved.
+  void addressDialogMovesTheServer() {
+    makeWindow("[stellarium]\nport = " + QByteArray::number(port_) + "\n[samp]\nenabled = false\n");
+    QAction* address = action("Stellarium &address and port...");
+    QVERIFY(address);
+    dialogs_->forget();
+    const QString listening =
+        QStringLiteral("Stellarium telescope server: listening on 127.0.0.1:%1, 0 clients");
+    const QStringList bad = {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1:0"),
+                             QStringLiteral("127.0.0.1:65536"), QStringLiteral("127.0.0.1:x"),
+                             QStringLiteral("localhost:10001")};
+    for (const QString& answer : bad) dialogs_->textAnswers.push_back(answer);
+    dialogs_->textAnswers.push_back(std::nullopt);
+    const quint16 other = freePort();
+    dialogs_->textAnswers.push_back(QStringLiteral(" 127.0.0.1 : %1").arg(other));
+    for (int i = 0; i < bad.size() + 1; ++i) address->trigger();
+    QCOMPARE(int(dialogs_->asks.size()), bad.size() + 1);
+    QCOMPARE(dialogs_->asks[0].title, QStringLiteral("Stellarium telescope server"));
+    for (const FakeDialogs::TextCall& ask : dialogs_->asks)
+      QCOMPARE(ask.initial, QStringLiteral("127.0.0.1:%1").arg(port_));
+    QVERIFY2(dialogs_->texts().size() == bad.size(), qPrintable(dialogs_->texts().join('|')));
+    for (int i = 0; i < bad.size(); ++i)
+      QCOMPARE(
+          dialogs_->messages[size_t(i)].text,
+          QStringLiteral("\"%1\" is not an address and port (e.g. 127.0.0.1:10001)").arg(bad[i]));
+    QCOMPARE(label("LabelStellarium")->toolTip(), listening.arg(port_));
+    QVERIFY(!savedConf().contains("address"));
+
+    address->trigger();
+    QCOMPARE(label("LabelStellarium")->toolTip(), listening.arg(other));
+    const QByteArray saved = savedConf();
+    QVERIFY2(saved.startsWith("[stellarium]\nport = " + QByteArray::number(other) +
+                              "\nenabled = true\naddress = 127.0.0.1\n"),
+             saved.constData());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, other);
+    QVERIFY(client.waitForConnected(5000));
+    address->trigger();
+    QCOMPARE(dialogs_->asks.back().initial, QStringLiteral("127.0.0.1:%1").arg(other));
   }
 };
 

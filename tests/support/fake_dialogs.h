@@ -1,6 +1,6 @@
-// A dialog provider for window tests: file dialogs answered from queues (an
-// empty queue answers Cancel), messages recorded instead of shown, and the
-// dialogs' memory kept as the real dialogs keep it.
+// A dialog provider for window tests: file and text dialogs answered from
+// queues (an empty queue answers Cancel), messages recorded instead of shown,
+// and the dialogs' memory kept as the real dialogs keep it.
 #pragma once
 
 #include <deque>
@@ -29,12 +29,17 @@ class FakeDialogs : public DialogProvider {
     QString caption, text;
     MessageIcon icon;
   };
+  struct TextCall {
+    QString title, label, initial;
+  };
 
   std::deque<QStringList> openAnswers;             // empty list: Cancel
   std::deque<std::optional<QString>> saveAnswers;  // nullopt: Cancel
   std::vector<OpenCall> opens;
   std::vector<SaveCall> saves;
   std::vector<Message> messages;
+  std::deque<std::optional<QString>> textAnswers;  // nullopt: Cancel
+  std::vector<TextCall> asks;
   std::function<void(const Message&)> onMessage;  // runs while the box would be up
 
   QStringList openFiles(QWidget*, const QString& title, const QString& filter,
@@ -70,6 +75,17 @@ class FakeDialogs : public DialogProvider {
     if (onMessage) onMessage(messages.back());
   }
 
+  std::optional<QString> askText(QWidget*, const QString& title, const QString& label,
+                                 const QString& initial) override {
+    asks.push_back({title, label, initial});
+    if (textAnswers.empty()) return std::nullopt;
+    const bool confirmed = textAnswers.front().has_value();
+    const QString text = confirmed ? *textAnswers.front() : QString();
+    textAnswers.pop_front();
+    if (!confirmed) return std::nullopt;
+    return text;
+  }
+
   // The texts of the messages shown, in order.
   QStringList texts() const {
     QStringList t;
@@ -81,6 +97,7 @@ class FakeDialogs : public DialogProvider {
     opens.clear();
     saves.clear();
     messages.clear();
+    asks.clear();
   }
 };
 
