@@ -7,7 +7,6 @@
 #include "app/cli_commands.h"
 #include "app/cli_format.h"
 #include "app/cli_view_options.h"
-#include "fits/bmp.h"
 #include "fits/file_name.h"
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
@@ -40,10 +39,11 @@ bool shortOfItsHeader(const std::string& in) {
 int renderOne(const std::string& in, const std::string& out, bool autoRange, FitsState& state,
               SimpleControls& controls, bool named) {
   HeadlessDisplay display;
+  const bool png = endsWith(out, ".png");
+  if (!png) display.streamBmpTo(out);  // written while the rows are made
   if (autoRange) AutoRangeFitsImage(in, state, display, controls);
   LoadFitsImage(in, state, display, controls);
-  const Result written =
-      endsWith(out, ".png") ? writePng(display.picture(), out) : writeBmp(display.picture(), out);
+  const Result written = png ? writePng(display.picture(), out) : display.saveBmp();
   if (named) std::printf("file %s\n", in.c_str());
   std::printf("background %d\nbrightness %d\nlow %d\nhigh %d\n", controls.background(),
               controls.brightness(), static_cast<int>(state.displayRange.low),

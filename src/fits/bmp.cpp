@@ -6,13 +6,14 @@
 #include <limits>
 #include <vector>
 
-#include "fits/atomic_file.h"
+#include "fits/parallel_rows.h"
 
 namespace vv {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;  // BMP bytes a block of rows aims at
+constexpr std::uint32_t kHeaderBytes = 14 + 40;
 
 void put16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -25,46 +26,83 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 
 }  // namespace
 
-Result writeBmp(const Raster& raster, const std::string& path) {
-  if (raster.empty()) return Result::failed(EINVAL, "the picture is empty");
-  constexpr std::uint32_t kHeaderBytes = 14 + 40;
+BmpWriter::BmpWriter(const std::string& path, int width, int height)
+    : width_(width), height_(height) {
+  if (width <= 0 || height <= 0) {
+    refused_ = Result::failed(EINVAL, "the picture is empty");
+    return;
+  }
   // Rows of 3 x width bytes padded to a multiple of 4.
-  const std::size_t rowBytes = (3 * static_cast<std::size_t>(raster.width()) + 3) & ~std::size_t{3};
-  const std::uint64_t pixelBytes =
-      std::uint64_t{rowBytes} * static_cast<std::uint64_t>(raster.height());
-  if (pixelBytes + kHeaderBytes > std::numeric_limits<std::uint32_t>::max())
-    return Result::failed(EFBIG, "the picture is too large for a BMP file");
-
+  rowBytes_ = (3 * static_cast<std::size_t>(width) + 3) & ~std::size_t{3};
+  const std::uint64_t pixelBytes = std::uint64_t{rowBytes_} * static_cast<std::uint64_t>(height);
+  if (pixelBytes + kHeaderBytes > std::numeric_limits<std::uint32_t>::max()) {
+    refused_ = Result::failed(EFBIG, "the picture is too large for a BMP file");
+    return;
+  }
   std::uint8_t header[kHeaderBytes] = {};
   header[0] = 'B';
   header[1] = 'M';
   put32(header + 2, static_cast<std::uint32_t>(kHeaderBytes + pixelBytes));
   put32(header + 10, kHeaderBytes);
   put32(header + 14, 40);
-  put32(header + 18, static_cast<std::uint32_t>(raster.width()));
-  put32(header + 22, static_cast<std::uint32_t>(raster.height()));  // positive: bottom-up
+  put32(header + 18, static_cast<std::uint32_t>(width));
+  put32(header + 22, static_cast<std::uint32_t>(height));  // positive: bottom-up
   put16(header + 26, 1);
   put16(header + 28, 24);
   put32(header + 30, 0);  // BI_RGB
   put32(header + 34, static_cast<std::uint32_t>(pixelBytes));
   put32(header + 38, 3780);
   put32(header + 42, 3780);
+  file_.emplace(path);
+  file_->write(header, sizeof header);
+  pixelsAt_ = file_->reserve(pixelBytes);
+}
 
-  AtomicFile file(path);
-  file.write(header, sizeof header);
-  // The BMP rows go from the raster's last row up, made a block of rows at
-  // a time.
-  const int rowsAtOnce = static_cast<int>(std::max<std::size_t>(1, kBlockBytes / rowBytes));
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(rowsAtOnce) * rowBytes, 0);
-  for (int y = raster.height() - 1; y >= 0 && file.ok();) {
-    const int rows = std::min(rowsAtOnce, y + 1);
-    for (int r = 0; r < rows; ++r)
-      raster.bgrRow(y - r, block.data() + static_cast<std::size_t>(r) * rowBytes);
-    file.write(block.data(), static_cast<std::size_t>(rows) * rowBytes);
-    y -= rows;
+void BmpWriter::putRows(const Raster& raster, int top, int count,
+                        std::vector<std::uint8_t>& scratch) {
+  if (pixelsAt_ < 0 || count <= 0 || error_.load(std::memory_order_relaxed) != 0) return;
+  const std::size_t bytes = static_cast<std::size_t>(count) * rowBytes_;
+  if (scratch.size() < bytes) {
+    try {
+      scratch.assign(bytes, 0);  // the padding stays 0: bgrRow writes 3 x width bytes
+    } catch (const std::bad_alloc&) {
+      int none = 0;
+      error_.compare_exchange_strong(none, ENOMEM);
+      return;
+    }
   }
-  if (!file.commit()) return Result::failed(file.errorCode(), file.error());
+  // The file holds the rows bottom-up: picture row top + count - 1 first.
+  for (int r = 0; r < count; ++r)
+    raster.bgrRow(top + count - 1 - r, scratch.data() + static_cast<std::size_t>(r) * rowBytes_);
+  const std::uint64_t at = static_cast<std::uint64_t>(pixelsAt_) +
+                           static_cast<std::uint64_t>(height_ - top - count) * rowBytes_;
+  if (const int err = writeAt(file_->descriptor(), scratch.data(), bytes, at); err != 0) {
+    int none = 0;
+    error_.compare_exchange_strong(none, err);
+    return;
+  }
+  rowsPut_.fetch_add(count, std::memory_order_relaxed);
+}
+
+Result BmpWriter::commit() {
+  if (refused_) return *refused_;
+  if (const int err = error_.load(); err != 0) file_->fail(err);
+  if (file_->ok() && rowsPut_.load() < height_) file_->fail(EIO);
+  if (!file_->commit()) return Result::failed(file_->errorCode(), file_->error());
   return Result::done();
+}
+
+Result writeBmp(const Raster& raster, const std::string& path) {
+  BmpWriter out(path, raster.width(), raster.height());
+  if (raster.empty()) return out.commit();
+  const int perBlock = static_cast<int>(std::max<std::size_t>(1, kBlockBytes / out.rowBytes()));
+  const unsigned threads =
+      rowThreadsFor(std::uint64_t{out.rowBytes()} * static_cast<std::uint32_t>(raster.height()));
+  std::vector<std::vector<std::uint8_t>> scratch(threads);
+  runRowBlocks(raster.height(), perBlock, threads, [&](unsigned thread, int first, int count) {
+    out.putRows(raster, first, count, scratch[thread]);
+  });
+  return out.commit();
 }
 
 }  // namespace vv

@@ -1,5 +1,6 @@
 #include "fits/headless_display.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vv {
@@ -62,9 +63,60 @@ void paintGlyph(Raster& picture, int left, int top, char c) {
 
 }  // namespace
 
+struct HeadlessDisplay::StreamedBmp : PictureRowSink {
+  StreamedBmp(const std::string& path, const Raster& picture, unsigned threads)
+      : writer(path, picture.width(), picture.height()), scratch(std::max(threads, 1u)) {}
+  void rowsDone(const Raster& picture, unsigned thread, int top, int count) override {
+    writer.putRows(picture, top, count, scratch[thread]);
+  }
+  BmpWriter writer;
+  std::vector<std::vector<std::uint8_t>> scratch;  // one a thread
+};
+
 HeadlessDisplay::HeadlessDisplay() = default;
+HeadlessDisplay::~HeadlessDisplay() = default;
+
+void HeadlessDisplay::Canvas::moveTo(int x, int y) {
+  raster_.moveTo(x, y);
+  y_ = y;
+}
+
+void HeadlessDisplay::Canvas::lineTo(int x, int y) {
+  raster_.lineTo(x, y);
+  // The rows between the two ends, those inside the picture.
+  const int top = std::max(std::min(y_, y), 0);
+  const int bottom = std::min(std::max(y_, y), display_->picture_.height() - 1);
+  y_ = y;
+  if (top > bottom) return;
+  HeadlessDisplay& d = *display_;
+  d.drawnTop_ = d.drawnTop_ <= d.drawnBottom_ ? std::min(d.drawnTop_, top) : top;
+  d.drawnBottom_ = std::max(d.drawnBottom_, bottom);
+}
+
+void HeadlessDisplay::streamBmpTo(const std::string& path) { bmpPath_ = path; }
+
+PictureRowSink* HeadlessDisplay::pictureRowSink(const Raster& picture, unsigned threads) {
+  if (bmpPath_.empty()) return nullptr;
+  streamed_ = std::make_unique<StreamedBmp>(bmpPath_, picture, threads);
+  streamedPixels_ = picture.data();
+  streamedIsPicture_ = false;
+  return streamed_.get();
+}
+
+Result HeadlessDisplay::saveBmp() {
+  std::unique_ptr<StreamedBmp> streamed = std::move(streamed_);
+  if (streamed && streamedIsPicture_) {
+    if (drawnTop_ <= drawnBottom_)
+      streamed->writer.putRows(picture_, drawnTop_, drawnBottom_ - drawnTop_ + 1,
+                               streamed->scratch[0]);
+    return streamed->writer.commit();
+  }
+  streamed.reset();  // its temporary file goes
+  return writeBmp(picture_, bmpPath_);
+}
 
 void HeadlessDisplay::paintText(const std::string& text) {
+  streamedIsPicture_ = false;
   texts_.push_back(text);
   if (picture_.empty()) {
     picture_ = Raster(pictureWidth_, pictureHeight_);
@@ -92,6 +144,11 @@ void HeadlessDisplay::setPictureSize(int width, int height) {
   pictureHeight_ = height;
 }
 
-void HeadlessDisplay::replacePicture(Raster raster) { picture_ = std::move(raster); }
+void HeadlessDisplay::replacePicture(Raster raster) {
+  streamedIsPicture_ = streamed_ != nullptr && raster.data() == streamedPixels_;
+  drawnTop_ = 0;
+  drawnBottom_ = -1;
+  picture_ = std::move(raster);
+}
 
 }  // namespace vv

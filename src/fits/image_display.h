@@ -12,6 +12,17 @@ namespace vv {
 
 class LineCanvas;
 
+// Takes the rows of a picture as the render pass finishes them, before the
+// picture is handed to the display (see ImageDisplay::pictureRowSink).
+class PictureRowSink {
+ public:
+  virtual ~PictureRowSink() = default;
+  // Rows top..top+count-1 of the picture are done (north arrow not yet
+  // drawn). Called from the threads that make the rows, at the same time for
+  // other rows; thread (0..threads-1) is the calling one's index.
+  virtual void rowsDone(const Raster& picture, unsigned thread, int top, int count) = 0;
+};
+
 class ImageDisplay {
  public:
   virtual ~ImageDisplay() = default;
@@ -27,6 +38,13 @@ class ImageDisplay {
   virtual LineCanvas& pictureCanvas() = 0;
   // Marks the whole client area for repainting, without erasing.
   virtual void repaint() = 0;
+  // Asked on the loading thread before the rows of picture (not empty) are
+  // made on up to `threads` threads: a sink to be told of each block of rows
+  // as it is done, or nullptr (the default) for none. The sink is used only
+  // until the rows are done.
+  virtual PictureRowSink* pictureRowSink(const Raster& /*picture*/, unsigned /*threads*/) {
+    return nullptr;
+  }
 };
 
 // The viewer options read at the moment of use, and the states a load sets.

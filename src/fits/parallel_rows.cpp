@@ -1,5 +1,6 @@
 #include "fits/parallel_rows.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,91 +19,11 @@ namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;    // source bytes a block aims at
 constexpr std::uint64_t kSmallest = std::uint64_t{8} << 20;  // fewer source bytes: one thread
-// Helpers beside the calling thread; beyond a few, writing the file is the limit.
-constexpr unsigned kMostHelpers = 3;
+// Threads of the 8-bit conversion; beyond a few, writing the file is the limit.
+constexpr unsigned kMostWriters = 4;
 
 constexpr unsigned kMostRowThreads = 8;
 std::atomic<unsigned> rowThreadsSet{0};
-
-// pwrite all n bytes; 0 or the system's error number.
-int writeAt(int fd, const std::uint8_t* src, std::size_t n, std::uint64_t offset) {
-  std::size_t put = 0;
-  while (put < n) {
-    const ssize_t r = ::pwrite(fd, src + put, n - put, static_cast<off_t>(offset + put));
-    if (r > 0) {
-      put += static_cast<std::size_t>(r);
-    } else if (r == 0) {
-      return ENOSPC;
-    } else if (errno != EINTR) {
-      return errno != 0 ? errno : EIO;
-    }
-  }
-  return 0;
-}
-
-class Blocks {
- public:
-  Blocks(const RowSpan& span, const RowScaler& scaler, int outFd, off_t outOffset)
-      : span_(span),
-        scaler_(scaler),
-        outFd_(outFd),
-        outOffset_(static_cast<std::uint64_t>(outOffset)),
-        rowsPerBlock_(
-            static_cast<std::int64_t>(std::max<std::size_t>(1, kBlockBytes / span.rowBytes))),
-        blocks_((std::int64_t{span.rows} + rowsPerBlock_ - 1) / rowsPerBlock_) {}
-
-  // Takes blocks until none is left or a write failed.
-  void work() {
-    std::vector<std::uint8_t> source, grey;
-    try {
-      source.resize(static_cast<std::size_t>(rowsPerBlock_) * span_.rowBytes);
-      grey.resize(static_cast<std::size_t>(rowsPerBlock_) * static_cast<std::size_t>(span_.width));
-    } catch (const std::bad_alloc&) {
-      failWith(ENOMEM);  // no block may be left unwritten unnoticed
-      return;
-    }
-    for (;;) {
-      // 64-bit throughout: rows, blocks and offsets of a NAXIS2 near 2^31.
-      const std::int64_t b = next_.fetch_add(1, std::memory_order_relaxed);
-      if (b >= blocks_ || error_.load(std::memory_order_relaxed) != 0) return;
-      const std::int64_t first = b * rowsPerBlock_;
-      const std::int64_t rows = std::min<std::int64_t>(rowsPerBlock_, span_.rows - first);
-      const std::size_t bytes = static_cast<std::size_t>(rows) * span_.rowBytes;
-      const std::size_t got =
-          readAt(span_.fd, source.data(), bytes,
-                 span_.offset + static_cast<std::uint64_t>(first) * span_.rowBytes);
-      // Only a file cut short while it is converted gets here short.
-      if (got < bytes) std::memset(source.data() + got, 0, bytes - got);
-      const std::size_t width = static_cast<std::size_t>(span_.width);
-      for (std::int64_t r = 0; r < rows; ++r)
-        scaler_.scaleRow(source.data() + static_cast<std::size_t>(r) * span_.rowBytes, span_.width,
-                         grey.data() + static_cast<std::size_t>(r) * width);
-      const int err = writeAt(outFd_, grey.data(), static_cast<std::size_t>(rows) * width,
-                              outOffset_ + static_cast<std::uint64_t>(first) * width);
-      if (err != 0) {
-        failWith(err);
-        return;
-      }
-    }
-  }
-
-  int error() const { return error_.load(); }
-
- private:
-  void failWith(int err) {
-    int none = 0;
-    error_.compare_exchange_strong(none, err);
-  }
-
-  const RowSpan span_;
-  const RowScaler& scaler_;
-  const int outFd_;
-  const std::uint64_t outOffset_;
-  const std::int64_t rowsPerBlock_;
-  const std::int64_t blocks_;
-  std::atomic<std::int64_t> next_{0};
-  std::atomic<int> error_{0};
-};
 
 }  // namespace
 
@@ -119,6 +40,24 @@ std::size_t readAt(int fd, std::uint8_t* dst, std::size_t n, std::uint64_t offse
   return got;
 }
 
+int writeAt(int fd, const std::uint8_t* src, std::size_t n, std::uint64_t offset) {
+  std::size_t put = 0;
+  while (put < n) {
+    const ssize_t r = ::pwrite(fd, src + put, n - put, static_cast<off_t>(offset + put));
+    if (r > 0) {
+      put += static_cast<std::size_t>(r);
+    } else if (r == 0) {
+      return ENOSPC;
+    } else if (errno != EINTR) {
+      return errno != 0 ? errno : EIO;
+    }
+  }
+  // The disk writes these pages from now on, beside the next blocks, instead
+  // of all of them during the fsync at the end. Not for a pipe or a device.
+  ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+  return 0;
+}
+
 unsigned rowThreadsFor(std::uint64_t bytes) {
   if (const unsigned set = rowThreadsSet.load(std::memory_order_relaxed); set != 0) return set;
   const unsigned processors = std::thread::hardware_concurrency();
@@ -132,11 +71,12 @@ void runRowBlocks(int rows, int rowsPerBlock, unsigned threads,
                   const std::function<void(unsigned thread, int first, int count)>& work) {
   if (rows <= 0) return;
   rowsPerBlock = std::max(rowsPerBlock, 1);
-  const int blocks = static_cast<int>((std::int64_t{rows} + rowsPerBlock - 1) / rowsPerBlock);
-  std::atomic<int> next{0};
+  // 64-bit: the threads take numbers past the last block before they stop.
+  const std::int64_t blocks = (std::int64_t{rows} + rowsPerBlock - 1) / rowsPerBlock;
+  std::atomic<std::int64_t> next{0};
   auto take = [&](unsigned thread) {
-    for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-      const int first = b * rowsPerBlock;
+    for (std::int64_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+      const int first = static_cast<int>(b * rowsPerBlock);
       work(thread, first, std::min(rowsPerBlock, rows - first));
     }
   };
@@ -164,17 +104,47 @@ bool rowsSuitParallel(const RowSpan& span) {
 
 int scaleRowsInParallel(const RowSpan& span, const RowScaler& scaler, int outFd, off_t outOffset) {
   if (span.rows <= 0 || span.width <= 0 || span.rowBytes == 0) return 0;
-  Blocks blocks(span, scaler, outFd, outOffset);
-  const unsigned helpers = std::min(std::thread::hardware_concurrency() - 1, kMostHelpers);
-  std::vector<std::thread> threads;
-  try {
-    for (unsigned k = 0; k < helpers; ++k) threads.emplace_back([&blocks] { blocks.work(); });
-  } catch (const std::exception&) {  // no thread (system_error) or no memory for one
-    // Fewer helpers, or none: the calling thread does what is left.
-  }
-  blocks.work();
-  for (std::thread& t : threads) t.join();
-  return blocks.error();
+  const int perBlock = static_cast<int>(std::max<std::size_t>(1, kBlockBytes / span.rowBytes));
+  const std::size_t width = static_cast<std::size_t>(span.width);
+  const unsigned threads =
+      std::min(rowThreadsFor(static_cast<std::uint64_t>(span.rows) * span.rowBytes), kMostWriters);
+  // Each thread's source and grey levels of a block, made by the thread at its first block.
+  struct Buffers {
+    std::vector<std::uint8_t> source, grey;
+  };
+  std::vector<Buffers> buffers(threads);
+  std::atomic<int> error{0};
+  auto failWith = [&error](int err) {
+    int none = 0;
+    error.compare_exchange_strong(none, err);
+  };
+  runRowBlocks(span.rows, perBlock, threads, [&](unsigned thread, int first, int rows) {
+    if (error.load(std::memory_order_relaxed) != 0) return;  // the rest is left
+    Buffers& b = buffers[thread];
+    if (b.source.empty()) {
+      try {
+        b.source.resize(static_cast<std::size_t>(perBlock) * span.rowBytes);
+        b.grey.resize(static_cast<std::size_t>(perBlock) * width);
+      } catch (const std::bad_alloc&) {
+        failWith(ENOMEM);  // no block may be left unwritten unnoticed
+        return;
+      }
+    }
+    // 64-bit offsets: rows near 2^31.
+    const std::size_t bytes = static_cast<std::size_t>(rows) * span.rowBytes;
+    const std::size_t got = readAt(span.fd, b.source.data(), bytes,
+                                   span.offset + static_cast<std::uint64_t>(first) * span.rowBytes);
+    // Only a file cut short while it is converted gets here short.
+    if (got < bytes) std::memset(b.source.data() + got, 0, bytes - got);
+    for (int r = 0; r < rows; ++r)
+      scaler.scaleRow(b.source.data() + static_cast<std::size_t>(r) * span.rowBytes, span.width,
+                      b.grey.data() + static_cast<std::size_t>(r) * width);
+    const int err =
+        writeAt(outFd, b.grey.data(), static_cast<std::size_t>(rows) * width,
+                static_cast<std::uint64_t>(outOffset) + static_cast<std::uint64_t>(first) * width);
+    if (err != 0) failWith(err);
+  });
+  return error.load();
 }
 
 }  // namespace vv

@@ -1,7 +1,7 @@
-// Passes over the sample rows of a file on several threads: a runner that
-// hands blocks of rows to the calling thread and a few helpers, and the 8-bit
-// conversion's scaling, each block read with pread and written with pwrite in
-// its place.
+// Passes over the rows of a picture or a file on several threads: a runner
+// that hands blocks of rows to the calling thread and a few helpers, reading
+// and writing at an offset, and the 8-bit conversion's scaling, each block
+// read with pread and written with pwrite in its place.
 #pragma once
 
 #include <sys/types.h>
@@ -35,6 +35,11 @@ void runRowBlocks(int rows, int rowsPerBlock, unsigned threads,
 // Reads n bytes at offset with pread until they are in or the file ends;
 // returns the bytes read (fewer at the end of the file or on an error).
 std::size_t readAt(int fd, std::uint8_t* dst, std::size_t n, std::uint64_t offset);
+// Writes all n bytes at offset with pwrite, from any thread, and has the
+// system start writing them to the disk (so a final fsync waits for the last
+// ones only). Returns 0, or the system's error number (ENOSPC for a write that
+// puts nothing).
+int writeAt(int fd, const std::uint8_t* src, std::size_t n, std::uint64_t offset);
 
 // Where the rows stand: `rows` rows of `width` samples, the first at byte
 // `offset` of the file open on descriptor fd, one after the other.
@@ -53,11 +58,11 @@ struct RowSpan {
 bool rowsSuitParallel(const RowSpan& span);
 
 // Writes the width grey levels of each row, row after row, to the file open
-// on outFd from byte outOffset on. The calling thread and a few helpers take
-// blocks of rows in turn, so reading, scaling and writing overlap; memory is a
-// block of source and grey levels (about 1.5 MB) per thread, whatever the
-// image size. Returns 0, or the system's error number of the first write that
-// failed (the rest of the blocks are then left).
+// on outFd from byte outOffset on. Up to four threads (rowThreadsFor) take
+// blocks of rows in turn through runRowBlocks, so reading, scaling and
+// writing overlap; memory is a block of source and grey levels (about 1.5 MB)
+// per thread, whatever the image size. Returns 0, or the system's error number of the first write
+// that failed (the rest of the blocks are then left).
 int scaleRowsInParallel(const RowSpan& span, const RowScaler& scaler, int outFd, off_t outOffset);
 
 }  // namespace vv

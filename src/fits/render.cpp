@@ -28,8 +28,10 @@ enum class Pass { render, histogram };
 // The rows are read through a row buffer of this size: a row that does not
 // fit cannot be loaded.
 constexpr std::size_t kRowBufferSize = 40000;
-// Source bytes of the rows a thread reads at once.
+// Source bytes of the rows a thread takes at once, and of those it reads at
+// once.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kReadBytes = std::size_t{1} << 18;
 
 std::int32_t saturate32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -147,23 +149,43 @@ DataRows settleDataRows(const FitsReader& reader, int width, int height, std::si
   return d;
 }
 
+// A thread's buffer for the rows it reads at once: made by the thread itself
+// at its first block (so the threads take their page faults side by side),
+// not cleared, and small enough to stay in the processor's cache while its
+// rows are worked on.
+class ReadBuffer {
+ public:
+  std::uint8_t* bytesFor(const DataRows& d) {
+    if (!bytes_) {
+      rows_ = std::max<std::size_t>(1, kReadBytes / std::max<std::size_t>(d.rowBytes, 1));
+      bytes_.reset(new std::uint8_t[rows_ * std::max<std::size_t>(d.rowBytes, 1)]);
+    }
+    return bytes_.get();
+  }
+  std::size_t rows() const { return rows_; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t rows_ = 0;
+};
+
 // Runs rowWork(thread, source, row) for the rows first..first+count-1 of the
-// file, in blocks read with one pread each into the thread's buffer.
+// file, read with one pread for each bufferful.
 template <typename RowWork>
-void forEachFileRow(const DataRows& d, std::vector<std::uint8_t>& buffer, unsigned thread,
-                    int first, int count, RowWork rowWork) {
-  const std::size_t rowsAtOnce =
-      std::max<std::size_t>(1, buffer.size() / std::max<std::size_t>(d.rowBytes, 1));
+void forEachFileRow(const DataRows& d, ReadBuffer& buffer, unsigned thread, int first, int count,
+                    RowWork rowWork) {
+  if (count <= 0) return;
+  std::uint8_t* bytesAt = buffer.bytesFor(d);
   for (int i = first; i < first + count;) {
     const int rows = static_cast<int>(
-        std::min<std::size_t>(rowsAtOnce, static_cast<std::size_t>(first + count - i)));
+        std::min<std::size_t>(buffer.rows(), static_cast<std::size_t>(first + count - i)));
     const std::size_t bytes = static_cast<std::size_t>(rows) * d.rowBytes;
     const std::size_t got =
-        readAt(d.fd, buffer.data(), bytes, d.offset + static_cast<std::uint64_t>(i) * d.rowBytes);
+        readAt(d.fd, bytesAt, bytes, d.offset + static_cast<std::uint64_t>(i) * d.rowBytes);
     // Only a file cut short while it is read gets here short.
-    if (got < bytes) std::memset(buffer.data() + got, 0, bytes - got);
+    if (got < bytes) std::memset(bytesAt + got, 0, bytes - got);
     for (int r = 0; r < rows; ++r)
-      rowWork(thread, buffer.data() + static_cast<std::size_t>(r) * d.rowBytes, i + r);
+      rowWork(thread, bytesAt + static_cast<std::size_t>(r) * d.rowBytes, i + r);
     i += rows;
   }
 }
@@ -177,23 +199,19 @@ int rowsPerBlock(const DataRows& d, int rows, unsigned threads) {
   return static_cast<int>(std::max<std::int64_t>(1, std::min(shared, bySize)));
 }
 
-std::vector<std::vector<std::uint8_t>> rowBuffers(const DataRows& d, int perBlock,
-                                                  unsigned threads) {
-  return std::vector<std::vector<std::uint8_t>>(
-      threads, std::vector<std::uint8_t>(static_cast<std::size_t>(perBlock) * d.rowBytes));
-}
-
 // The picture's rows, FITS row 0 at the bottom, each made by mapRow(source,
 // picture row). The tail rows are the one tail row mapped once and copied.
+// Each block of rows done goes to the display's row sink, if it has one.
 template <typename MapRow>
-void renderRows(const DataRows& d, Raster& raster, MapRow mapRow) {
+void renderRows(const DataRows& d, Raster& raster, ImageDisplay& display, MapRow mapRow) {
   const std::size_t pictureRowBytes = static_cast<std::size_t>(d.width) * raster.bytesPerPixel();
   std::vector<std::uint8_t> tailRow(pictureRowBytes);
   mapRow(d.tail.data(), tailRow.data());
   const unsigned threads = rowThreadsFor(std::uint64_t{static_cast<std::uint32_t>(d.height)} *
                                          std::max(d.rowBytes, pictureRowBytes));
   const int perBlock = rowsPerBlock(d, d.height, threads);
-  std::vector<std::vector<std::uint8_t>> buffers = rowBuffers(d, perBlock, threads);
+  std::vector<ReadBuffer> buffers(threads);
+  PictureRowSink* sink = raster.empty() ? nullptr : display.pictureRowSink(raster, threads);
   runRowBlocks(d.height, perBlock, threads, [&](unsigned thread, int first, int count) {
     const int read = std::clamp(d.whole - first, 0, count);
     forEachFileRow(d, buffers[thread], thread, first, read,
@@ -202,6 +220,7 @@ void renderRows(const DataRows& d, Raster& raster, MapRow mapRow) {
                    });
     for (int i = first + read; i < first + count; ++i)
       std::memcpy(raster.row(d.height - 1 - i), tailRow.data(), pictureRowBytes);
+    if (sink != nullptr) sink->rowsDone(raster, thread, d.height - first - count, count);
   });
 }
 
@@ -210,21 +229,25 @@ void renderRows(const DataRows& d, Raster& raster, MapRow mapRow) {
 std::array<std::int32_t, 256> countRows(const DataRows& d, const RowScaler& scaler) {
   const unsigned threads = rowThreadsFor(static_cast<std::uint64_t>(d.whole) * d.rowBytes);
   const int perBlock = rowsPerBlock(d, d.whole, threads);
-  std::vector<std::vector<std::uint8_t>> buffers = rowBuffers(d, perBlock, threads);
-  std::vector<Counts> counts(threads, Counts(scaler, d.width));
+  std::vector<ReadBuffer> buffers(threads);
+  // Each thread's counters, made by the thread at its first block.
+  std::vector<std::unique_ptr<Counts>> counts(threads);
   runRowBlocks(d.whole, perBlock, threads, [&](unsigned thread, int first, int count) {
-    forEachFileRow(d, buffers[thread], thread, first, count,
-                   [&](unsigned t, const std::uint8_t* src, int) {
-                     counts[t].countRow(scaler, src, d.width);
-                   });
+    if (!counts[thread]) counts[thread] = std::make_unique<Counts>(scaler, d.width);
+    Counts& mine = *counts[thread];
+    forEachFileRow(
+        d, buffers[thread], thread, first, count,
+        [&](unsigned, const std::uint8_t* src, int) { mine.countRow(scaler, src, d.width); });
   });
-  for (unsigned t = 1; t < threads; ++t) counts[0].add(counts[t]);
+  Counts all(scaler, d.width);
+  for (const std::unique_ptr<Counts>& c : counts)
+    if (c) all.add(*c);
   if (d.whole < d.height) {
     Counts tail(scaler, d.width);
     tail.countRow(scaler, d.tail.data(), d.width);
-    counts[0].add(tail, static_cast<std::uint64_t>(d.height - d.whole));
+    all.add(tail, static_cast<std::uint64_t>(d.height - d.whole));
   }
-  return counts[0].byGrey(scaler);
+  return all.byGrey(scaler);
 }
 
 // The row mapper of a display scale other than the standard one, for the
@@ -322,15 +345,15 @@ void passRows(const OpenedFile& file, Pass pass, const DisplayScale& chosen, Fit
                      width > 0 ? static_cast<std::size_t>(bytesPerSample(format)) * width : 0);
   if (pass == Pass::render) {
     if (width > 0 && raster.colour()) {
-      renderRows(data, raster, [&](const std::uint8_t* src, std::uint8_t* dst) {
+      renderRows(data, raster, display, [&](const std::uint8_t* src, std::uint8_t* dst) {
         scaled->scaleRowToPixels(src, width, dst);
       });
     } else if (width > 0 && scaled) {
-      renderRows(data, raster, [&](const std::uint8_t* src, std::uint8_t* dst) {
+      renderRows(data, raster, display, [&](const std::uint8_t* src, std::uint8_t* dst) {
         scaled->scaleRow(src, width, dst);
       });
     } else if (width > 0) {
-      renderRows(data, raster, [&](const std::uint8_t* src, std::uint8_t* dst) {
+      renderRows(data, raster, display, [&](const std::uint8_t* src, std::uint8_t* dst) {
         scaler.scaleRow(src, width, dst);
       });
     }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fits/png.h"
 
@@ -104,6 +106,41 @@ TEST(WriteBmp, FailuresLeaveTheTargetAlone) {
   const Result noFolder = writeBmp(sample(), (dir.path() / "none/x.bmp").string());
   EXPECT_EQ(noFolder.code, ENOENT);
   EXPECT_EQ(noFolder.message, "No such file or directory");
+}
+
+// Rows put out of order from several threads at once make the file writeBmp
+// makes; a file with a row never put, or with more rows than a BMP can hold,
+// is refused and the target stays as it was.
+TEST(BmpWriter, RowsInAnyOrderAndMissingRows) {
+  test::TempDir dir;
+  Raster r(1001, 300);  // 3003 bytes a row: padded with 1
+  for (int y = 0; y < r.height(); ++y)
+    for (int x = 0; x < r.width(); ++x) r.setPixel(x, y, std::uint8_t((x * 13 + y * 7) & 0xFF));
+  const std::string whole = (dir.path() / "whole.bmp").string();
+  ASSERT_TRUE(writeBmp(r, whole).ok());
+  const std::string path = dir.write("x.bmp", "old");
+  {
+    BmpWriter out(path, r.width(), r.height());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        std::vector<std::uint8_t> scratch;
+        for (int top = 290 - 10 * t; top >= 0; top -= 40)
+          out.putRows(r, top, std::min(10, r.height() - top), scratch);
+      });
+    for (std::thread& t : threads) t.join();
+    ASSERT_TRUE(out.commit().ok());
+  }
+  EXPECT_TRUE(readAll(path) == readAll(whole));
+  {
+    BmpWriter out(path, r.width(), r.height());
+    std::vector<std::uint8_t> scratch;
+    out.putRows(r, 0, 299, scratch);  // the bottom row is missing
+    EXPECT_EQ(out.commit().code, EIO);
+  }
+  EXPECT_TRUE(readAll(path) == readAll(whole)) << "the target as it was";
+  EXPECT_EQ(BmpWriter(path, 40000, 40000).commit().code, EFBIG);
+  EXPECT_EQ(BmpWriter(path, 0, 5).commit().code, EINVAL);
 }
 
 TEST(Checksums, KnownValues) {

@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "fits/bmp.h"
 #include "fits/headless_display.h"
 #include "fits/parallel_rows.h"
 #include "fits/sample_scaling.h"
@@ -620,6 +623,23 @@ Expected rowByRow(int bitpix, int width, int height, const std::string& data, Di
   return e;
 }
 
+// The pixel bytes of the 24-bit BMP file of a grey picture (top row first):
+// rows bottom-up, blue = green = red, each padded with zeros to 4 bytes.
+std::string bmpPixels(const std::vector<std::uint8_t>& grey, int width, int height) {
+  const std::size_t rowBytes = (3 * static_cast<std::size_t>(width) + 3) / 4 * 4;
+  std::string out(rowBytes * static_cast<std::size_t>(height), '\0');
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      out.replace(rowBytes * static_cast<std::size_t>(height - 1 - y) + 3 * x, 3, 3,
+                  static_cast<char>(grey[static_cast<std::size_t>(y) * width + x]));
+  return out;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // The row threads for one test, set back to the machine's rule after it.
 class RowThreads {
  public:
@@ -629,7 +649,8 @@ class RowThreads {
 
 // Large, short and odd-sized files of every format, rendered and counted on
 // one thread and on all of them (every block shared out, also for small
-// files): the same picture and counters, those of reading row by row.
+// files): the same picture and counters, those of reading row by row, and
+// the BMP file written while the rows are made holds that picture.
 TEST_F(LoadTest, RowsAreTheSameOnOneThreadAndOnAll) {
   struct Case {
     const char* name;
@@ -671,10 +692,15 @@ TEST_F(LoadTest, RowsAreTheSameOnOneThreadAndOnAll) {
                                   (whole ? test::padToBlock(data, '\0') : data));
     std::vector<std::uint8_t> pictures[2];
     std::array<std::int32_t, 256> histograms[2];
+    std::string bmps[2];
     for (int run = 0; run < 2; ++run) {
       RowThreads threads(run == 0 ? 1 : all);
       controls.background_position = controls.brightness_position = 0;
+      const std::string bmp = (dir.path() / "streamed.bmp").string();
+      display.streamBmpTo(bmp);
       load(path);
+      EXPECT_TRUE(display.saveBmp().ok()) << c.name;
+      bmps[run] = readFile(bmp);
       const Raster& p = display.picture();
       ASSERT_EQ(p.width(), c.width) << c.name;
       ASSERT_EQ(p.height(), c.height) << c.name;
@@ -688,7 +714,48 @@ TEST_F(LoadTest, RowsAreTheSameOnOneThreadAndOnAll) {
     EXPECT_TRUE(pictures[1] == e.picture) << c.name << ": " << all << " threads";
     EXPECT_EQ(histograms[0], e.histogram) << c.name << ": one thread";
     EXPECT_EQ(histograms[1], e.histogram) << c.name << ": " << all << " threads";
+    const std::string pixels = bmpPixels(e.picture, c.width, c.height);
+    for (int run = 0; run < 2; ++run) {
+      ASSERT_EQ(bmps[run].size(), 54 + pixels.size()) << c.name << ", run " << run;
+      EXPECT_TRUE(bmps[run].compare(54, std::string::npos, pixels) == 0)
+          << c.name << ": BMP rows, run " << run;
+    }
   }
+}
+
+// The streamed BMP file is the one writeBmp makes of the picture shown: with
+// the north arrow drawn after the rows (its rows put again), and for a load
+// that is refused (the old picture with the message painted on it).
+TEST_F(LoadTest, StreamedBmpIsThePictureShown) {
+  const std::string streamed = (dir.path() / "streamed.bmp").string();
+  const std::string whole = (dir.path() / "whole.bmp").string();
+  std::vector<double> values(std::size_t{1203} * 2001);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i * 7919 % 30011);
+  const std::string large = file(imageFile(16, 1203, 2001, values, {}));
+  const std::string tooWide = file(imageHeader(16, 20001, 2) + std::string(5760, '\0'));
+  controls.north_arrow = true;
+  for (const unsigned threads : {1u, std::max(2u, std::thread::hardware_concurrency())}) {
+    RowThreads set(threads);
+    for (const std::string& path : {large, tooWide}) {
+      display.streamBmpTo(streamed);
+      load(path);
+      ASSERT_TRUE(display.saveBmp().ok());
+      ASSERT_TRUE(writeBmp(display.picture(), whole).ok());
+      EXPECT_TRUE(readFile(streamed) == readFile(whole))
+          << threads << " threads, " << (path == large ? "large file" : "refused file");
+    }
+    EXPECT_EQ(display.beeps(), static_cast<int>(threads == 1 ? 1 : 2)) << "the refused file";
+  }
+  // The arrow is there to be put again: without it the file differs.
+  controls.north_arrow = false;
+  display.streamBmpTo(whole);
+  load(large);
+  ASSERT_TRUE(display.saveBmp().ok());
+  display.streamBmpTo(streamed);
+  controls.north_arrow = true;
+  load(large);
+  ASSERT_TRUE(display.saveBmp().ok());
+  EXPECT_FALSE(readFile(streamed) == readFile(whole));
 }
 
 // The read system calls this process has made so far, or -1 where the
