@@ -1,6 +1,7 @@
 // The limits of the display scales against the standard render pass of the
 // same file, measured in the same run: x_render is the limit computation's
-// time over the render pass's (best of five). min/max and the percentiles
+// mean time over the render pass's (best of five), best_x_render its best
+// time over the same. min/max and the percentiles
 // read every sample once; zscale reads a sample only.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -98,16 +99,19 @@ void BM_Limits(benchmark::State& state) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   const vv::ImageLayout image{fd,    2880,  vv::sampleFormatFor(bitpix),
                               kSize, kSize, vv::readPhysicalScaling(fd, 2880)};
-  double total = 0;
+  double total = 0, best = 1e9;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     const vv::ValueLimits limits = vv::computeValueLimits(rule, image);
-    total += seconds(Clock::now() - t0);
+    const double took = seconds(Clock::now() - t0);
+    total += took;
+    best = std::min(best, took);
     benchmark::DoNotOptimize(limits);
   }
   ::close(fd);
   state.SetLabel(vv::scaleLimitsName(rule));
   state.counters["x_render"] = total / static_cast<double>(state.iterations()) / floor;
+  state.counters["best_x_render"] = best / floor;
   state.counters["render_ms"] = floor * 1e3;
 }
 

@@ -1,8 +1,10 @@
 #include "fits/display_scale.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -57,41 +59,105 @@ double storedOfRaw(SampleFormat format, int raw) {
              : static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(raw)));
 }
 
-// Calls visit(rowBytesPointer, samplesInRow) for every row the file holds, in
-// blocks of about 1 MiB read with pread. A row cut short by the end of the
-// file gives the samples it holds in full.
-template <typename Visit>
-void forEachRow(const ImageLayout& image, Visit visit) {
+// The rows of an image that the file holds: rows 0..whole-1 in full, then the
+// first `part` samples of row `whole` (the samples it holds in full).
+struct HeldRows {
+  int whole = 0;
+  int part = 0;
+};
+
+HeldRows heldRows(const ImageLayout& image) {
+  HeldRows held;
   const int bytes = bytesPerSample(image.format);
-  if (bytes == 0 || image.width <= 0 || image.height <= 0 || image.fd < 0) return;
-  const std::size_t rowBytes = static_cast<std::size_t>(bytes) * image.width;
-  const std::size_t rowsPerBlock = std::max<std::size_t>(1, (std::size_t{1} << 20) / rowBytes);
-  std::vector<std::uint8_t> block(rowsPerBlock * rowBytes);
-  for (std::size_t row = 0; row < static_cast<std::size_t>(image.height); row += rowsPerBlock) {
-    const std::size_t rows = std::min(rowsPerBlock, image.height - row);
-    const std::size_t got =
-        readAt(image.fd, block.data(), rows * rowBytes, image.dataStart + row * rowBytes);
-    for (std::size_t r = 0; r < rows; ++r) {
-      const std::size_t start = r * rowBytes;
-      if (start >= got) return;
-      const std::size_t have = std::min(rowBytes, got - start);
-      visit(block.data() + start, static_cast<int>(have / bytes));
+  struct stat st {};
+  if (bytes == 0 || image.width <= 0 || image.height <= 0 || image.fd < 0 ||
+      ::fstat(image.fd, &st) != 0)
+    return held;
+  const std::uint64_t size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+  const std::uint64_t have = size > image.dataStart ? size - image.dataStart : 0;
+  const std::uint64_t rowBytes = static_cast<std::uint64_t>(bytes) * image.width;
+  held.whole = static_cast<int>(
+      std::min<std::uint64_t>(have / rowBytes, static_cast<std::uint64_t>(image.height)));
+  if (held.whole < image.height) held.part = static_cast<int>(have % rowBytes / bytes);
+  return held;
+}
+
+// Source bytes of the rows a thread reads at once.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+// Calls visit(state, rowBytesPointer, samplesInRow) for every row the file
+// holds, the row it ends in with the samples it holds in full. The rows are
+// read by blocks on rowThreadsFor threads (runRowBlocks), each with pread at
+// its rows' place into a buffer of its own and visiting with a state of its
+// own, made by initial(threads); returns the states, one a thread, for the
+// caller to merge. A read that comes back short (a file cut while it is
+// read) gives the rows it got.
+template <typename Initial, typename Visit>
+auto visitRows(const ImageLayout& image, Initial initial, Visit visit) {
+  const HeldRows held = heldRows(image);
+  const int rows = held.whole + (held.part > 0 ? 1 : 0);
+  const int bytes = bytesPerSample(image.format);
+  const std::size_t rowBytes = static_cast<std::size_t>(bytes) * std::max(image.width, 0);
+  const unsigned threads =
+      std::max(1u, rowThreadsFor(static_cast<std::uint64_t>(held.whole) * rowBytes));
+  std::vector<decltype(initial(threads))> states(threads, initial(threads));
+  if (rows == 0) return states;
+  // Several blocks a thread, so a thread slowed down by others is waited for less.
+  const std::int64_t shared = (std::int64_t{rows} + 4 * threads - 1) / (4 * threads);
+  const int perBlock = static_cast<int>(std::max<std::int64_t>(
+      1, std::min<std::int64_t>(shared, static_cast<std::int64_t>(kBlockBytes / rowBytes))));
+  std::vector<std::vector<std::uint8_t>> buffers(
+      threads, std::vector<std::uint8_t>(static_cast<std::size_t>(perBlock) * rowBytes));
+  runRowBlocks(rows, perBlock, threads, [&](unsigned thread, int first, int count) {
+    std::uint8_t* buffer = buffers[thread].data();
+    const bool endsInPart = first + count > held.whole;
+    const std::size_t wanted = static_cast<std::size_t>(count - (endsInPart ? 1 : 0)) * rowBytes +
+                               (endsInPart ? static_cast<std::size_t>(held.part) * bytes : 0);
+    const std::size_t got = readAt(image.fd, buffer, wanted,
+                                   image.dataStart + static_cast<std::uint64_t>(first) * rowBytes);
+    for (int r = 0; r < count; ++r) {
+      const std::size_t start = static_cast<std::size_t>(r) * rowBytes;
+      if (start >= got) break;
+      visit(states[thread], buffer + start,
+            static_cast<int>(std::min(rowBytes, got - start) / bytes));
     }
-    if (got < rows * rowBytes) return;
+  });
+  return states;
+}
+
+// Adds the raw values of n 8- or 16-bit samples to counts.
+void countRawRow(SampleFormat format, const std::uint8_t* p, int n, std::uint64_t* counts) {
+  int j = 0;
+  if (format == SampleFormat::signed16) {
+    // Four from one load; the order of the four does not matter to a count.
+    for (; j + 4 <= n; j += 4) {
+      const std::uint64_t w = loadBigEndian<8>(p + 2 * j);
+      ++counts[w >> 48];
+      ++counts[(w >> 32) & 0xFFFF];
+      ++counts[(w >> 16) & 0xFFFF];
+      ++counts[w & 0xFFFF];
+    }
+    for (; j < n; ++j) ++counts[(p[2 * j] << 8) | p[2 * j + 1]];
+  } else {
+    for (; j < n; ++j) ++counts[p[j]];
   }
 }
 
-// Counts per raw value for 8- and 16-bit images: one pass, exact ranks.
+// Counts per raw value for 8- and 16-bit images: one pass, exact ranks. Each
+// thread counts its own rows; the counts are added up.
 std::vector<std::uint64_t> countRawValues(const ImageLayout& image) {
-  const bool wide = image.format == SampleFormat::signed16;
-  std::vector<std::uint64_t> counts(wide ? 65536 : 256, 0);
-  forEachRow(image, [&](const std::uint8_t* p, int n) {
-    if (wide)
-      for (int j = 0; j < n; ++j) ++counts[(p[2 * j] << 8) | p[2 * j + 1]];
-    else
-      for (int j = 0; j < n; ++j) ++counts[p[j]];
-  });
-  return counts;
+  const SampleFormat format = image.format;
+  std::vector<std::vector<std::uint64_t>> counts = visitRows(
+      image,
+      [format](unsigned) {
+        return std::vector<std::uint64_t>(format == SampleFormat::signed16 ? 65536 : 256, 0);
+      },
+      [format](std::vector<std::uint64_t>& c, const std::uint8_t* p, int n) {
+        countRawRow(format, p, n, c.data());
+      });
+  for (std::size_t t = 1; t < counts.size(); ++t)
+    for (std::size_t v = 0; v < counts[0].size(); ++v) counts[0][v] += counts[t][v];
+  return std::move(counts[0]);
 }
 
 ValueLimits orderedLimits(double a, double b) {
@@ -112,9 +178,64 @@ std::uint64_t highRank(std::uint64_t n, double tail) {
   return static_cast<std::uint64_t>(std::ceil((1.0 - tail) * static_cast<double>(n - 1)));
 }
 
+// The stored values in order as physical limits: a negative BSCALE turns the
+// order round, and the rank of one end is the mirror of the other's.
+ValueLimits physicalLimits(const PhysicalScaling& s, double storedLow, double storedHigh) {
+  const double a = physicalOf(s, storedLow), b = physicalOf(s, storedHigh);
+  return s.bscale >= 0 ? orderedLimits(a, b) : orderedLimits(b, a);
+}
+
+// The least and greatest stored value of one thread's rows of 8- or 16-bit
+// samples.
+struct alignas(64) NarrowExtremes {
+  int lo = std::numeric_limits<int>::max();
+  int hi = std::numeric_limits<int>::min();
+  void addRow(SampleFormat format, const std::uint8_t* p, int n) {
+    int l = lo, h = hi, j = 0;
+    if (format == SampleFormat::signed16) {
+      for (; j + 4 <= n; j += 4) {
+        const std::uint64_t w = loadBigEndian<8>(p + 2 * j);
+        for (int k = 3; k >= 0; --k) {
+          const int v = static_cast<std::int16_t>(static_cast<std::uint16_t>(w >> (16 * k)));
+          l = v < l ? v : l;
+          h = v > h ? v : h;
+        }
+      }
+      for (; j < n; ++j) {
+        const int v = decodeSigned16(p + 2 * j);
+        l = v < l ? v : l;
+        h = v > h ? v : h;
+      }
+    } else {
+      for (; j < n; ++j) {
+        l = p[j] < l ? p[j] : l;
+        h = p[j] > h ? p[j] : h;
+      }
+    }
+    lo = l;
+    hi = h;
+  }
+};
+
+// The min/max limits of 8- and 16-bit images: physical values keep the order
+// of the stored ones (turned by a negative BSCALE).
+ValueLimits narrowExtremes(const ImageLayout& image) {
+  const SampleFormat format = image.format;
+  std::vector<NarrowExtremes> found = visitRows(
+      image, [](unsigned) { return NarrowExtremes{}; },
+      [format](NarrowExtremes& e, const std::uint8_t* p, int n) { e.addRow(format, p, n); });
+  for (std::size_t t = 1; t < found.size(); ++t) {
+    found[0].lo = std::min(found[0].lo, found[t].lo);
+    found[0].hi = std::max(found[0].hi, found[t].hi);
+  }
+  if (found[0].lo > found[0].hi) return kNoValues;
+  return physicalLimits(image.scaling, found[0].lo, found[0].hi);
+}
+
 // Limits of 8- and 16-bit images from the counts by raw value: physical
 // values in order (the order of stored values, turned by a negative BSCALE).
 ValueLimits narrowLimits(ScaleLimits rule, const ImageLayout& image) {
+  if (rule == ScaleLimits::minmax) return narrowExtremes(image);
   const std::vector<std::uint64_t> counts = countRawValues(image);
   std::vector<std::pair<double, std::uint64_t>> values;  // physical value, count
   for (std::size_t raw = 0; raw < counts.size(); ++raw)
@@ -123,7 +244,6 @@ ValueLimits narrowLimits(ScaleLimits rule, const ImageLayout& image) {
           physicalOf(image.scaling, storedOfRaw(image.format, static_cast<int>(raw))), counts[raw]);
   if (values.empty()) return kNoValues;
   std::sort(values.begin(), values.end());
-  if (rule == ScaleLimits::minmax) return orderedLimits(values.front().first, values.back().first);
   std::uint64_t n = 0;
   for (const auto& v : values) n += v.second;
   const double tail = tailOf(rule);
@@ -138,31 +258,57 @@ ValueLimits narrowLimits(ScaleLimits rule, const ImageLayout& image) {
   return orderedLimits(atRank(lowRank(n, tail)), atRank(highRank(n, tail)));
 }
 
+// The room for the values that the copies of one bracket on all threads
+// keep, taken in chunks so the threads rarely meet. Up to `slack` (a chunk a
+// thread) more than Bracket::kMaxInside may be handed out: a thread then
+// still had room, so a refusal means more than kMaxInside values in all.
+struct InsideRoom {
+  std::atomic<std::uint64_t> taken{0};
+  std::uint64_t slack = 0;
+};
+
 // One limit of a wide image, found exactly in one pass over stored values:
 // the values that lie strictly between two bracket values (taken from a
 // sample) are kept, those below and at the brackets only counted. When the
-// rank falls outside the bracket (a sample far from the whole) or too many
-// values fall inside, the sample's estimate stands.
+// rank falls outside the bracket (a sample far from the whole) or more than
+// kMaxInside values fall inside, the sample's estimate stands. Each thread
+// fills a copy of its own; add() merges them.
 struct Bracket {
   double below, above;  // the bracket values (below may be -infinity, above +infinity)
   double estimate;      // the sample's value at the rank
   std::uint64_t under = 0, atBelow = 0, atAbove = 0;
   std::vector<double> inside;
   bool overflow = false;
+  InsideRoom* room = nullptr;
+  std::size_t allowed = 0;  // of inside, in chunks taken from the room
   // v lies at or above below and at or below above.
   void addWithin(double v) {
     if (v == below) {
       ++atBelow;
     } else if (v == above) {
       ++atAbove;
-    } else if (inside.size() < kMaxInside) {
+    } else if (!overflow && (inside.size() < allowed || takeRoom())) {
       inside.push_back(v);
     } else {
       overflow = true;
     }
   }
+  bool takeRoom() {
+    if (room->taken.fetch_add(kChunk, std::memory_order_relaxed) >= kMaxInside + room->slack)
+      return false;
+    allowed += kChunk;
+    return true;
+  }
+  // What another thread's copy counted and kept.
+  void add(const Bracket& other) {
+    under += other.under;
+    atBelow += other.atBelow;
+    atAbove += other.atAbove;
+    overflow = overflow || other.overflow;
+    inside.insert(inside.end(), other.inside.begin(), other.inside.end());
+  }
   double valueAt(std::uint64_t rank) {
-    if (rank < under || overflow) return estimate;
+    if (rank < under || overflow || inside.size() > kMaxInside) return estimate;
     rank -= under;
     if (rank < atBelow) return below;
     rank -= atBelow;
@@ -176,6 +322,7 @@ struct Bracket {
     return estimate;
   }
   static constexpr std::size_t kMaxInside = std::size_t{1} << 24;
+  static constexpr std::size_t kChunk = std::size_t{1} << 14;
 };
 
 Bracket bracketOf(const std::vector<double>& sorted, double fraction) {
@@ -202,93 +349,180 @@ inline double decodeAs(const std::uint8_t* p) {
   if constexpr (F == SampleFormat::float64) return decodeFloat64(p);
 }
 
-// The finite stored values of a wide image, one pass: their count, least and
-// greatest, and with kBrackets the two brackets filled. The counts and
-// extremes stay in locals of the row loop, so they live in registers.
-template <SampleFormat F, bool kBrackets>
-void scanWide(const ImageLayout& image, std::uint64_t& n, double& lo, double& hi, Bracket* low,
-              Bracket* high) {
-  constexpr int b = F == SampleFormat::float64 ? 8 : 4;
-  const double lb = kBrackets ? low->below : 0, la = kBrackets ? low->above : 0;
-  const double hb = kBrackets ? high->below : 0, ha = kBrackets ? high->above : 0;
-  forEachRow(image, [&](const std::uint8_t* p, int count) {
-    double rowLo = lo, rowHi = hi;
-    std::uint64_t finite = 0, lowUnder = 0, highUnder = 0;
-    for (int j = 0; j < count; ++j) {
-      const double v = decodeAs<F>(p + b * j);
-      if (!(v - v == 0)) continue;  // NaN and infinities
-      ++finite;
-      rowLo = v < rowLo ? v : rowLo;
-      rowHi = v > rowHi ? v : rowHi;
-      if constexpr (kBrackets) {
-        lowUnder += v < lb;
-        highUnder += v < hb;
-        if (__builtin_expect((v >= lb && v <= la) || (v >= hb && v <= ha), 0)) {
-          if (v >= lb && v <= la) low->addWithin(v);
-          if (v >= hb && v <= ha) high->addWithin(v);
-        }
-      }
-    }
-    n += finite;
-    lo = rowLo;
-    hi = rowHi;
-    if constexpr (kBrackets) {
-      low->under += lowUnder;
-      high->under += highUnder;
-    }
-  });
-}
+// What one thread found among the finite stored values of a wide image: their
+// count, least and greatest, and for the percentiles the two brackets filled.
+struct alignas(64) WideScan {
+  std::uint64_t n = 0;
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  std::optional<Bracket> low, high;
+};
+
+// Rows four samples at a time; the counts and extremes stay in vector
+// registers over a row.
+using V4d = double __attribute__((vector_size(32)));
+using V4l = long long __attribute__((vector_size(32)));
 
 template <SampleFormat F>
-void scanWide(const ImageLayout& image, std::uint64_t& n, double& lo, double& hi, Bracket* low,
-              Bracket* high) {
-  if (low)
-    scanWide<F, true>(image, n, lo, hi, low, high);
-  else
-    scanWide<F, false>(image, n, lo, hi, low, high);
+constexpr int kWideBytes = F == SampleFormat::float64 ? 8 : 4;
+
+template <SampleFormat F>
+__attribute__((always_inline)) inline void decode4(const std::uint8_t* p, V4d& x) {
+  constexpr int b = kWideBytes<F>;
+  x = V4d{decodeAs<F>(p), decodeAs<F>(p + b), decodeAs<F>(p + 2 * b), decodeAs<F>(p + 3 * b)};
 }
 
-// The stored values in order as physical limits: a negative BSCALE turns the
-// order round, and the rank of one end is the mirror of the other's.
-ValueLimits physicalLimits(const PhysicalScaling& s, double storedLow, double storedHigh) {
-  const double a = physicalOf(s, storedLow), b = physicalOf(s, storedHigh);
-  return s.bscale >= 0 ? orderedLimits(a, b) : orderedLimits(b, a);
+__attribute__((always_inline)) inline long long laneSum(const V4l& v) {
+  return v[0] + v[1] + v[2] + v[3];
+}
+
+// The count and extremes of a row's finite values.
+template <SampleFormat F>
+__attribute__((always_inline)) inline void extremesOfRow(const std::uint8_t* p, int count,
+                                                         WideScan& s) {
+  V4d lo = V4d{} + s.lo, hi = V4d{} + s.hi;
+  V4l finite = {};
+  int j = 0;
+  for (; j + 4 <= count; j += 4) {
+    V4d x;
+    decode4<F>(p + kWideBytes<F> * j, x);
+    const V4l ok = (x - x) == 0;  // NaN and infinities fail
+    lo = (ok & (x < lo)) ? x : lo;
+    hi = (ok & (x > hi)) ? x : hi;
+    finite -= ok;
+  }
+  double l = s.lo, h = s.hi;
+  for (int k = 0; k < 4; ++k) {
+    l = lo[k] < l ? lo[k] : l;
+    h = hi[k] > h ? hi[k] : h;
+  }
+  std::uint64_t n = static_cast<std::uint64_t>(laneSum(finite));
+  for (; j < count; ++j) {
+    const double v = decodeAs<F>(p + kWideBytes<F> * j);
+    if (!(v - v == 0)) continue;
+    ++n;
+    l = v < l ? v : l;
+    h = v > h ? v : h;
+  }
+  s.n += n;
+  s.lo = l;
+  s.hi = h;
+}
+
+// The count of a row's finite values and the two brackets filled with them.
+template <SampleFormat F>
+__attribute__((always_inline)) inline void bracketsOfRow(const std::uint8_t* p, int count,
+                                                         WideScan& s) {
+  Bracket& low = *s.low;
+  Bracket& high = *s.high;
+  const double lb = low.below, la = low.above, hb = high.below, ha = high.above;
+  const auto within = [&](double v) {
+    if (v >= lb && v <= la) low.addWithin(v);
+    if (v >= hb && v <= ha) high.addWithin(v);
+  };
+  const V4d lb4 = V4d{} + lb, la4 = V4d{} + la, hb4 = V4d{} + hb, ha4 = V4d{} + ha;
+  V4l finite = {}, lowUnder = {}, highUnder = {};
+  int j = 0;
+  for (; j + 4 <= count; j += 4) {
+    V4d x;
+    decode4<F>(p + kWideBytes<F> * j, x);
+    const V4l ok = (x - x) == 0;  // NaN and infinities fail
+    finite -= ok;
+    lowUnder -= ok & (x < lb4);
+    highUnder -= ok & (x < hb4);
+    const V4l in = ok & (((x >= lb4) & (x <= la4)) | ((x >= hb4) & (x <= ha4)));
+    if (__builtin_expect((in[0] | in[1] | in[2] | in[3]) != 0, 0))
+      for (int k = 0; k < 4; ++k)
+        if (in[k]) within(x[k]);
+  }
+  std::uint64_t n = static_cast<std::uint64_t>(laneSum(finite));
+  low.under += static_cast<std::uint64_t>(laneSum(lowUnder));
+  high.under += static_cast<std::uint64_t>(laneSum(highUnder));
+  for (; j < count; ++j) {
+    const double v = decodeAs<F>(p + kWideBytes<F> * j);
+    if (!(v - v == 0)) continue;
+    ++n;
+    low.under += v < lb;
+    high.under += v < hb;
+    within(v);
+  }
+  s.n += n;
+}
+
+VV_WIDE_CLONES void extremesOfSigned32Row(const std::uint8_t* p, int n, WideScan& s) {
+  extremesOfRow<SampleFormat::signed32>(p, n, s);
+}
+VV_WIDE_CLONES void extremesOfFloat32Row(const std::uint8_t* p, int n, WideScan& s) {
+  extremesOfRow<SampleFormat::float32>(p, n, s);
+}
+VV_WIDE_CLONES void extremesOfFloat64Row(const std::uint8_t* p, int n, WideScan& s) {
+  extremesOfRow<SampleFormat::float64>(p, n, s);
+}
+VV_WIDE_CLONES void bracketsOfSigned32Row(const std::uint8_t* p, int n, WideScan& s) {
+  bracketsOfRow<SampleFormat::signed32>(p, n, s);
+}
+VV_WIDE_CLONES void bracketsOfFloat32Row(const std::uint8_t* p, int n, WideScan& s) {
+  bracketsOfRow<SampleFormat::float32>(p, n, s);
+}
+VV_WIDE_CLONES void bracketsOfFloat64Row(const std::uint8_t* p, int n, WideScan& s) {
+  bracketsOfRow<SampleFormat::float64>(p, n, s);
+}
+
+using WideRowScan = void (*)(const std::uint8_t*, int, WideScan&);
+
+WideRowScan wideRowScan(SampleFormat format, bool brackets) {
+  switch (format) {
+    case SampleFormat::signed32:
+      return brackets ? bracketsOfSigned32Row : extremesOfSigned32Row;
+    case SampleFormat::float32:
+      return brackets ? bracketsOfFloat32Row : extremesOfFloat32Row;
+    case SampleFormat::float64:
+      return brackets ? bracketsOfFloat64Row : extremesOfFloat64Row;
+    default:
+      return nullptr;
+  }
 }
 
 // The sorted finite stored values of the zscale sample.
 std::vector<double> storedSample(const ImageLayout& image, int optimalSize);
 
 ValueLimits wideLimits(ScaleLimits rule, const ImageLayout& image) {
-  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-  std::uint64_t n = 0;
-  std::optional<Bracket> low, high;
+  const bool percentile = rule != ScaleLimits::minmax;
+  const WideRowScan scan = wideRowScan(image.format, percentile);
+  if (!scan) return kNoValues;
+  WideScan initial;
+  InsideRoom lowRoom, highRoom;
   double tail = 0;
-  if (rule != ScaleLimits::minmax) {
+  if (percentile) {
     const std::vector<double> sample = storedSample(image, 40000);
     if (sample.empty()) return kNoValues;
     tail = tailOf(rule);
-    low = bracketOf(sample, tail);
-    high = bracketOf(sample, 1.0 - tail);
+    initial.low = bracketOf(sample, tail);
+    initial.high = bracketOf(sample, 1.0 - tail);
+    initial.low->room = &lowRoom;
+    initial.high->room = &highRoom;
   }
-  Bracket* l = low ? &*low : nullptr;
-  Bracket* h = high ? &*high : nullptr;
-  switch (image.format) {
-    case SampleFormat::signed32:
-      scanWide<SampleFormat::signed32>(image, n, lo, hi, l, h);
-      break;
-    case SampleFormat::float32:
-      scanWide<SampleFormat::float32>(image, n, lo, hi, l, h);
-      break;
-    case SampleFormat::float64:
-      scanWide<SampleFormat::float64>(image, n, lo, hi, l, h);
-      break;
-    default:
-      return kNoValues;
+  std::vector<WideScan> scans = visitRows(
+      image,
+      [&](unsigned threads) {
+        lowRoom.slack = highRoom.slack = std::uint64_t{threads} * Bracket::kChunk;
+        return initial;
+      },
+      [scan](WideScan& s, const std::uint8_t* p, int n) { scan(p, n, s); });
+  WideScan& all = scans[0];
+  for (std::size_t t = 1; t < scans.size(); ++t) {
+    all.n += scans[t].n;
+    all.lo = std::min(all.lo, scans[t].lo);
+    all.hi = std::max(all.hi, scans[t].hi);
+    if (percentile) {
+      all.low->add(*scans[t].low);
+      all.high->add(*scans[t].high);
+    }
   }
-  if (n == 0) return kNoValues;
-  if (!low) return physicalLimits(image.scaling, lo, hi);
-  return physicalLimits(image.scaling, low->valueAt(lowRank(n, tail)),
-                        high->valueAt(highRank(n, tail)));
+  if (all.n == 0) return kNoValues;
+  if (!percentile) return physicalLimits(image.scaling, all.lo, all.hi);
+  return physicalLimits(image.scaling, all.low->valueAt(lowRank(all.n, tail)),
+                        all.high->valueAt(highRank(all.n, tail)));
 }
 
 std::vector<double> storedSample(const ImageLayout& image, int optimalSize) {

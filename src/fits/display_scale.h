@@ -100,8 +100,11 @@ ValueLimits zscaleLimits(const std::vector<double>& sortedSample, double contras
 // The limits of a rule other than standard over the image. minmax and the
 // percentiles read every sample once (percentiles exactly, for 8- and 16-bit
 // samples through a count per stored value, for wider ones through the values
-// near the ranks that a sample points to); zscale reads a sample only. An
-// image without finite values gives (0, 1).
+// near the ranks that a sample points to), large images by blocks of rows on
+// several threads (rowThreadsFor) with the same result on any number; zscale
+// reads a sample only. Rows the file does not hold give nothing (the row it
+// ends in gives the samples it holds in full). An image without finite values
+// gives (0, 1).
 ValueLimits computeValueLimits(ScaleLimits rule, const ImageLayout& image);
 
 // The background and brightness positions (-100..100) on top of limits:

@@ -157,14 +157,6 @@ __attribute__((always_inline)) inline void scaleWideRowBody(const std::uint8_t* 
   }
 }
 
-// With AVX2 where the processor has it, chosen once at load time. Not under
-// ThreadSanitizer: the loader runs the choosing function before its runtime is up.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define VV_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VV_WIDE_CLONES
-#endif
-
 VV_WIDE_CLONES void scaleSigned32Row(const std::uint8_t* src, int count, std::uint8_t* grey,
                                      const SampleScaling& s) {
   scaleWideRowBody<Wide::signed32>(src, count, grey, s);

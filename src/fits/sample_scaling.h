@@ -8,6 +8,16 @@
 #include <type_traits>
 #include <vector>
 
+// Marks a function over rows of wide samples to be built also with AVX2,
+// chosen once at load time where the processor has it. Not under
+// ThreadSanitizer: the loader runs the choosing function before its runtime
+// is up.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define VV_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VV_WIDE_CLONES
+#endif
+
 namespace vv {
 
 enum class SampleFormat { unsigned8, signed16, signed32, float32, float64, unknown };

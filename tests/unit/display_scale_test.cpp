@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <thread>
+#include <utility>
 
 #include "fits/headless_display.h"
+#include "fits/parallel_rows.h"
 #include "fits/render.h"
 #include "support/badly_shown_images.h"
 #include "support/temp_dir.h"
@@ -167,6 +171,89 @@ TEST_F(LimitsTest, PhysicalValuesWithoutNan) {
   const ValueLimits none = limitsOf(ScaleLimits::percentile995, -64, 2, 1, {NAN, NAN});
   EXPECT_DOUBLE_EQ(none.low, 0);
   EXPECT_DOUBLE_EQ(none.high, 1);
+}
+
+// Large, short and odd-sized files of every format, NaN and infinities among
+// the floating-point samples: the limits on one thread and on all of them
+// (every block shared out, also for small files) are the exact ranks among
+// the finite physical values the file holds, the samples of the row it ends
+// in that it holds in full included.
+TEST(LimitsOnThreads, SameExactLimitsOnOneThreadAndOnAll) {
+  struct Case {
+    const char* name;
+    int bitpix, width, height;
+    std::size_t rowsHeld;    // whole rows of data in the file
+    std::size_t extraBytes;  // and bytes of the next row
+    double bscale = 1.0, bzero = 0.0;
+  };
+  const Case cases[] = {
+      {"odd size, 8-bit", 8, 7, 13, 13, 0},
+      {"odd size, 16-bit", 16, 1001, 37, 37, 0},
+      {"odd size, 32-bit, negative BSCALE", 32, 333, 101, 101, 0, -2.5, 100.0},
+      {"odd size, -64", -64, 333, 101, 101, 0},
+      {"large 16-bit, BZERO, threaded by size", 16, 2400, 2000, 2000, 0, 1.0, 32768.0},
+      {"large -32, threaded by size", -32, 1201, 1999, 1999, 0},
+      {"short 16-bit, ends inside a sample", 16, 2400, 300, 123, 1001},
+      {"short -64, ends inside a row", -64, 333, 101, 50, 20},
+      {"short -32, ends at a row's end", -32, 701, 300, 150, 0},
+      {"short 8-bit, ends inside row 0", 8, 50, 40, 0, 17},
+      {"short 32-bit, no data at all", 32, 9, 1000, 0, 0},
+  };
+  const unsigned all = std::max(2u, std::thread::hardware_concurrency());
+  test::TempDir dir;
+  int files = 0;
+  for (const Case& c : cases) {
+    const int bytes = std::abs(c.bitpix) / 8;
+    const std::size_t held = (c.rowsHeld * c.width * bytes + c.extraBytes) / bytes;
+    std::vector<double> stored(held);
+    std::uint32_t seed = 11;
+    for (std::size_t i = 0; i < held; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const std::uint32_t r = seed >> 8;
+      stored[i] = c.bitpix == 8    ? r % 256
+                  : c.bitpix == 16 ? static_cast<double>(r % 65536) - 32768
+                  : c.bitpix == 32 ? static_cast<double>(r) - 8e6
+                  : r % 97 == 0    ? (r % 3 == 0   ? INFINITY
+                                      : r % 3 == 1 ? -INFINITY
+                                                   : NAN)
+                                   : (static_cast<double>(r) - 5e6) / 1.37;
+      if (c.bitpix == -32) stored[i] = static_cast<float>(stored[i]);
+    }
+    std::string data = test::samples(c.bitpix, stored);
+    data.append(c.extraBytes % bytes, '\x7f');  // the start of a sample the file cuts
+    const bool whole = c.rowsHeld == static_cast<std::size_t>(c.height);
+    const std::vector<std::string> cards = {fixedCard("BSCALE", std::to_string(c.bscale)),
+                                            fixedCard("BZERO", std::to_string(c.bzero))};
+    const std::string path = dir.write("t" + std::to_string(files++) + ".fits",
+                                       test::imageHeader(c.bitpix, c.width, c.height, cards) +
+                                           (whole ? test::padToBlock(data, '\0') : data));
+    std::vector<double> physical;
+    for (const double v : stored)
+      if (std::isfinite(v)) physical.push_back(c.bscale * v + c.bzero);
+    std::sort(physical.begin(), physical.end());
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const ImageLayout image{fd,      2880,     sampleFormatFor(c.bitpix),
+                            c.width, c.height, readPhysicalScaling(fd, 2880)};
+    for (const auto& [rule, tail] :
+         {std::pair{ScaleLimits::minmax, 0.0}, std::pair{ScaleLimits::percentile995, 0.0025},
+          std::pair{ScaleLimits::percentile999, 0.0005}}) {
+      double low = 0, high = 1;  // without finite values
+      if (!physical.empty()) {
+        const double last = static_cast<double>(physical.size() - 1);
+        low = physical[static_cast<std::size_t>(std::floor(tail * last))];
+        high = physical[static_cast<std::size_t>(std::ceil((1.0 - tail) * last))];
+      }
+      for (const unsigned threads : {1u, all}) {
+        setRowThreads(threads);
+        const ValueLimits r = computeValueLimits(rule, image);
+        setRowThreads(0);
+        EXPECT_EQ(r.low, low) << c.name << ", " << scaleLimitsName(rule) << ", " << threads;
+        EXPECT_EQ(r.high, high) << c.name << ", " << scaleLimitsName(rule) << ", " << threads;
+      }
+    }
+    ::close(fd);
+  }
 }
 
 // ------------------------------------------------------------ whole pictures
