@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <type_traits>
 
 #include "fits/header_scan.h"
 #include "fits/parallel_rows.h"
@@ -82,16 +84,20 @@ HeldRows heldRows(const ImageLayout& image) {
   return held;
 }
 
-// Source bytes of the rows a thread reads at once.
+// Source bytes of the rows a block holds, and of those a thread reads at once
+// (few enough to stay in the processor's cache while they are worked on).
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kReadBytes = std::size_t{1} << 18;
 
 // Calls visit(state, rowBytesPointer, samplesInRow) for every row the file
 // holds, the row it ends in with the samples it holds in full. The rows are
-// read by blocks on rowThreadsFor threads (runRowBlocks), each with pread at
-// its rows' place into a buffer of its own and visiting with a state of its
-// own, made by initial(threads); returns the states, one a thread, for the
-// caller to merge. A read that comes back short (a file cut while it is
-// read) gives the rows it got.
+// read by blocks on rowThreadsFor threads (runRowBlocks), each thread with
+// pread at its rows' place into a buffer of its own and visiting with a state
+// of its own, a copy of initial(threads); the thread makes both at its first
+// block, so the threads take their page faults side by side. Returns the
+// states of the threads that had rows (at least one state), for the caller to
+// merge. A read that comes back short (a file cut while it is read) gives the
+// rows it got.
 template <typename Initial, typename Visit>
 auto visitRows(const ImageLayout& image, Initial initial, Visit visit) {
   const HeldRows held = heldRows(image);
@@ -100,29 +106,44 @@ auto visitRows(const ImageLayout& image, Initial initial, Visit visit) {
   const std::size_t rowBytes = static_cast<std::size_t>(bytes) * std::max(image.width, 0);
   const unsigned threads =
       std::max(1u, rowThreadsFor(static_cast<std::uint64_t>(held.whole) * rowBytes));
-  std::vector<decltype(initial(threads))> states(threads, initial(threads));
-  if (rows == 0) return states;
-  // Several blocks a thread, so a thread slowed down by others is waited for less.
-  const std::int64_t shared = (std::int64_t{rows} + 4 * threads - 1) / (4 * threads);
-  const int perBlock = static_cast<int>(std::max<std::int64_t>(
-      1, std::min<std::int64_t>(shared, static_cast<std::int64_t>(kBlockBytes / rowBytes))));
-  std::vector<std::vector<std::uint8_t>> buffers(
-      threads, std::vector<std::uint8_t>(static_cast<std::size_t>(perBlock) * rowBytes));
-  runRowBlocks(rows, perBlock, threads, [&](unsigned thread, int first, int count) {
-    std::uint8_t* buffer = buffers[thread].data();
-    const bool endsInPart = first + count > held.whole;
-    const std::size_t wanted = static_cast<std::size_t>(count - (endsInPart ? 1 : 0)) * rowBytes +
-                               (endsInPart ? static_cast<std::size_t>(held.part) * bytes : 0);
-    const std::size_t got = readAt(image.fd, buffer, wanted,
-                                   image.dataStart + static_cast<std::uint64_t>(first) * rowBytes);
-    for (int r = 0; r < count; ++r) {
-      const std::size_t start = static_cast<std::size_t>(r) * rowBytes;
-      if (start >= got) break;
-      visit(states[thread], buffer + start,
-            static_cast<int>(std::min(rowBytes, got - start) / bytes));
-    }
-  });
-  return states;
+  const auto prototype = initial(threads);
+  using State = std::remove_const_t<decltype(prototype)>;
+  std::vector<std::optional<State>> states(threads);
+  if (rows > 0) {
+    // Several blocks a thread, so a thread slowed down by others is waited for less.
+    const std::int64_t shared = (std::int64_t{rows} + 4 * threads - 1) / (4 * threads);
+    const int perBlock = static_cast<int>(std::max<std::int64_t>(
+        1, std::min<std::int64_t>(shared, static_cast<std::int64_t>(kBlockBytes / rowBytes))));
+    const int bufferRows = static_cast<int>(std::max<std::size_t>(1, kReadBytes / rowBytes));
+    std::vector<std::unique_ptr<std::uint8_t[]>> buffers(threads);
+    runRowBlocks(rows, perBlock, threads, [&](unsigned thread, int first, int count) {
+      if (!states[thread]) {
+        states[thread].emplace(prototype);
+        buffers[thread].reset(new std::uint8_t[static_cast<std::size_t>(bufferRows) * rowBytes]);
+      }
+      State& state = *states[thread];
+      std::uint8_t* buffer = buffers[thread].get();
+      for (int i = first; i < first + count;) {
+        const int n = std::min(bufferRows, first + count - i);
+        const bool endsInPart = i + n > held.whole;
+        const std::size_t wanted = static_cast<std::size_t>(n - (endsInPart ? 1 : 0)) * rowBytes +
+                                   (endsInPart ? static_cast<std::size_t>(held.part) * bytes : 0);
+        const std::size_t got = readAt(image.fd, buffer, wanted,
+                                       image.dataStart + static_cast<std::uint64_t>(i) * rowBytes);
+        for (int r = 0; r < n; ++r) {
+          const std::size_t start = static_cast<std::size_t>(r) * rowBytes;
+          if (start >= got) return;
+          visit(state, buffer + start, static_cast<int>(std::min(rowBytes, got - start) / bytes));
+        }
+        i += n;
+      }
+    });
+  }
+  std::vector<State> made;
+  for (std::optional<State>& s : states)
+    if (s) made.push_back(std::move(*s));
+  if (made.empty()) made.push_back(prototype);
+  return made;
 }
 
 // Adds the raw values of n 8- or 16-bit samples to counts.
@@ -325,20 +346,28 @@ struct Bracket {
   static constexpr std::size_t kChunk = std::size_t{1} << 14;
 };
 
-Bracket bracketOf(const std::vector<double>& sorted, double fraction) {
+// The bracket of a rank from the zscale sample's values in any order (they
+// are moved about): the values that sorting would put at the bracket's
+// places, selected one by one.
+Bracket bracketOf(std::vector<double>& sample, double fraction) {
   // The sampling error of a rank is about sqrt(f (1 - f) / n); ten of them,
   // and at least 0.3 % of the values, on each side.
-  const double n = static_cast<double>(sorted.size());
+  const double n = static_cast<double>(sample.size());
   const double margin = std::max(0.003, 10.0 * std::sqrt(fraction * (1.0 - fraction) / n));
+  const auto sortedAt = [&](std::size_t index) {
+    std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(index),
+                     sample.end());
+    return sample[index];
+  };
   const auto at = [&](double f) {
     if (f <= 0.0) return -std::numeric_limits<double>::infinity();
     if (f >= 1.0) return std::numeric_limits<double>::infinity();
-    return sorted[static_cast<std::size_t>(f * (n - 1))];
+    return sortedAt(static_cast<std::size_t>(f * (n - 1)));
   };
   Bracket b;
   b.below = at(fraction - margin);
   b.above = at(fraction + margin);
-  b.estimate = sorted[static_cast<std::size_t>(std::lround(fraction * (n - 1)))];
+  b.estimate = sortedAt(static_cast<std::size_t>(std::lround(fraction * (n - 1))));
   return b;
 }
 
@@ -483,8 +512,8 @@ WideRowScan wideRowScan(SampleFormat format, bool brackets) {
   }
 }
 
-// The sorted finite stored values of the zscale sample.
-std::vector<double> storedSample(const ImageLayout& image, int optimalSize);
+// The finite stored values of the zscale sample, in the order read.
+std::vector<double> unsortedSample(const ImageLayout& image, int optimalSize);
 
 ValueLimits wideLimits(ScaleLimits rule, const ImageLayout& image) {
   const bool percentile = rule != ScaleLimits::minmax;
@@ -494,7 +523,7 @@ ValueLimits wideLimits(ScaleLimits rule, const ImageLayout& image) {
   InsideRoom lowRoom, highRoom;
   double tail = 0;
   if (percentile) {
-    const std::vector<double> sample = storedSample(image, 40000);
+    std::vector<double> sample = unsortedSample(image, 40000);
     if (sample.empty()) return kNoValues;
     tail = tailOf(rule);
     initial.low = bracketOf(sample, tail);
@@ -514,18 +543,25 @@ ValueLimits wideLimits(ScaleLimits rule, const ImageLayout& image) {
     all.n += scans[t].n;
     all.lo = std::min(all.lo, scans[t].lo);
     all.hi = std::max(all.hi, scans[t].hi);
-    if (percentile) {
-      all.low->add(*scans[t].low);
-      all.high->add(*scans[t].high);
-    }
   }
   if (all.n == 0) return kNoValues;
   if (!percentile) return physicalLimits(image.scaling, all.lo, all.hi);
-  return physicalLimits(image.scaling, all.low->valueAt(lowRank(all.n, tail)),
-                        all.high->valueAt(highRank(all.n, tail)));
+  // The two limits side by side: each bracket gathered from the threads'
+  // copies, then the value at its rank selected.
+  const std::uint64_t ranks[2] = {lowRank(all.n, tail), highRank(all.n, tail)};
+  double values[2];
+  runRowBlocks(2, 1, 2, [&](unsigned, int end, int) {
+    Bracket& b = end == 0 ? *all.low : *all.high;
+    std::size_t kept = 0;
+    for (const WideScan& scan : scans) kept += (end == 0 ? *scan.low : *scan.high).inside.size();
+    b.inside.reserve(kept);
+    for (std::size_t t = 1; t < scans.size(); ++t) b.add(end == 0 ? *scans[t].low : *scans[t].high);
+    values[end] = b.valueAt(ranks[end]);
+  });
+  return physicalLimits(image.scaling, values[0], values[1]);
 }
 
-std::vector<double> storedSample(const ImageLayout& image, int optimalSize) {
+std::vector<double> unsortedSample(const ImageLayout& image, int optimalSize) {
   std::vector<double> sample;
   const int bytes = bytesPerSample(image.format);
   const int ncols = image.width, nlines = image.height;
@@ -550,7 +586,6 @@ std::vector<double> storedSample(const ImageLayout& image, int optimalSize) {
     }
     if (got < rowBytes) break;
   }
-  std::sort(sample.begin(), sample.end());
   return sample;
 }
 
@@ -623,7 +658,8 @@ PhysicalScaling readPhysicalScaling(int fd, std::uint64_t headerBytes) {
 }
 
 std::vector<double> sampleImage(const ImageLayout& image, int optimalSize) {
-  std::vector<double> sample = storedSample(image, optimalSize);
+  std::vector<double> sample = unsortedSample(image, optimalSize);
+  std::sort(sample.begin(), sample.end());
   for (double& v : sample) v = physicalOf(image.scaling, v);
   if (image.scaling.bscale < 0) std::reverse(sample.begin(), sample.end());
   return sample;
