@@ -8,7 +8,8 @@
 //   Disconnect()               close it (also done when the caller leaves the bus)
 //   Request(s item) -> s       the item's text as served (see ddeServedText)
 //   Poke(s item, s data)       replace the item's lines; answered after the
-//                              server's poke handler has finished
+//                              server's poke handler has finished, or
+//                              positively after kDdePokeAnswerDeadlineMs
 //   signal Changed(s item)     warm advise: the item changed, no data sent
 //
 // Errors: an item the server does not hold gives kDdeErrorUnknownItem; a
@@ -30,6 +31,11 @@ inline constexpr char kDdeErrorHandlerFailed[] = "dde.Error.HandlerFailed";
 // from growing the process by its line count.
 inline constexpr char kDdeErrorTextTooLong[] = "dde.Error.TextTooLong";
 inline constexpr int kDdeMaxTextLength = 1024 * 1024;
+// The longest a Poke waits for its handler before it is answered positively
+// (the poke taken, its work still to come): below D-Bus's default call
+// timeout of 25 s, so that a caller waiting the default never sees its call
+// time out while, say, an online request of a minute runs.
+inline constexpr int kDdePokeAnswerDeadlineMs = 20000;
 
 // "dde.veska" for "Veska". The service must be a valid bus-name element
 // (letters, digits, "_" or "-", not starting with a digit).

@@ -2,11 +2,13 @@
 
 #include <climits>
 #include <exception>
+#include <utility>
 
 #include <dbus/dbus.h>
 
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
+#include <QTimer>
 
 #include "dde/dde_protocol.h"
 
@@ -36,12 +38,30 @@ void liftReceiveLimits(const QDBusConnection& bus) {
 }
 }  // namespace
 
+DdePokeAnswer::DdePokeAnswer(const QDBusConnection& bus, const QDBusMessage& call)
+    : bus_(bus), call_(call) {}
+
+DdePokeAnswer::~DdePokeAnswer() { fail(QStringLiteral("the poke was dropped before it ran")); }
+
+void DdePokeAnswer::succeed() {
+  if (answered_) return;
+  answered_ = true;
+  bus_.send(call_.createReply());
+}
+
+void DdePokeAnswer::fail(const QString& message) {
+  if (answered_) return;
+  answered_ = true;
+  bus_.send(call_.createErrorReply(QLatin1String(kDdeErrorHandlerFailed), message));
+}
+
 DdeServer::DdeServer(const QString& service, const QString& topic, QObject* parent)
     : QObject(parent),
       bus_(QDBusConnection::sessionBus()),
       busName_(ddeBusName(service)),
       objectPath_(ddeObjectPath(topic)),
-      callerWatcher_(new QDBusServiceWatcher(this)) {
+      callerWatcher_(new QDBusServiceWatcher(this)),
+      pokeAnswerDeadlineMs_(kDdePokeAnswerDeadlineMs) {
   callerWatcher_->setConnection(bus_);
   callerWatcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
   connect(callerWatcher_, &QDBusServiceWatcher::serviceUnregistered, this, &DdeServer::callerLeft);
@@ -129,14 +149,30 @@ void DdeServer::Poke(const QString& item, const QString& data) {
   }
   *it = ddeSplitLines(data);
   emit Changed(item);
-  // The reply goes out when this slot returns, i.e. after every handler.
+  // Answered when the handlers have returned (unless one kept the answer),
+  // and positively at the deadline if they or the answer's keeper take longer.
+  setDelayedReply(true);
+  PokeInHand poke{std::make_shared<DdePokeAnswer>(bus_, message())};
+  QTimer::singleShot(pokeAnswerDeadlineMs_, this,
+                     [answer = std::weak_ptr<DdePokeAnswer>(poke.answer)] {
+                       if (const auto a = answer.lock()) a->succeed();
+                     });
+  PokeInHand* const outer = std::exchange(pokeInHand_, &poke);
   try {
     emit poked(item, data);
   } catch (const std::exception& e) {
-    sendErrorReply(QLatin1String(kDdeErrorHandlerFailed), QString::fromUtf8(e.what()));
+    poke.answer->fail(QString::fromUtf8(e.what()));
   } catch (...) {
-    sendErrorReply(QLatin1String(kDdeErrorHandlerFailed), QStringLiteral("poke handler failed"));
+    poke.answer->fail(QStringLiteral("poke handler failed"));
   }
+  pokeInHand_ = outer;
+  if (!poke.kept) poke.answer->succeed();
+}
+
+std::shared_ptr<DdePokeAnswer> DdeServer::keepPokeAnswer() {
+  if (!pokeInHand_) return nullptr;
+  pokeInHand_->kept = true;
+  return pokeInHand_->answer;
 }
 
 void DdeServer::callerLeft(const QString& caller) { closeConversation(caller); }

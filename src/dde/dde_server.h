@@ -4,12 +4,16 @@
 // session bus (never the system bus or a network socket) for its lifetime and
 // holds the items of that topic as lines. It knows no window: a poke is handed
 // on through poked(), which runs connected slots directly, inside the D-Bus
-// call, so the Poke is answered only after they have returned. A poked text
-// over kDdeMaxTextLength is refused before it reaches the item or poked().
+// call, so the Poke is answered only after they have returned, or after
+// kDdePokeAnswerDeadlineMs at the latest. A poked text over kDdeMaxTextLength
+// is refused before it reaches the item or poked().
 #pragma once
+
+#include <memory>
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -19,6 +23,26 @@
 class QDBusServiceWatcher;
 
 namespace vv {
+
+// The answer of one poke, sent once: the first of succeed(), fail() or the
+// server's deadline counts. One not answered when it is destroyed is
+// answered kDdeErrorHandlerFailed "the poke was dropped before it ran".
+class DdePokeAnswer {
+ public:
+  DdePokeAnswer(const QDBusConnection& bus, const QDBusMessage& call);
+  ~DdePokeAnswer();
+  DdePokeAnswer(const DdePokeAnswer&) = delete;
+  DdePokeAnswer& operator=(const DdePokeAnswer&) = delete;
+
+  void succeed();
+  void fail(const QString& message);
+  bool answered() const { return answered_; }
+
+ private:
+  QDBusConnection bus_;
+  QDBusMessage call_;
+  bool answered_ = false;
+};
 
 class DdeServer : public QObject, protected QDBusContext {
   Q_OBJECT
@@ -49,6 +73,14 @@ class DdeServer : public QObject, protected QDBusContext {
   // Callers with an open conversation (one per bus connection).
   int conversationCount() const { return int(callers_.size()); }
 
+  // Called by a slot of poked() that finishes the poke's work later: the
+  // Poke is then not answered when the slots return but through the answer
+  // kept, or positively once the deadline has passed (a caller waits at most
+  // that long whatever the work takes). Null outside a poked() slot.
+  std::shared_ptr<DdePokeAnswer> keepPokeAnswer();
+  // The deadline [ms]; kDdePokeAnswerDeadlineMs unless set.
+  void setPokeAnswerDeadline(int ms) { pokeAnswerDeadlineMs_ = ms; }
+
   // The D-Bus interface. Called from C++ outside a D-Bus call they do nothing
   // (Request answers the served text).
  public slots:
@@ -66,8 +98,9 @@ class DdeServer : public QObject, protected QDBusContext {
   // the bus. With several clients the topic counts as open while any is.
   void closed();
   // A client poked item; its lines are already replaced and Changed emitted.
-  // data is the text as poked. Connected slots run before the Poke is answered;
-  // an exception escaping them becomes the error kDdeErrorHandlerFailed.
+  // data is the text as poked. Connected slots run before the Poke is answered
+  // (unless one keeps the answer, or the deadline passes while they run); an
+  // exception escaping them becomes the error kDdeErrorHandlerFailed.
   void poked(const QString& item, const QString& data);
 
  private slots:
@@ -83,6 +116,13 @@ class DdeServer : public QObject, protected QDBusContext {
   QHash<QString, QStringList> items_;
   QSet<QString> callers_;
   QDBusServiceWatcher* callerWatcher_;
+  int pokeAnswerDeadlineMs_;
+  // The poke whose slots run now (pokes nest when a slot runs an event loop).
+  struct PokeInHand {
+    std::shared_ptr<DdePokeAnswer> answer;
+    bool kept = false;
+  };
+  PokeInHand* pokeInHand_ = nullptr;
 };
 
 }  // namespace vv

@@ -7,6 +7,8 @@
 // delivered inside the D-Bus call (a poke is answered after its receiver).
 #pragma once
 
+#include <memory>
+
 #include <QObject>
 #include <QString>
 
@@ -31,6 +33,11 @@ class DdeLink : public QObject {
   // A clicked position: poked to the planetarium's "telescope" (dropped while
   // that conversation is closed), and served as "mouse_pos".
   void sendClickedPosition(const ClickedPositionTexts& texts);
+
+  // In a targetPoked() slot whose work runs later: the poke's answer, to be
+  // given when it has run (see DdeServer::keepPokeAnswer). Null outside one.
+  std::shared_ptr<DdePokeAnswer> keepTargetPokeAnswer() { return server_.keepPokeAnswer(); }
+  void setPokeAnswerDeadline(int ms) { server_.setPokeAnswerDeadline(ms); }
 
  signals:
   // The conversation with the planetarium opened, or closed (it has gone).

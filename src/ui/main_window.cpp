@@ -433,9 +433,13 @@ OnlineResult Tmainwindow::runOnlineRequest(const ExtractionRequest& request,
   return r;
 }
 
-bool Tmainwindow::deferWhileOnline(std::function<void()> handler) {
+bool Tmainwindow::requestsWait() const {
   // Behind those that wait already, except for the one being run from the queue.
-  if (!onlineRunning_ && (deferred_.empty() || drainingDeferred_)) return false;
+  return onlineRunning_ || (!deferred_.empty() && !drainingDeferred_);
+}
+
+bool Tmainwindow::deferWhileOnline(std::function<void()> handler) {
+  if (!requestsWait()) return false;
   deferred_.push_back(std::move(handler));
   return true;
 }

@@ -231,8 +231,11 @@ class Tmainwindow : public QMainWindow {
   // Runs handler through the error guard.
   template <typename F>
   void guard(F&& handler);
-  // While an online request runs (or handlers wait already), keeps handler to
-  // run after it, in order of arrival, and returns true.
+  // An online request runs, or handlers wait already (and the queue is not
+  // being run): what arrives now waits.
+  bool requestsWait() const;
+  // When requestsWait(), keeps handler to run after the request, in order of
+  // arrival, and returns true.
   bool deferWhileOnline(std::function<void()> handler);
   void runDeferred();
   // The online part of Button1Click: result and words of the library.

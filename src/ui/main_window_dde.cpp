@@ -47,7 +47,9 @@ void Tmainwindow::setUpDdeClient() {
   // Runs inside the D-Bus call: the poke is answered after the request. A
   // request that fails answers the poke with an error naming the message at
   // once; its box comes after the call, never inside it. While an online
-  // request runs, the poke waits (targetPokeArrived) and is answered at once.
+  // request runs, the poke waits (targetPokeArrived) and is answered when it
+  // has run in its turn. Either way the caller waits no longer than the
+  // server's deadline, after which the poke is answered as taken.
   connect(dde_.get(), &DdeLink::targetPoked, this, [this](const QString& text) {
     std::string failure;
     try {
@@ -94,8 +96,27 @@ void Tmainwindow::showErrorOnce(const std::string& message) {
 }
 
 void Tmainwindow::targetPokeArrived(const QString& text) {
-  if (!deferWhileOnline([this, text] { guarded(this, dialogs(), [&] { targetPokeData(text); }); }))
+  if (!requestsWait()) {
     targetPokeData(text);
+    return;
+  }
+  // Its D-Bus answer waits with it: the error of a poke that fails in its
+  // turn goes to its caller, as it does for one run at once.
+  std::shared_ptr<DdePokeAnswer> answer = dde_ ? dde_->keepTargetPokeAnswer() : nullptr;
+  deferWhileOnline([this, text, answer] {
+    std::string failure;
+    try {
+      targetPokeData(text);
+      if (answer) answer->succeed();
+      return;
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "Unknown error";
+    }
+    if (answer) answer->fail(errorBoxText(QString::fromStdString(failure)));
+    showErrorOnce(failure);
+  });
 }
 
 void Tmainwindow::followedTargetArrived(const QString& value) {

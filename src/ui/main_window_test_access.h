@@ -10,6 +10,8 @@ namespace vv {
 class MainWindowTestAccess {
  public:
   static MainWindowWidgets& widgets(Tmainwindow& window) { return window.ui_; }
+  // The DDE link, once the window has been shown (null before).
+  static DdeLink* ddeLink(Tmainwindow& window) { return window.dde_.get(); }
 };
 
 // widgetsOf(window).Edit1 and so on.

@@ -3,11 +3,15 @@
 // a client of the viewer's server, a recording stand-in for the library.
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <thread>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -25,6 +29,7 @@
 #include "dde/dde_protocol.h"
 #include "gui_test_support.h"
 #include "ui/app_state.h"
+#include "ui/dde_link.h"
 #include "ui/extraction_link.h"
 #include "ui/image_window.h"
 #include "ui/main_window.h"
@@ -52,6 +57,27 @@ QDBusMessage conversationCall(const QString& dest, const QString& method,
   m.setArguments(args);
   return m;
 }
+
+// One online survey whose requests take durationMs (or end when cancelled).
+class SlowSurveyLink : public RecordingLink {
+ public:
+  std::vector<vv::OnlineSurvey> onlineSurveys(std::string& message) override {
+    message.clear();
+    return {{"fake-slow", "Fake slow"}};
+  }
+  vv::OnlineResult imageExtractFromSurvey(const vv::ExtractionRequest&, const std::string&,
+                                          const vv::SurveyProgress& progress) override {
+    ++surveyRequests;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(durationMs);
+    while (std::chrono::steady_clock::now() < end) {
+      if (!progress(0, -1)) return {GETDSS_CANCELLED, "cancelled", ""};
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {0, "", ""};
+  }
+  int durationMs = 1000;
+  std::atomic<int> surveyRequests{0};
+};
 
 // Receives Changed from the viewer's server.
 class ChangedLog : public QObject {
@@ -95,13 +121,14 @@ class DdeMainWindowTest : public QObject {
     return daemon()->isServiceRegistered(kVeskaName);
   }
 
-  // A fresh window with the library replaced; shown (and so painted) or not.
-  void makeWindow(bool show) {
+  // A fresh window with the library replaced (by link, else a RecordingLink);
+  // shown (and so painted) or not.
+  void makeWindow(bool show, std::unique_ptr<RecordingLink> link = nullptr) {
     state_ = std::make_unique<vv::AppState>();
     dialogs_ = std::make_unique<FakeDialogs>();
     window_ = std::make_unique<vv::Tmainwindow>(*state_, *dialogs_);
     dialogs_->messages.clear();  // the real library is not looked for here
-    auto link = std::make_unique<RecordingLink>();
+    if (!link) link = std::make_unique<RecordingLink>();
     link_ = link.get();
     window_->setExtractionLink(std::move(link));
     widgetsOf(*window_).showpicture->setChecked(false);
@@ -377,6 +404,79 @@ class DdeMainWindowTest : public QObject {
     QCOMPARE(dialogs_->messages.back().text,
              QStringLiteral("junk199 contains illegal character(s)!"));
     dialogs_->onMessage = nullptr;
+  }
+
+  // A poke and an online request. One that arrives while a request runs
+  // waits for it and is answered when it has run in its turn, with its error
+  // if it fails; but no caller waits beyond the answer deadline (here 600 ms
+  // where set, 20 s by default), whether its poke waits or runs a long
+  // request itself.
+  void pokeAndAnOnlineRequest_data() {
+    QTest::addColumn<bool>("requestFirst");
+    QTest::addColumn<QString>("poked");
+    QTest::addColumn<int>("deadline");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("requestsAtAnswer");
+    QTest::addColumn<bool>("runningAtAnswer");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("waits, then runs in time")
+        << true << "1.000000,10.000000" << 0 << "" << 2 << false << 2;
+    QTest::newRow("waits, then fails")
+        << true << "12.5" << 0 << " contains illegal character(s)!" << 1 << false << 1;
+    QTest::newRow("waits past the deadline")
+        << true << "1.000000,10.000000" << 600 << "" << 1 << true << 2;
+    QTest::newRow("runs a request past the deadline")
+        << false << "1.000000,10.000000" << 600 << "" << 1 << true << 1;
+  }
+  void pokeAndAnOnlineRequest() {
+    QFETCH(bool, requestFirst);
+    QFETCH(QString, poked);
+    QFETCH(int, deadline);
+    QFETCH(QString, error);
+    QFETCH(int, requestsAtAnswer);
+    QFETCH(bool, runningAtAnswer);
+    QFETCH(int, requests);
+    auto owned = std::make_unique<SlowSurveyLink>();
+    SlowSurveyLink* link = owned.get();
+    link->durationMs = 1500;
+    makeWindow(true, std::move(owned));
+    vv::MainWindowWidgets& ui = widgetsOf(*window_);
+    ui.source_selection->setCurrentIndex(4);
+    QCOMPARE(ui.source_selection->currentText(), QStringLiteral("Fake slow"));
+    if (deadline > 0) vv::MainWindowTestAccess::ddeLink(*window_)->setPokeAnswerDeadline(deadline);
+
+    QElapsedTimer clock;
+    qint64 answeredAt = -1;
+    int requestsSeen = -1;
+    bool runningSeen = false;
+    std::unique_ptr<QDBusPendingCallWatcher> watcher;
+    auto poke = [&] {
+      watcher = std::make_unique<QDBusPendingCallWatcher>(peer_.asyncCall(conversationCall(
+          kViewerName, QStringLiteral("Poke"), {QStringLiteral("target"), poked})));
+      connect(watcher.get(), &QDBusPendingCallWatcher::finished, this, [&] {
+        answeredAt = clock.elapsed();
+        requestsSeen = link->surveyRequests;
+        runningSeen = window_->onlineRequestRunning();
+      });
+    };
+    clock.start();
+    if (requestFirst) {
+      QTimer::singleShot(100, this, poke);
+      window_->Button1Click();
+    } else {
+      poke();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(answeredAt >= 0, 15000);
+    QCOMPARE(watcher->error().message(), error);
+    QCOMPARE(watcher->isError(), !error.isEmpty());
+    QCOMPARE(requestsSeen, requestsAtAnswer);
+    QCOMPARE(runningSeen, runningAtAnswer);
+    if (deadline > 0) QVERIFY2(answeredAt >= deadline, qPrintable(QString::number(answeredAt)));
+    // Whatever the answer, the poke runs in its turn: its request, or its box.
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->onlineRequestRunning() && link->surveyRequests == requests,
+                             15000);
+    QCOMPARE(ui.Edit2->text(), poked.section(QLatin1Char(','), -1));
+    QTRY_COMPARE(dialogs_->texts(), error.isEmpty() ? QStringList() : QStringList{error});
   }
 
   // --- The left click (sendClickedPosition).

@@ -1,5 +1,6 @@
 // DdeServer on a private session bus, driven by a second bus connection of
 // this process, as another program would drive it.
+#include <memory>
 #include <stdexcept>
 
 #include <QDBusConnection>
@@ -8,7 +9,9 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include "dde/dde_protocol.h"
@@ -210,6 +213,69 @@ class DdeServerTest : public QObject {
     QVERIFY(events.contains(QStringLiteral("changed target")));
     QVERIFY(events.indexOf(QStringLiteral("handler done")) <
             events.indexOf(QStringLiteral("reply")));
+  }
+
+  // A handler that keeps the poke's answer: the Poke is answered when the
+  // keeper answers or drops it (here 150 ms after the handler returned), and
+  // positively at the deadline (400 ms) when nobody answers; so is a poke
+  // whose handler itself runs past the deadline.
+  void keptAnswerAndTheDeadline_data() {
+    QTest::addColumn<QString>("keeper");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("succeeds") << "succeeds"
+                              << "";
+    QTest::newRow("fails") << "fails"
+                           << "it failed";
+    QTest::newRow("drops it") << "drops it"
+                              << "the poke was dropped before it ran";
+    QTest::newRow("never answers") << "never answers"
+                                   << "";
+    QTest::newRow("slow handler") << "slow handler"
+                                  << "";
+  }
+  void keptAnswerAndTheDeadline() {
+    QFETCH(QString, keeper);
+    QFETCH(QString, error);
+    constexpr int kDeadline = 400, kKeeperAnswers = 150;
+    QVERIFY(!server_->keepPokeAnswer());
+    server_->setPokeAnswerDeadline(kDeadline);
+    std::shared_ptr<vv::DdePokeAnswer> kept;
+    QElapsedTimer clock;
+    qint64 handlerDone = -1, answeredAt = -1, handlerDoneAtAnswer = -1;
+    connect(server_, &vv::DdeServer::poked, this, [&](const QString&, const QString&) {
+      if (keeper == QLatin1String("slow handler")) {
+        QTest::qWait(3 * kDeadline);
+      } else {
+        kept = server_->keepPokeAnswer();
+        QTimer::singleShot(kKeeperAnswers, this, [&] {
+          if (keeper == QLatin1String("succeeds")) kept->succeed();
+          if (keeper == QLatin1String("fails")) kept->fail(QStringLiteral("it failed"));
+          if (keeper == QLatin1String("drops it")) kept.reset();
+        });
+      }
+      handlerDone = clock.elapsed();
+    });
+    clock.start();
+    QDBusPendingCall pending = clientA_.asyncCall(
+        methodCall(QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("1,2")}));
+    QDBusPendingCallWatcher watcher(pending);
+    connect(&watcher, &QDBusPendingCallWatcher::finished, this, [&] {
+      answeredAt = clock.elapsed();
+      handlerDoneAtAnswer = handlerDone;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(answeredAt >= 0, 10000);
+    QCOMPARE(watcher.error().message(), error);
+    QCOMPARE(watcher.isError(), !error.isEmpty());
+    if (keeper == QLatin1String("slow handler")) {
+      QCOMPARE(handlerDoneAtAnswer, -1);  // answered while the handler still ran
+      QVERIFY2(answeredAt >= kDeadline, qPrintable(QString::number(answeredAt)));
+    } else {
+      QVERIFY(handlerDoneAtAnswer >= 0);
+      QVERIFY2(
+          answeredAt >= (keeper == QLatin1String("never answers") ? kDeadline : kKeeperAnswers),
+          qPrintable(QString::number(answeredAt)));
+    }
+    QTRY_VERIFY(handlerDone >= 0);
   }
 
   void unknownItemIsAnError_data() {
