@@ -318,8 +318,9 @@ void TRealsky::Image1MouseMove(int x, int y) {
   if (readout->position) state_.lastMousePosition = *readout->position;
   setCaption(readout->caption);
   pointerPosition_ = readout->position;
-  const std::optional<StoredSample> sample =
-      storedSampleAt(state_.currentFitsFile, state_.fits.header, readout->pixelX, readout->pixelY);
+  if (!samples_ || !samples_->describe(state_.currentFitsFile, state_.fits.header))
+    samples_ = std::make_unique<PictureSamples>(state_.currentFitsFile, state_.fits.header);
+  const std::optional<StoredSample> sample = samples_->at(readout->pixelX, readout->pixelY);
   emit statusChanged(QString::fromStdString(
       statusLineText(state_.fits.header, *readout, at.dssPolynomial, sample)));
 }
@@ -405,6 +406,7 @@ void TRealsky::setPictureSize(int width, int height) {
 
 void TRealsky::replacePicture(Raster raster) {
   picture_ = std::move(raster);
+  samples_.reset();  // the file may be a new one under the same name
   canvas_.setRaster(&picture_);
   // The header just scanned describes this picture.
   overlay_.setPicture(state_.fits.header, controls_.dssReadout());

@@ -4,6 +4,7 @@
 // operations for the FITS routines. One at a time, owned by the main window.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QPoint>
@@ -13,6 +14,7 @@
 #include "fits/raster.h"
 #include "sky/plate_solution.h"
 #include "ui/picture_overlay.h"
+#include "viewer/status_line.h"
 
 class QScrollArea;
 
@@ -147,6 +149,9 @@ class TRealsky : public QWidget, public ImageDisplay {
   int wheelRemainder_ = 0;
   // The sky position under the pointer while it is over the picture.
   std::optional<SkyPosition> pointerPosition_;
+  // The samples under the pointer, kept from the first move over a picture
+  // until the next picture replaces it.
+  std::unique_ptr<PictureSamples> samples_;
   void centreIfWanted();
   bool centreWanted_ = false;
 };

@@ -9,7 +9,6 @@
 
 #include <unistd.h>
 
-#include "fits/display_scale.h"
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
 #include "fits/sample_scaling.h"
@@ -49,29 +48,40 @@ std::string degreesText(double radians, bool sign) {
 
 }  // namespace
 
-std::optional<StoredSample> storedSampleAt(const std::string& path, const FitsHeaderSummary& header,
-                                           double px, double py) {
-  const SampleFormat format = sampleFormatFor(header.bitpix);
+PictureSamples::PictureSamples(const std::string& path, const FitsHeaderSummary& header)
+    : path_(path), bitpix_(header.bitpix), naxis1_(header.naxis1), naxis2_(header.naxis2) {
+  if (sampleFormatFor(bitpix_) == SampleFormat::unknown) return;
+  std::unique_ptr<FitsReader> reader = FitsReader::open(path);
+  if (!reader) return;
+  const std::optional<std::uint64_t> start = dataOffset(reader->descriptor());
+  if (!start) return;
+  dataStart_ = *start;
+  scaling_ = readPhysicalScaling(reader->descriptor(), *start);
+  reader_ = std::move(reader);
+}
+
+PictureSamples::~PictureSamples() = default;
+
+bool PictureSamples::describe(const std::string& path, const FitsHeaderSummary& header) const {
+  return path == path_ && header.bitpix == bitpix_ && header.naxis1 == naxis1_ &&
+         header.naxis2 == naxis2_;
+}
+
+std::optional<StoredSample> PictureSamples::at(double px, double py) const {
+  const SampleFormat format = sampleFormatFor(bitpix_);
   const long long ix = std::llround(px), iy = std::llround(py);
-  if (format == SampleFormat::unknown || ix < 1 || iy < 1 || ix > header.naxis1 ||
-      iy > header.naxis2)
-    return std::nullopt;
-  const std::unique_ptr<FitsReader> reader = FitsReader::open(path);
-  if (!reader) return std::nullopt;
-  const int fd = reader->descriptor();
-  const std::optional<std::uint64_t> start = dataOffset(fd);
-  if (!start) return std::nullopt;
+  if (!reader_ || ix < 1 || iy < 1 || ix > naxis1_ || iy > naxis2_) return std::nullopt;
   const int bytes = bytesPerSample(format);
   const std::uint64_t index =
-      static_cast<std::uint64_t>(iy - 1) * static_cast<std::uint64_t>(header.naxis1) +
+      static_cast<std::uint64_t>(iy - 1) * static_cast<std::uint64_t>(naxis1_) +
       static_cast<std::uint64_t>(ix - 1);
   std::uint8_t raw[8];
-  if (::pread(fd, raw, bytes, static_cast<off_t>(*start + index * bytes)) != bytes)
+  if (::pread(reader_->descriptor(), raw, bytes, static_cast<off_t>(dataStart_ + index * bytes)) !=
+      bytes)
     return std::nullopt;
-  const PhysicalScaling scaling = readPhysicalScaling(fd, *start);
   StoredSample sample;
   sample.stored = decodeSample(format, raw);
-  sample.physical = scaling.bscale * sample.stored + scaling.bzero;
+  sample.physical = scaling_.bscale * sample.stored + scaling_.bzero;
   return sample;
 }
 

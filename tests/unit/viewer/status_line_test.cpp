@@ -3,6 +3,7 @@
 #include "viewer/status_line.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -116,27 +117,38 @@ TEST(StatusLine, StoredSampleFromTheFile) {
   // Rows bottom up: 1 2 3 / 4 5 -6, in 16 bits with BZERO 32768.
   const std::string path16 = writeFits("status16.fit", 16, {"BZERO   =                32768"},
                                        {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0xff, 0xfa});
-  const auto corner = storedSampleAt(path16, h, 3.0, 2.0);
+  const PictureSamples samples16(path16, h);
+  EXPECT_TRUE(samples16.describe(path16, h));
+  const auto corner = samples16.at(3.0, 2.0);
   ASSERT_TRUE(corner);
   EXPECT_EQ(corner->stored, -6);
   EXPECT_EQ(corner->physical, 32762);
-  const auto first = storedSampleAt(path16, h, 1.0, 1.0);
+  const auto first = samples16.at(1.0, 1.0);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->stored, 1);
   EXPECT_EQ(first->physical, 32769);
-  EXPECT_FALSE(storedSampleAt(path16, h, 4.0, 1.0));  // beyond the image
-  EXPECT_FALSE(storedSampleAt(path16, h, 1.0, 0.0));
-  EXPECT_FALSE(storedSampleAt(::testing::TempDir() + "missing.fit", h, 1.0, 1.0));
+  EXPECT_FALSE(samples16.at(4.0, 1.0));  // beyond the image
+  EXPECT_FALSE(samples16.at(1.0, 0.0));
+  EXPECT_FALSE(PictureSamples(::testing::TempDir() + "missing.fit", h).at(1.0, 1.0));
+
+  // What the samples need is kept: the file replaced under the same name
+  // (as a new picture's file is) still gives the picture's own samples, and
+  // samples read anew for it give the new file's.
+  std::filesystem::rename(writeFits("status16.new", 16, {}, std::vector<std::uint8_t>(12, 7)),
+                          path16);
+  EXPECT_EQ(samples16.at(3.0, 2.0)->physical, 32762);
+  EXPECT_EQ(PictureSamples(path16, h).at(3.0, 2.0)->physical, 0x0707);
 
   // 32-bit floats with BSCALE and BZERO.
   h.bitpix = -32;
+  EXPECT_FALSE(samples16.describe(path16, h));
   std::vector<std::uint8_t> floats(24, 0);
   floats[4 * 4 + 0] = 0x40;  // 2.5f at (2, 2)
   floats[4 * 4 + 1] = 0x20;
   const std::string path32 =
       writeFits("status32.fit", -32,
                 {"BSCALE  =                  2.0", "BZERO   =                 -1.5"}, floats);
-  const auto sample = storedSampleAt(path32, h, 2.0, 2.0);
+  const auto sample = PictureSamples(path32, h).at(2.0, 2.0);
   ASSERT_TRUE(sample);
   EXPECT_EQ(sample->stored, 2.5);
   EXPECT_EQ(sample->physical, 3.5);
