@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QIcon>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include "links/kstars_link.h"
+#include "links/link_echoes.h"
 #include "links/link_settings.h"
 #include "links/samp_client.h"
 #include "links/stellarium_server.h"
@@ -85,6 +87,10 @@ struct LinkParts {
   std::optional<SkyPosition> pending;
   bool requesting = false;
   QTimer nextRequest;
+  // What went out to the partners lately, on the clock of sinceStart.
+  LinkEchoes echoes;
+  QElapsedTimer sinceStart;
+  double now() const { return double(sinceStart.elapsed()) / 1000; }
 };
 
 void LinkPartsDeleter::operator()(LinkParts* parts) const { delete parts; }
@@ -94,6 +100,7 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
   links_.reset(new LinkParts);
   LinkParts& l = *links_;
   l.settingsPath = settingsPath;
+  l.sinceStart.start();
   std::vector<std::string> warnings;
   l.settings = readLinkSettings(settingsPath, &warnings);
 
@@ -242,6 +249,7 @@ void Tmainwindow::showLinkStates() {
 
 void Tmainwindow::linkPositionArrived(double ra, double dec) {
   if (!links_ || !state().ddeReady) return;
+  if (links_->echoes.isEcho(ra, dec, links_->now())) return;
   links_->pending = SkyPosition{ra, dec};
   if (!links_->requesting) links_->nextRequest.start(0);
 }
@@ -268,6 +276,7 @@ void Tmainwindow::runLinkRequest() {
 
 void Tmainwindow::linksRequestFinished(double ra, double dec, bool extracted) {
   if (!links_) return;
+  links_->echoes.told(ra, dec, links_->now());
   links_->stellarium.setPosition(ra, dec);
   if (extracted && links_->settings.sampSendImages)
     links_->samp.sendImage(QString::fromStdString(state().currentFitsFile));
@@ -276,6 +285,7 @@ void Tmainwindow::linksRequestFinished(double ra, double dec, bool extracted) {
 void Tmainwindow::linksSendClicked(double ra, double dec) {
   if (!links_) return;
   LinkParts& l = *links_;
+  l.echoes.told(ra, dec, l.now());
   l.stellarium.setPosition(ra, dec);
   l.samp.sendPointAt(ra, dec);
   if (l.settings.kstarsEnabled) l.kstars.centre(ra, dec);

@@ -196,11 +196,13 @@ class LinksMainWindowTest : public QObject {
     client.connectToHost(QHostAddress::LocalHost, port_);
     QVERIFY(client.waitForConnected(5000));
     QByteArray flood;
+    // Each position once (a repeat of a field just shown would be its echo),
+    // on the controls' grid of tenths of a minute of time.
     for (int i = 0; i < 10000; ++i)
-      flood += gotoBytes((i % 240) * kPi / 120, ((i % 170) - 85) * kPi / 180);
+      flood += gotoBytes(i * (2 * kPi / 14400), ((i % 170) - 85) * kPi / 180);
     client.write(flood);
     QTRY_VERIFY(!link_->requests.empty());
-    const double lastRa = (9999 % 240) * kPi / 120, lastDec = ((9999 % 170) - 85) * kPi / 180;
+    const double lastRa = 9999 * (2 * kPi / 14400), lastDec = ((9999 % 170) - 85) * kPi / 180;
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(link_->requests.back().ra - lastRa) < 1e-4 &&
                                  std::abs(link_->requests.back().dec - lastDec) < 1e-4,
                              20000);
@@ -208,6 +210,30 @@ class LinksMainWindowTest : public QObject {
     QVERIFY2(link_->requests.size() <= 5, qPrintable(QString::number(link_->requests.size())));
     QVERIFY(!link_->nested);
     QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
+  }
+
+  // A position the viewer told its partners coming straight back (the
+  // clicked one, the centre of its field) runs no request; another does.
+  void echoesRunNoRequest() {
+    makeWindow("[stellarium]\nport = " + QByteArray::number(port_) + "\n[samp]\nenabled = false\n");
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port_);
+    QVERIFY(client.waitForConnected(5000));
+    auto echoThen = [&](double echoRa, double echoDec, double ra, double dec) {
+      client.write(gotoBytes(echoRa, echoDec));
+      // Time for a request the echo would start; then a position of its own.
+      QTest::qWait(200);
+      client.write(gotoBytes(ra, dec));
+    };
+    state_->lastMousePosition = {3 * kPi / 12, -20 * kPi / 180};
+    emit window_->imageWindow()->positionClicked();
+    echoThen(3 * kPi / 12, -20 * kPi / 180, 5 * kPi / 12, 10 * kPi / 180);
+    QTRY_COMPARE(int(link_->requests.size()), 1);
+    QVERIFY(std::abs(link_->requests[0].ra - 5 * kPi / 12) < 1e-4);
+    QVERIFY(std::abs(link_->requests[0].dec - 10 * kPi / 180) < 1e-4);
+    echoThen(link_->requests[0].ra, link_->requests[0].dec, 6 * kPi / 12, 12 * kPi / 180);
+    QTRY_COMPARE(int(link_->requests.size()), 2);
+    QVERIFY(std::abs(link_->requests[1].ra - 6 * kPi / 12) < 1e-4);
   }
 
   void portInUseIsShown() {
