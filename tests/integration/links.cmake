@@ -24,3 +24,7 @@ add_test(NAME stellarium_link_test
   COMMAND ${links_tests}/stellarium_session.sh $<TARGET_FILE:stellarium_link_test>)
 set_tests_properties(stellarium_link_test PROPERTIES LABELS integration TIMEOUT 600
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=240000;QT_QPA_PLATFORMTHEME=;DBUS_SESSION_BUS_ADDRESS=")
+
+veskavue_dbus_test(samp_main_window_test SOURCES ${links_tests}/samp_main_window_test.cpp LIBS veskavue_ui)
+target_include_directories(samp_main_window_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/gui)
+target_compile_definitions(samp_main_window_test PRIVATE SAMP_PEER="${links_tests}/samp_peer.py")

@@ -1,0 +1,198 @@
+// The main window's SAMP link against astropy's hub and an astropy client
+// (samp_peer.py): a pointAt runs a request, each finished request goes to the
+// hub as image.load.fits unless switched off, a click goes back as a pointAt,
+// and the echo of that click runs no request.
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "gui_test_support.h"
+#include "links/samp_peer.h"
+#include "ui/app_state.h"
+#include "ui/image_window.h"
+#include "ui/main_window.h"
+#include "ui/main_window_test_access.h"
+
+namespace {
+
+using vv::test::SampPeer;
+using vv::testing::FakeDialogs;
+using vv::testing::RecordingLink;
+constexpr double kPi = std::numbers::pi;
+constexpr int kWait = SampPeer::kWait;
+
+}  // namespace
+
+class SampMainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  SampPeer peer_;
+  std::unique_ptr<vv::AppState> state_;
+  std::unique_ptr<FakeDialogs> dialogs_;
+  std::unique_ptr<vv::Tmainwindow> window_;
+  RecordingLink* link_ = nullptr;
+
+  QString path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+  QString fileUrl(const char* name) const {
+    return QUrl::fromLocalFile(path(name)).toString(QUrl::FullyEncoded);
+  }
+  // "Get It" with the result written to name.
+  void request(const char* name) {
+    vv::widgetsOf(*window_).Edit8->setText(path(name));
+    vv::widgetsOf(*window_).Button1->click();
+  }
+  // The url of the next image.load.fits the peer received.
+  QString nextImageUrl() {
+    for (;;) {
+      const QJsonObject got = peer_.waitFor(QStringLiteral("received"));
+      if (got.isEmpty()) return {};
+      if (got.value(QStringLiteral("mtype")).toString() == QLatin1String("image.load.fits"))
+        return got.value(QStringLiteral("params"))
+            .toObject()
+            .value(QStringLiteral("url"))
+            .toString();
+    }
+  }
+  QAction* action(const char* text) {
+    for (QAction* a : window_->menuBar()->findChildren<QAction*>())
+      if (a->text() == QLatin1String(text)) return a;
+    return nullptr;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    qputenv("SAMP_HUB", "std-lockurl:file://" + QFile::encodeName(path("lock")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(path("cache")));
+    QVERIFY2(peer_.start(), "python3 with astropy is needed (Debian: python3-astropy)");
+    peer_.send("hub-start");
+    QVERIFY(!peer_.waitFor(QStringLiteral("hub-started")).isEmpty());
+    peer_.send("client");
+    QVERIFY(!peer_.waitFor(QStringLiteral("client")).isEmpty());
+
+    QFile conf(path("veskavue.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[stellarium]\nenabled = false\n[kstars]\nenabled = false\n");
+    conf.close();
+    vv::testing::writeEightBitFits(path("field.fit").toStdString(), 4, 4,
+                                   std::vector<std::uint8_t>(16, 100));
+    state_ = std::make_unique<vv::AppState>();
+    dialogs_ = std::make_unique<FakeDialogs>();
+    window_ = std::make_unique<vv::Tmainwindow>(*state_, *dialogs_);
+    auto link = std::make_unique<RecordingLink>();
+    link->sourceFile = path("field.fit").toStdString();
+    link_ = link.get();
+    window_->setExtractionLink(std::move(link));
+    vv::widgetsOf(*window_).showpicture->setChecked(false);
+    window_->setUpLinks(conf.fileName().toStdString());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTRY_VERIFY(state_->ddeReady);
+    // Registered once the peer sees the viewer among the hub's clients.
+    QDeadlineTimer deadline(kWait);
+    for (;;) {
+      peer_.send("viewer");
+      if (!peer_.waitFor(QStringLiteral("viewer")).value(QStringLiteral("id")).isNull()) break;
+      QVERIFY2(!deadline.hasExpired(), "the viewer did not register with the hub");
+      QTest::qWait(200);
+    }
+  }
+
+  void cleanupTestCase() { window_.reset(); }
+
+  // Both directions of coord.pointAt.sky, and the image of the request the
+  // peer's pointAt ran.
+  void pointAtBothWays() {
+    vv::widgetsOf(*window_).Edit8->setText(path("pointed.fits"));
+    const QJsonObject ok =
+        peer_.call("coord.pointAt.sky", "{\"ra\": \"187.5\", \"dec\": \"-12.25\"}");
+    QCOMPARE(ok.value(QStringLiteral("samp.status")).toString(), QStringLiteral("samp.ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(link_->requests.size()), 1, kWait);
+    QVERIFY(std::abs(link_->requests[0].ra - 187.5 * kPi / 180) < 1e-4);
+    QVERIFY(std::abs(link_->requests[0].dec + 12.25 * kPi / 180) < 3e-4);
+    QCOMPARE(nextImageUrl(), fileUrl("pointed.fits"));
+
+    state_->lastMousePosition = {60 * kPi / 180, -30 * kPi / 180};
+    emit window_->imageWindow()->positionClicked();
+    const QJsonObject got = peer_.waitFor(QStringLiteral("received"));
+    QCOMPARE(got.value(QStringLiteral("mtype")).toString(), QStringLiteral("coord.pointAt.sky"));
+    const QJsonObject params = got.value(QStringLiteral("params")).toObject();
+    QCOMPARE(params.value(QStringLiteral("ra")).toString().toDouble(), 60.0);
+    QCOMPARE(params.value(QStringLiteral("dec")).toString().toDouble(), -30.0);
+  }
+
+  // The peer passes the viewer's pointAt straight back: no request. A
+  // position of its own still runs one.
+  void theEchoOfAClickRunsNoRequest() {
+    const int before = int(link_->requests.size());
+    state_->lastMousePosition = {83.8 * kPi / 180, -5.4 * kPi / 180};
+    emit window_->imageWindow()->positionClicked();
+    const QJsonObject got = peer_.waitFor(QStringLiteral("received"));
+    QCOMPARE(got.value(QStringLiteral("mtype")).toString(), QStringLiteral("coord.pointAt.sky"));
+    const QByteArray echo = QJsonDocument(got.value(QStringLiteral("params")).toObject())
+                                .toJson(QJsonDocument::Compact);
+    // The call returns once the viewer has taken the position in; a request
+    // it started would run before the next call comes.
+    QCOMPARE(peer_.call("coord.pointAt.sky", echo).value(QStringLiteral("samp.status")).toString(),
+             QStringLiteral("samp.ok"));
+    QCOMPARE(peer_.call("coord.pointAt.sky", "{\"ra\": \"10.5\", \"dec\": \"41.25\"}")
+                 .value(QStringLiteral("samp.status"))
+                 .toString(),
+             QStringLiteral("samp.ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(link_->requests.size()), before + 1, kWait);
+    QVERIFY(std::abs(link_->requests.back().ra - 10.5 * kPi / 180) < 1e-4);
+    QCOMPARE(nextImageUrl(), fileUrl("pointed.fits"));
+  }
+
+  // Each finished request is sent, until the Links menu switches it off
+  // (kept in veskavue.conf); switched on again, the next one is sent.
+  void eachImageIsSentUnlessSwitchedOff() {
+    request("first.fits");
+    QCOMPARE(nextImageUrl(), fileUrl("first.fits"));
+    request("second.fits");
+    QCOMPARE(nextImageUrl(), fileUrl("second.fits"));
+
+    QAction* sendImages = action("Send each &image by SAMP");
+    QVERIFY(sendImages && sendImages->isChecked());
+    sendImages->trigger();
+    QVERIFY(!sendImages->isChecked());
+    QFile conf(path("veskavue.conf"));
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QVERIFY(conf.readAll().contains("[samp]\nenabled = true\nsend_images = false\n"));
+    request("unsent.fits");
+    sendImages->trigger();
+    request("third.fits");
+    // What the peer got in between would have come before this one.
+    QCOMPARE(nextImageUrl(), fileUrl("third.fits"));
+    QTest::qWait(200);
+    for (const QJsonObject& e : peer_.events())
+      QVERIFY(!QJsonDocument(e).toJson().contains("unsent.fits"));
+  }
+
+  // image.load.fits from the peer opens the file in the viewer.
+  void imageFromThePeerIsShown() {
+    QCOMPARE(peer_.call("image.load.fits", "{\"url\": \"" + fileUrl("field.fit").toUtf8() + "\"}")
+                 .value(QStringLiteral("samp.status"))
+                 .toString(),
+             QStringLiteral("samp.ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(state_->currentFitsFile), path("field.fit"),
+                              kWait);
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  SampMainWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+#include "samp_main_window_test.moc"
