@@ -9,18 +9,17 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "links/samp_peer.h"
 #include "links/xmlrpc.h"
 
 namespace {
+using vv::test::SampPeer;
 constexpr double kPi = std::numbers::pi;
-// The hub and the peers are Python programs that import astropy: on a small,
-// busy machine each start takes seconds. The waits end once the condition holds.
-constexpr int kWait = 45000;
+constexpr int kWait = SampPeer::kWait;
 }  // namespace
 
 class SampClientTest : public QObject {
@@ -28,33 +27,13 @@ class SampClientTest : public QObject {
 
  private:
   QTemporaryDir dir_;
-  QProcess peer_;
-  QByteArray peerOut_;
-  QList<QJsonObject> events_;
+  SampPeer peer_;
   std::unique_ptr<vv::SampClient> client_;
 
-  void send(const QByteArray& line) {
-    peer_.write(line + '\n');
-    peer_.waitForBytesWritten(1000);
-  }
-  // The next event of the peer named name (others before it are kept).
-  QJsonObject waitFor(const QString& name, int timeoutMs = 15000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-      for (qsizetype i = 0; i < events_.size(); ++i) {
-        if (events_[i].value(QStringLiteral("event")).toString() == QLatin1String("error"))
-          qWarning("peer: %s",
-                   qPrintable(events_.takeAt(i--).value(QStringLiteral("error")).toString()));
-        else if (events_[i].value(QStringLiteral("event")).toString() == name)
-          return events_.takeAt(i);
-      }
-      QTest::qWait(10);
-    }
-    return {};
-  }
+  void send(const QByteArray& line) { peer_.send(line); }
+  QJsonObject waitFor(const QString& name) { return peer_.waitFor(name); }
   QJsonObject call(const QByteArray& mtype, const QByteArray& params) {
-    send("call " + mtype + ' ' + params);
-    return waitFor(QStringLiteral("response")).value(QStringLiteral("response")).toObject();
+    return peer_.call(mtype, params);
   }
 
  private slots:
@@ -63,28 +42,13 @@ class SampClientTest : public QObject {
     qputenv("SAMP_HUB",
             "std-lockurl:file://" + QFile::encodeName(dir_.filePath(QStringLiteral("lock"))));
     qputenv("HOME", QFile::encodeName(dir_.path()));
-    connect(&peer_, &QProcess::readyReadStandardOutput, this, [this] {
-      peerOut_ += peer_.readAllStandardOutput();
-      qsizetype lf;
-      while ((lf = peerOut_.indexOf('\n')) >= 0) {
-        events_.append(QJsonDocument::fromJson(peerOut_.left(lf)).object());
-        peerOut_.remove(0, lf + 1);
-      }
-    });
-    peer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    peer_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(SAMP_PEER)});
-    QVERIFY2(peer_.waitForStarted(5000),
-             "python3 with astropy is needed (Debian: python3-astropy)");
+    QVERIFY2(peer_.start(), "python3 with astropy is needed (Debian: python3-astropy)");
     client_ = std::make_unique<vv::SampClient>(dir_.filePath(QStringLiteral("cache")));
     client_->setPollInterval(200);
     client_->setIcon(QByteArrayLiteral("\x89PNG\r\n\x1a\n"));
   }
 
-  void cleanupTestCase() {
-    client_.reset();
-    peer_.closeWriteChannel();
-    if (!peer_.waitForFinished(10000)) peer_.kill();
-  }
+  void cleanupTestCase() { client_.reset(); }
 
   // Started before the hub: it finds the hub once the lockfile appears.
   void registersWithALateHub() {
