@@ -58,7 +58,8 @@ QDBusMessage conversationCall(const QString& dest, const QString& method,
   return m;
 }
 
-// One online survey whose requests take durationMs (or end when cancelled).
+// One online survey whose requests run until released (at most 10 s) or
+// cancelled.
 class SlowSurveyLink : public RecordingLink {
  public:
   std::vector<vv::OnlineSurvey> onlineSurveys(std::string& message) override {
@@ -68,14 +69,14 @@ class SlowSurveyLink : public RecordingLink {
   vv::OnlineResult imageExtractFromSurvey(const vv::ExtractionRequest&, const std::string&,
                                           const vv::SurveyProgress& progress) override {
     ++surveyRequests;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(durationMs);
-    while (std::chrono::steady_clock::now() < end) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!released && std::chrono::steady_clock::now() < end) {
       if (!progress(0, -1)) return {GETDSS_CANCELLED, "cancelled", ""};
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return {0, "", ""};
   }
-  int durationMs = 1000;
+  std::atomic<bool> released{false};
   std::atomic<int> surveyRequests{0};
 };
 
@@ -410,7 +411,8 @@ class DdeMainWindowTest : public QObject {
   // waits for it and is answered when it has run in its turn, with its error
   // if it fails; but no caller waits beyond the answer deadline (here 600 ms
   // where set, 20 s by default), whether its poke waits or runs a long
-  // request itself.
+  // request itself. The requests run until the poke has arrived (its Changed
+  // signal is in) and, where a deadline is set, its answer too.
   void pokeAndAnOnlineRequest_data() {
     QTest::addColumn<bool>("requestFirst");
     QTest::addColumn<QString>("poked");
@@ -438,7 +440,6 @@ class DdeMainWindowTest : public QObject {
     QFETCH(int, requests);
     auto owned = std::make_unique<SlowSurveyLink>();
     SlowSurveyLink* link = owned.get();
-    link->durationMs = 1500;
     makeWindow(true, std::move(owned));
     vv::MainWindowWidgets& ui = widgetsOf(*window_);
     ui.source_selection->setCurrentIndex(4);
@@ -459,6 +460,12 @@ class DdeMainWindowTest : public QObject {
         runningSeen = window_->onlineRequestRunning();
       });
     };
+    QTimer release;
+    connect(&release, &QTimer::timeout, this, [&] {
+      if (changed_.items.contains(QStringLiteral("target")) && (deadline == 0 || answeredAt >= 0))
+        link->released = true;
+    });
+    release.start(10);
     clock.start();
     if (requestFirst) {
       QTimer::singleShot(100, this, poke);

@@ -218,7 +218,7 @@ class DdeServerTest : public QObject {
   // A handler that keeps the poke's answer: the Poke is answered when the
   // keeper answers or drops it (here 150 ms after the handler returned), and
   // positively at the deadline (400 ms) when nobody answers; so is a poke
-  // whose handler itself runs past the deadline.
+  // whose handler itself runs on past the deadline.
   void keptAnswerAndTheDeadline_data() {
     QTest::addColumn<QString>("keeper");
     QTest::addColumn<QString>("error");
@@ -244,7 +244,8 @@ class DdeServerTest : public QObject {
     qint64 handlerDone = -1, answeredAt = -1, handlerDoneAtAnswer = -1;
     connect(server_, &vv::DdeServer::poked, this, [&](const QString&, const QString&) {
       if (keeper == QLatin1String("slow handler")) {
-        QTest::qWait(3 * kDeadline);
+        // Runs until the answer is in, or for 10 s when no deadline answers.
+        while (answeredAt < 0 && clock.elapsed() < 10000) QTest::qWait(10);
       } else {
         kept = server_->keepPokeAnswer();
         QTimer::singleShot(kKeeperAnswers, this, [&] {
