@@ -75,6 +75,10 @@ echo "== benchmarks (reported, not asserted)"
 if [ -f build/bench/run_benchmarks.sh ]; then
   bash build/bench/run_benchmarks.sh || echo "(benchmarks did not complete)"
 fi
+# Whole processes side by side with their floors, and the viewer on a large
+# plate beside saods9 (on an Xvfb screen of the script's own).
+bash bench/whole_process.sh build 5 || echo "(whole-process figures did not complete)"
+bash bench/viewer_start.sh build 3 || echo "(viewer start figures did not complete)"
 
 if [ $status -eq 0 ]; then echo "ALL TESTS PASSED"; else echo "SOME TESTS FAILED"; fi
 exit $status
