@@ -30,4 +30,16 @@ bool LinkEchoes::isEcho(double ra, double dec, double now) const {
   return false;
 }
 
+void LinkEchoes::toldFile(const std::string& path, double now) {
+  while (!files_.empty() && (files_.size() >= kKept || now - files_.front().at > kEchoSeconds))
+    files_.pop_front();
+  files_.push_back({path, now});
+}
+
+bool LinkEchoes::isEchoOfFile(const std::string& path, double now) const {
+  for (const ToldFile& f : files_)
+    if (f.path == path && now - f.at <= kEchoSeconds && now >= f.at) return true;
+  return false;
+}
+
 }  // namespace vv

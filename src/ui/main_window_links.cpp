@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QIcon>
 #include <QImage>
@@ -30,6 +31,7 @@
 #include "sky/angle_text.h"
 #include "ui/error_guard.h"
 #include "ui/layout_font.h"
+#include "ui/path_bytes.h"
 
 namespace vv {
 
@@ -155,6 +157,8 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
   connect(&l.samp, &SampClient::pointAtReceived, this,
           [this](double ra, double dec) { linkPositionArrived(ra, dec); });
   connect(&l.samp, &SampClient::loadFitsRequested, this, [this](const QString& path) {
+    if (links_->echoes.isEchoOfFile(pathBytes(QFileInfo(path).absoluteFilePath()), links_->now()))
+      return;
     try {
       openFitsForDisplay(path);
     } catch (const std::exception& e) {
@@ -278,8 +282,11 @@ void Tmainwindow::linksRequestFinished(double ra, double dec, bool extracted) {
   if (!links_) return;
   links_->echoes.told(ra, dec, links_->now());
   links_->stellarium.setPosition(ra, dec);
-  if (extracted && links_->settings.sampSendImages)
-    links_->samp.sendImage(QString::fromStdString(state().currentFitsFile));
+  if (extracted && links_->settings.sampSendImages) {
+    const QString image = QFileInfo(pathText(state().currentFitsFile)).absoluteFilePath();
+    links_->echoes.toldFile(pathBytes(image), links_->now());
+    links_->samp.sendImage(image);
+  }
 }
 
 void Tmainwindow::linksSendClicked(double ra, double dec) {

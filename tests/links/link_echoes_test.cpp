@@ -1,4 +1,5 @@
-// Which positions from a partner are the echo of what the viewer told it.
+// Which positions and files from a partner are the echo of what the viewer
+// told it.
 #include "links/link_echoes.h"
 
 #include <numbers>
@@ -37,7 +38,18 @@ TEST(LinkEchoes, APositionToldLatelyIsAnEcho) {
   for (const Case& c : cases) EXPECT_EQ(echoes.isEcho(c.ra, c.dec, c.now), c.echo) << c.name;
 }
 
-TEST(LinkEchoes, NothingToldNoEcho) { EXPECT_FALSE(LinkEchoes().isEcho(1, 0.5, 0)); }
+TEST(LinkEchoes, AFileToldLatelyIsAnEcho) {
+  LinkEchoes echoes;
+  echoes.toldFile("/data/field.fits", 10);
+  EXPECT_TRUE(echoes.isEchoOfFile("/data/field.fits", 14));
+  EXPECT_FALSE(echoes.isEchoOfFile("/data/other.fits", 14));
+  EXPECT_FALSE(echoes.isEchoOfFile("/data/field.fits", 15.5));
+}
+
+TEST(LinkEchoes, NothingToldNoEcho) {
+  EXPECT_FALSE(LinkEchoes().isEcho(1, 0.5, 0));
+  EXPECT_FALSE(LinkEchoes().isEchoOfFile("/a.fits", 0));
+}
 
 }  // namespace
 }  // namespace vv

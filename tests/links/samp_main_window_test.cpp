@@ -179,14 +179,22 @@ class SampMainWindowTest : public QObject {
       QVERIFY(!QJsonDocument(e).toJson().contains("unsent.fits"));
   }
 
-  // image.load.fits from the peer opens the file in the viewer.
+  // image.load.fits from the peer opens the file in the viewer; the echo of
+  // the image the viewer itself just sent does not.
   void imageFromThePeerIsShown() {
-    QCOMPARE(peer_.call("image.load.fits", "{\"url\": \"" + fileUrl("field.fit").toUtf8() + "\"}")
-                 .value(QStringLiteral("samp.status"))
-                 .toString(),
-             QStringLiteral("samp.ok"));
+    auto load = [&](const char* name) {
+      return peer_.call("image.load.fits", "{\"url\": \"" + fileUrl(name).toUtf8() + "\"}")
+          .value(QStringLiteral("samp.status"))
+          .toString();
+    };
+    request("echoed.fits");
+    QCOMPARE(nextImageUrl(), fileUrl("echoed.fits"));
+    QCOMPARE(load("field.fit"), QStringLiteral("samp.ok"));
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(state_->currentFitsFile), path("field.fit"),
                               kWait);
+    // The call returns once the viewer has taken the url in and acted on it.
+    QCOMPARE(load("echoed.fits"), QStringLiteral("samp.ok"));
+    QCOMPARE(QString::fromStdString(state_->currentFitsFile), path("field.fit"));
   }
 };
 
