@@ -19,7 +19,7 @@ class LinkEchoes {
   // Wider than what the wire formats lose (Stellarium's 2^-32 turn, SAMP's
   // decimal degrees), far narrower than any field.
   static constexpr double kEchoRadius = std::numbers::pi / (180.0 * 3600.0);  // 1 arcsecond
-  static constexpr double kEchoSeconds = 5;
+  static constexpr double kEchoSeconds = 10;
 
   // ra, dec [rad]; now [s] on any steady clock.
   void told(double ra, double dec, double now);

@@ -32,8 +32,8 @@ TEST(LinkEchoes, APositionToldLatelyIsAnEcho) {
       {"at the pole, ra 1 degree off: 0.06 arcsecond on the sky", kPi / 180, 89.999 * kPi / 180,
        102, true},
       {"across ra 0", 0, 0, 103, true},
-      {"told more than five seconds ago", ra, dec, 105.5, false},
-      {"the later ones still are", 2 * kPi - 1e-9, 0, 106.5, true},
+      {"told more than ten seconds ago", ra, dec, 110.5, false},
+      {"the later ones still are", 2 * kPi - 1e-9, 0, 111.5, true},
   };
   for (const Case& c : cases) EXPECT_EQ(echoes.isEcho(c.ra, c.dec, c.now), c.echo) << c.name;
 }
@@ -41,9 +41,9 @@ TEST(LinkEchoes, APositionToldLatelyIsAnEcho) {
 TEST(LinkEchoes, AFileToldLatelyIsAnEcho) {
   LinkEchoes echoes;
   echoes.toldFile("/data/field.fits", 10);
-  EXPECT_TRUE(echoes.isEchoOfFile("/data/field.fits", 14));
-  EXPECT_FALSE(echoes.isEchoOfFile("/data/other.fits", 14));
-  EXPECT_FALSE(echoes.isEchoOfFile("/data/field.fits", 15.5));
+  EXPECT_TRUE(echoes.isEchoOfFile("/data/field.fits", 19));
+  EXPECT_FALSE(echoes.isEchoOfFile("/data/other.fits", 19));
+  EXPECT_FALSE(echoes.isEchoOfFile("/data/field.fits", 20.5));
 }
 
 TEST(LinkEchoes, NothingToldNoEcho) {

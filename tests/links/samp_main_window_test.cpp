@@ -1,7 +1,7 @@
 // The main window's SAMP link against astropy's hub and an astropy client
 // (samp_peer.py): a pointAt runs a request, each finished request goes to the
 // hub as image.load.fits unless switched off, a click goes back as a pointAt,
-// and the echo of that click runs no request.
+// the echoes of what the viewer sent change nothing, and exit unregisters.
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -195,6 +195,15 @@ class SampMainWindowTest : public QObject {
     // The call returns once the viewer has taken the url in and acted on it.
     QCOMPARE(load("echoed.fits"), QStringLiteral("samp.ok"));
     QCOMPARE(QString::fromStdString(state_->currentFitsFile), path("field.fit"));
+  }
+
+  // The window's end (the program's exit) unregisters the viewer.
+  void exitUnregisters() {
+    window_.reset();
+    peer_.send("viewer");
+    const QJsonObject viewer = peer_.waitFor(QStringLiteral("viewer"));
+    QVERIFY(viewer.contains(QStringLiteral("id")));
+    QVERIFY(viewer.value(QStringLiteral("id")).isNull());
   }
 };
 
