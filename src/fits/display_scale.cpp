@@ -813,6 +813,22 @@ void ScaledRows::scaleRow(const std::uint8_t* src, int count, std::uint8_t* grey
   }
 }
 
+void ScaledRows::countRow(const std::uint8_t* src, int count, std::uint64_t* counts) const {
+  const int bytes = bytesPerSample(format_);
+  if (format_ == SampleFormat::unsigned8) {
+    for (int j = 0; j < count; ++j) ++counts[byRaw_[src[j]]];
+  } else if (format_ == SampleFormat::signed16) {
+    for (int j = 0; j < count; ++j) ++counts[byRaw_[(src[2 * j] << 8) | src[2 * j + 1]]];
+  } else if (format_ == SampleFormat::unknown) {
+    counts[byFraction_[0]] += static_cast<std::uint64_t>(count);
+  } else {
+    for (int j = 0; j < count; ++j) {
+      const int g = greyOf(physicalOf(scaling_, decodeSample(format_, src + bytes * j)));
+      if (g >= 0) ++counts[g];
+    }
+  }
+}
+
 void ScaledRows::scaleRowToPixels(const std::uint8_t* src, int count, std::uint8_t* dst) const {
   const int bytes = bytesPerSample(format_);
   const bool floating = format_ == SampleFormat::float32 || format_ == SampleFormat::float64;

@@ -131,6 +131,8 @@ class ScaledRows {
   void scaleRow(const std::uint8_t* src, int count, std::uint8_t* grey) const;
   // count pixels (blue, green, red) to dst, 3 x count bytes; nothing past it.
   void scaleRowToPixels(const std::uint8_t* src, int count, std::uint8_t* dst) const;
+  // Adds 1 to counts[grey level] for each of count samples that is not NaN.
+  void countRow(const std::uint8_t* src, int count, std::uint64_t* counts) const;
 
  private:
   // The grey level of a physical value; -1 for NaN.

@@ -250,28 +250,78 @@ std::array<std::int32_t, 256> countRows(const DataRows& d, const RowScaler& scal
   return all.byGrey(scaler);
 }
 
+// The limits of a display scale's rule before the bars, and the scaling of
+// the samples they are put on: the standard limits are the display range
+// over stored + bzero (as the standard rule reads them); any other limits
+// come from the file's physical values.
+struct ChosenLimits {
+  PhysicalScaling scaling;
+  ValueLimits limits;
+};
+ChosenLimits chosenLimitsFor(const DisplayScale& chosen, const FitsReader& reader,
+                             const ScanResult& scan, const FitsState& state) {
+  const FitsHeaderSummary& header = state.header;
+  if (chosen.limits == ScaleLimits::standard)
+    return {PhysicalScaling{1.0, static_cast<double>(scan.bzero)},
+            ValueLimits{static_cast<double>(state.displayRange.low),
+                        static_cast<double>(state.displayRange.high)}};
+  const PhysicalScaling scaling = readPhysicalScaling(reader.descriptor(), scan.dataStart);
+  const ImageLayout image{reader.descriptor(), scan.dataStart, sampleFormatFor(header.bitpix),
+                          header.naxis1,       header.naxis2,  scaling};
+  return {scaling, computeValueLimits(chosen.limits, image)};
+}
+
 // The row mapper of a display scale other than the standard one, for the
-// render pass: the standard limits are the adjusted display range over
-// stored + bzero (as the standard rule reads them); any other limits come from
-// the file's physical values, with the bars on top. The limits shown are kept
+// render pass: the chosen limits, other than the standard ones (the display
+// range, already adjusted), with the bars on top. The limits shown are kept
 // in state.
 ScaledRows scaledRowsFor(const DisplayScale& chosen, const FitsReader& reader,
                          const ScanResult& scan, FitsState& state, const ViewerControls& controls) {
-  const FitsHeaderSummary& header = state.header;
-  const SampleFormat format = sampleFormatFor(header.bitpix);
-  PhysicalScaling scaling{1.0, static_cast<double>(scan.bzero)};
-  ValueLimits limits{static_cast<double>(state.displayRange.low),
-                     static_cast<double>(state.displayRange.high)};
-  if (chosen.limits != ScaleLimits::standard) {
-    scaling = readPhysicalScaling(reader.descriptor(), scan.dataStart);
-    const ImageLayout image{reader.descriptor(), scan.dataStart, format,
-                            header.naxis1,       header.naxis2,  scaling};
-    limits = adjustValueLimits(computeValueLimits(chosen.limits, image), controls.background(),
-                               controls.brightness());
+  ChosenLimits c = chosenLimitsFor(chosen, reader, scan, state);
+  if (chosen.limits != ScaleLimits::standard)
+    c.limits = adjustValueLimits(c.limits, controls.background(), controls.brightness());
+  state.scaledLow = c.limits.low;
+  state.scaledHigh = c.limits.high;
+  return ScaledRows(sampleFormatFor(state.header.bitpix), c.scaling, c.limits, chosen.stretch,
+                    chosen.invert, chosen.nanColour);
+}
+
+// The levels that the histogram pass counts under a display scale's own
+// limits: those of a linear picture between the limits before the bars.
+ScaledRows levelRowsFor(const DisplayScale& chosen, const FitsReader& reader,
+                        const ScanResult& scan, const FitsState& state) {
+  const ChosenLimits c = chosenLimitsFor(chosen, reader, scan, state);
+  return ScaledRows(sampleFormatFor(state.header.bitpix), c.scaling, c.limits, ScaleStretch::linear,
+                    false, Rgb{});
+}
+
+// The counts of the levels of every row, NaN samples left out; each thread
+// counts its own blocks, the tail row is counted once and multiplied.
+std::array<std::int32_t, 256> countLevelRows(const DataRows& d, const ScaledRows& levels) {
+  const unsigned threads = rowThreadsFor(static_cast<std::uint64_t>(d.whole) * d.rowBytes);
+  const int perBlock = rowsPerBlock(d, d.whole, threads);
+  std::vector<ReadBuffer> buffers(threads);
+  std::vector<std::array<std::uint64_t, 256>> counts(threads);  // a page or so each
+  runRowBlocks(d.whole, perBlock, threads, [&](unsigned thread, int first, int count) {
+    std::uint64_t* mine = counts[thread].data();
+    forEachFileRow(
+        d, buffers[thread], thread, first, count,
+        [&](unsigned, const std::uint8_t* src, int) { levels.countRow(src, d.width, mine); });
+  });
+  std::array<std::uint64_t, 256> all{};
+  for (const std::array<std::uint64_t, 256>& c : counts)
+    for (int v = 0; v < 256; ++v) all[v] += c[v];
+  if (d.whole < d.height) {
+    std::array<std::uint64_t, 256> tail{};
+    levels.countRow(d.tail.data(), d.width, tail.data());
+    for (int v = 0; v < 256; ++v)
+      all[v] += tail[v] * static_cast<std::uint64_t>(d.height - d.whole);
   }
-  state.scaledLow = limits.low;
-  state.scaledHigh = limits.high;
-  return ScaledRows(format, scaling, limits, chosen.stretch, chosen.invert, chosen.nanColour);
+  std::array<std::int32_t, 256> out{};
+  for (int v = 0; v < 256; ++v)
+    out[v] = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(all[v], std::numeric_limits<std::int32_t>::max()));
+  return out;
 }
 
 // The caption, the file opened and the header scanned; nullopt when the load
@@ -340,6 +390,8 @@ void passRows(const OpenedFile& file, Pass pass, const DisplayScale& chosen, Fit
   std::optional<ScaledRows> scaled;
   if (pass == Pass::render && !chosen.isStandard())
     scaled.emplace(scaledRowsFor(chosen, *file.reader, file.scan, state, controls));
+  if (pass == Pass::histogram && chosen.limits != ScaleLimits::standard)
+    scaled.emplace(levelRowsFor(chosen, *file.reader, file.scan, state));
   const DataRows data =
       settleDataRows(*file.reader, width, height,
                      width > 0 ? static_cast<std::size_t>(bytesPerSample(format)) * width : 0);
@@ -359,7 +411,9 @@ void passRows(const OpenedFile& file, Pass pass, const DisplayScale& chosen, Fit
     }
     display.replacePicture(std::move(raster));
   } else {
-    state.histogram = width > 0 ? countRows(data, scaler) : std::array<std::int32_t, 256>{};
+    state.histogram = width == 0 ? std::array<std::int32_t, 256>{}
+                      : scaled   ? countLevelRows(data, *scaled)
+                                 : countRows(data, scaler);
   }
 }
 
@@ -397,17 +451,24 @@ void LoadFitsImage(const std::string& path, FitsState& state, ImageDisplay& disp
 
 void AutoRangeFitsImage(const std::string& path, FitsState& state, ImageDisplay& display,
                         ViewerControls& controls) {
-  // Limits of a chosen rule are found anew for each picture: the bars start
-  // at 0 on top of them.
-  if (controls.displayScale().limits != ScaleLimits::standard) {
-    controls.setScrollPositions(0, 0);
-    return;
-  }
   loadFitsFile(path, Pass::histogram, state, display, controls);
-  const std::int64_t pixels =
-      std::int64_t{std::max(state.header.naxis1, 0)} * std::max(state.header.naxis2, 0);
-  const ScrollPositions p = autoRangePositions(state.histogram, pixels, state.displayRange);
+  ScrollPositions p;
+  if (controls.displayScale().limits != ScaleLimits::standard) {
+    std::int64_t counted = 0;
+    for (const std::int32_t c : state.histogram) counted += c;
+    p = autoRangePositionsOnLimits(state.histogram, counted);
+  } else {
+    const std::int64_t pixels =
+        std::int64_t{std::max(state.header.naxis1, 0)} * std::max(state.header.naxis2, 0);
+    p = autoRangePositions(state.histogram, pixels, state.displayRange);
+  }
   controls.setScrollPositions(p.background, p.brightness);
+}
+
+ScrollPositions autoRangePositionsOnLimits(const std::array<std::int32_t, 256>& histogram,
+                                           std::int64_t counted) {
+  // The width-wise formula of a range whose high is not above 0.
+  return autoRangePositions(histogram, counted, DisplayRange{0, 0});
 }
 
 ScrollPositions autoRangePositions(const std::array<std::int32_t, 256>& histogram,

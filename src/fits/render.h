@@ -44,8 +44,11 @@ void LoadFitsImage(const std::string& path, FitsState& state, ImageDisplay& disp
 // positions from the histogram (set through controls without a scroll event).
 // The positions are computed also when the file cannot be loaded, from the
 // counters as they are. Under display-scale limits other than the standard
-// ones (which are found afresh for every picture) both positions become 0
-// and no pass runs.
+// ones the pass counts the levels of a linear picture between those limits
+// (found as the render pass finds them, before the bars; NaN samples left
+// out), and the positions come from autoRangePositionsOnLimits over the
+// samples counted: the bars then act on top of the chosen limits as the
+// histogram asks, under any stretch and inversion.
 void AutoRangeFitsImage(const std::string& path, FitsState& state, ImageDisplay& display,
                         ViewerControls& controls);
 
@@ -63,6 +66,14 @@ struct ScrollPositions {
 // above 0, (256 - bin) x 100 / 256. All rounded halves to even.
 ScrollPositions autoRangePositions(const std::array<std::int32_t, 256>& histogram,
                                    std::int64_t pixelCount, DisplayRange range);
+
+// The auto-range rule over the counts of the levels between display-scale
+// limits, counted samples in all: the same low and high bins, background =
+// low bin x 100 / 256 and brightness = (256 - high bin) x 100 / 256, rounded
+// halves to even; adjustValueLimits then moves the low bin's level to black
+// and the high bin's to white (as far as whole positions allow).
+ScrollPositions autoRangePositionsOnLimits(const std::array<std::int32_t, 256>& histogram,
+                                           std::int64_t counted);
 
 // low moves by (high - low) * background / 100, high scales by
 // (100 - brightness) / 100, both exact quotients rounded halves to even and

@@ -73,6 +73,29 @@ void convertShowingRefusal(Tmainwindow& w, const std::string& source, const std:
 }
 
 // "Save as 8 bit FITS" and its adjusted twin.
+// Viewer controls with the standard display scale in place of the chosen
+// one: the 8-bit conversion maps through the display range alone, so the
+// auto-range before it is the histogram's over that range, whatever scale
+// the pictures are shown in.
+class StandardScaleControls : public ViewerControls {
+ public:
+  explicit StandardScaleControls(ViewerControls& shown) : shown_(shown) {}
+  bool useDatamin() const override { return shown_.useDatamin(); }
+  bool northArrow() const override { return shown_.northArrow(); }
+  int background() const override { return shown_.background(); }
+  int brightness() const override { return shown_.brightness(); }
+  bool dssReadout() const override { return shown_.dssReadout(); }
+  void setEightBitCommandsEnabled(bool enabled) override {
+    shown_.setEightBitCommandsEnabled(enabled);
+  }
+  void setScrollPositions(int background, int brightness) override {
+    shown_.setScrollPositions(background, brightness);
+  }
+
+ private:
+  ViewerControls& shown_;
+};
+
 void saveAsEightBit(Tmainwindow& w, bool adjust) {
   const std::string source = w.state().currentFitsFile;
   for (;;) {
@@ -236,7 +259,10 @@ void Tmainwindow::Saveas8bitFITSfileadjustedClick() { saveAsEightBit(*this, true
 void Tmainwindow::Convertallfiles8bitFITS1_usingsettingsClick() {
   runBatch(*this, kUsingSettingsFilter, [this](const std::string& f) {
     const bool adjust = ui_.auto_adjust->isChecked();
-    if (adjust) AutoRangeFitsImage(f, state_.fits, *imageWindow(), controls());
+    if (adjust) {
+      StandardScaleControls standard(controls());
+      AutoRangeFitsImage(f, state_.fits, *imageWindow(), standard);
+    }
     convertShowingRefusal(*this, f, eightBitNameOf(f), adjust);
   });
 }

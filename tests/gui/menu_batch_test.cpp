@@ -111,22 +111,31 @@ void MenuBatchTest::eightBitBatchOverAnEightBitAndASixteenBitFile() {
 
 void MenuBatchTest::usingSettingsFollowsAutoAdjust_data() {
   QTest::addColumn<bool>("autoAdjust");
+  QTest::addColumn<bool>("minmaxShown");  // pictures shown by min/max limits
   QTest::addColumn<int>("dark");
   QTest::addColumn<int>("light");
-  QTest::newRow("auto_adjust: the file's own histogram") << true << 2 << 254;
-  QTest::newRow("no auto_adjust: as the datamin command") << false << 16 << 112;
+  QTest::newRow("auto_adjust: the file's own histogram") << true << false << 2 << 254;
+  QTest::newRow("auto_adjust under a display scale: the same") << true << true << 2 << 254;
+  QTest::newRow("no auto_adjust: as the datamin command") << false << false << 16 << 112;
 }
 
 // With auto_adjust each file gets the positions of its own histogram, applied
-// to its own range; without it the positions in force are not applied.
+// to its own range, whatever display scale the pictures are shown in; without
+// it the positions in force are not applied.
 void MenuBatchTest::usingSettingsFollowsAutoAdjust() {
   QFETCH(bool, autoAdjust);
+  QFETCH(bool, minmaxShown);
   QFETCH(int, dark);
   QFETCH(int, light);
   Harness h;
   const QString file = h.path("m16.FIT");
   writeFits(file, menutest::twoLevelImage16());
   widgetsOf(h.w()).auto_adjust->setChecked(autoAdjust);
+  if (minmaxShown) {
+    vv::DisplayScale minmax;
+    minmax.limits = vv::ScaleLimits::minmax;
+    h.w().chooseDisplayScale(minmax);
+  }
   h.w().controls().setScrollPositions(50, 50);
   h.dialogs().openAnswers.push_back({file});
   widgetsOf(h.w()).Convertallfiles8bitFITS1->trigger();

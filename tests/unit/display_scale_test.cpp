@@ -290,12 +290,52 @@ TEST_F(ScaledLoadTest, EveryChosenLimitUsesMostOfTheGreyRange) {
       EXPECT_TRUE(test::usesMostOfTheGreyRange(s))
           << image.name << ", " << scaleLimitsName(rule) << ": grey " << s.p5 << ".." << s.p95
           << ", clipped " << s.clipped;
-      EXPECT_EQ(controls.background_position, 0) << image.name;
       EXPECT_GE(state.scaledLow, image.base - image.width * 0.02)
           << image.name << scaleLimitsName(rule);
       EXPECT_LE(state.scaledHigh, image.base + image.width * 1.06)
           << image.name << scaleLimitsName(rule);
     }
+  }
+}
+
+// Auto under a chosen rule: the bars come from the histogram of the levels
+// between the rule's limits, NaN left out, and put the level of the low bin
+// (the first with more than 1 % of the samples) at black and that of the high
+// bin (the last with more than 0.02 %) at white.
+TEST_F(ScaledLoadTest, AutoSetsTheBarsFromTheHistogramUnderTheChosenLimits) {
+  controls.north_arrow = false;
+  struct Case {
+    const char* name;
+    int bitpix;
+    int nan;  // NaN samples among the 10000
+    int background, brightness;
+    int skyGrey;
+  } cases[] = {
+      // The sky (level 64) is the first bin over 1 %: it goes black.
+      {"16-bit", 16, 0, 25, 20, 0},
+      // 80 faint samples (level 26) are 1.3 % of the 6000 finite ones.
+      {"-32 with NaN", -32, 4000, 10, 20, 55},
+  };
+  for (const Case& c : cases) {
+    // Min/max limits 0 and 1000; 10 stars at 800 (level 205), 80 faint
+    // samples at 100 (0.8 % of all), the rest sky at 250.
+    std::vector<double> v(10000, 250.0);
+    v[0] = 0;
+    v[1] = 1000;
+    for (int i = 0; i < 10; ++i) v[2 + i] = 800;
+    for (int i = 0; i < 80; ++i) v[20 + i] = 100;
+    for (int i = 0; i < c.nan; ++i) v[10000 - 1 - i] = NAN;
+    DisplayScale scale;
+    scale.limits = ScaleLimits::minmax;
+    const Raster& p = render(imageFile(c.bitpix, 100, 100, v), scale);
+    EXPECT_EQ(controls.background_position, c.background) << c.name;
+    EXPECT_EQ(controls.brightness_position, c.brightness) << c.name;
+    // Row 0 of the file is the picture's bottom row.
+    EXPECT_EQ(p.redAt(2, 99), 255) << c.name << ": star";
+    EXPECT_EQ(p.redAt(20, 99), 0) << c.name << ": faint";
+    EXPECT_EQ(p.redAt(15, 99), c.skyGrey) << c.name << ": sky";
+    EXPECT_DOUBLE_EQ(state.scaledLow, c.background * 10.0) << c.name;
+    EXPECT_DOUBLE_EQ(state.scaledHigh, 1000.0 - c.brightness * 10.0) << c.name;
   }
 }
 
