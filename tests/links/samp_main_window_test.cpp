@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -98,13 +99,20 @@ class SampMainWindowTest : public QObject {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     QTRY_VERIFY(state_->ddeReady);
-    // Registered once the peer sees the viewer among the hub's clients.
+    // Registered once the viewer says so and the peer sees its subscriptions
+    // (the last step of the registration).
     QDeadlineTimer deadline(kWait);
     for (;;) {
       peer_.send("viewer");
-      if (!peer_.waitFor(QStringLiteral("viewer")).value(QStringLiteral("id")).isNull()) break;
+      const QJsonObject viewer = peer_.waitFor(QStringLiteral("viewer"));
+      QLabel* samp = window_->findChild<QLabel*>(QStringLiteral("LabelSAMP"));
+      if (samp && samp->toolTip().startsWith(QLatin1String("SAMP: registered")) &&
+          viewer.value(QStringLiteral("subscriptions"))
+              .toObject()
+              .contains(QLatin1String("coord.pointAt.sky")))
+        break;
       QVERIFY2(!deadline.hasExpired(), "the viewer did not register with the hub");
-      QTest::qWait(200);
+      QTest::qWait(100);
     }
   }
 
@@ -171,12 +179,19 @@ class SampMainWindowTest : public QObject {
     QVERIFY(conf.readAll().contains("[samp]\nenabled = true\nsend_images = false\n"));
     request("unsent.fits");
     sendImages->trigger();
+    // A request that failed has no image to send.
+    link_->result = 5;
+    request("failed.fits");
+    link_->result = 0;
     request("third.fits");
-    // What the peer got in between would have come before this one.
+    // The hub delivers from several threads: a message sent just before this
+    // one may come just after it.
     QCOMPARE(nextImageUrl(), fileUrl("third.fits"));
     QTest::qWait(200);
-    for (const QJsonObject& e : peer_.events())
-      QVERIFY(!QJsonDocument(e).toJson().contains("unsent.fits"));
+    for (const QJsonObject& e : peer_.events()) {
+      const QByteArray text = QJsonDocument(e).toJson();
+      QVERIFY2(!text.contains("unsent.fits") && !text.contains("failed.fits"), text.constData());
+    }
   }
 
   // image.load.fits from the peer opens the file in the viewer; the echo of
