@@ -1,6 +1,7 @@
-// veskavue.conf from random bytes: replacing one section never changes what
-// any other section of the file reads, the section reads back as written, and
-// a second write of the same changes nothing.
+// veskavue.conf from random bytes: replacing one section, or setting some of
+// its keys, never changes what any other section of the file reads; the
+// section reads back as written (its other keys kept when only some are set),
+// and a second write of the same changes nothing.
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -43,5 +44,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (name != "recent" && vv::configSection(out, name) != vv::configSection(text, name))
       std::abort();
   if (vv::withConfigSection(out, "recent", mine) != out) std::abort();
+
+  const std::string set = vv::withConfigValues(text, "recent", mine);
+  auto others = [&](const std::vector<vv::ConfigEntry>& entries) {
+    std::vector<vv::ConfigEntry> kept;
+    for (const vv::ConfigEntry& e : entries)
+      if (e.key != "file1" && e.key != "file2") kept.push_back(e);
+    return kept;
+  };
+  const std::vector<vv::ConfigEntry> after = vv::configSection(set, "recent");
+  for (const vv::ConfigEntry& m : mine) {
+    std::size_t i = 0;
+    while (i < after.size() && after[i].key != m.key) ++i;
+    if (i == after.size() || after[i].value != m.value) std::abort();
+  }
+  if (others(after) != others(vv::configSection(text, "recent"))) std::abort();
+  for (const std::string& name : headsOf(text))
+    if (name != "recent" && vv::configSection(set, name) != vv::configSection(text, name))
+      std::abort();
+  if (vv::withConfigValues(set, "recent", mine) != set) std::abort();
   return 0;
 }
