@@ -206,32 +206,50 @@ ValueLimits physicalLimits(const PhysicalScaling& s, double storedLow, double st
   return s.bscale >= 0 ? orderedLimits(a, b) : orderedLimits(b, a);
 }
 
+// The least and greatest of n 16-bit samples, sixteen at a time in vector
+// registers (the bytes of each turned round), and lo and hi as they were.
+using V16s = short __attribute__((vector_size(32)));
+VV_WIDE_CLONES void extremesOfSigned16Row(const std::uint8_t* p, int n, int& lo, int& hi) {
+  int l = lo, h = hi, j = 0;
+  if (n >= 16) {
+    V16s vl = V16s{} + std::numeric_limits<short>::max();
+    V16s vh = V16s{} + std::numeric_limits<short>::min();
+    for (; j + 16 <= n; j += 16) {
+      V16s x;
+      std::memcpy(&x, p + 2 * j, sizeof x);
+      const V16s u =
+          static_cast<V16s>(static_cast<V16s>(x << 8) | static_cast<V16s>((x >> 8) & 0xFF));
+      vl = u < vl ? u : vl;
+      vh = u > vh ? u : vh;
+    }
+    for (int k = 0; k < 16; ++k) {
+      l = vl[k] < l ? vl[k] : l;
+      h = vh[k] > h ? vh[k] : h;
+    }
+  }
+  for (; j < n; ++j) {
+    const int v = decodeSigned16(p + 2 * j);
+    l = v < l ? v : l;
+    h = v > h ? v : h;
+  }
+  lo = l;
+  hi = h;
+}
+
 // The least and greatest stored value of one thread's rows of 8- or 16-bit
 // samples.
 struct alignas(64) NarrowExtremes {
   int lo = std::numeric_limits<int>::max();
   int hi = std::numeric_limits<int>::min();
   void addRow(SampleFormat format, const std::uint8_t* p, int n) {
-    int l = lo, h = hi, j = 0;
     if (format == SampleFormat::signed16) {
-      for (; j + 4 <= n; j += 4) {
-        const std::uint64_t w = loadBigEndian<8>(p + 2 * j);
-        for (int k = 3; k >= 0; --k) {
-          const int v = static_cast<std::int16_t>(static_cast<std::uint16_t>(w >> (16 * k)));
-          l = v < l ? v : l;
-          h = v > h ? v : h;
-        }
-      }
-      for (; j < n; ++j) {
-        const int v = decodeSigned16(p + 2 * j);
-        l = v < l ? v : l;
-        h = v > h ? v : h;
-      }
-    } else {
-      for (; j < n; ++j) {
-        l = p[j] < l ? p[j] : l;
-        h = p[j] > h ? p[j] : h;
-      }
+      extremesOfSigned16Row(p, n, lo, hi);
+      return;
+    }
+    int l = lo, h = hi;
+    for (int j = 0; j < n; ++j) {
+      l = p[j] < l ? p[j] : l;
+      h = p[j] > h ? p[j] : h;
     }
     lo = l;
     hi = h;
