@@ -20,6 +20,10 @@ int extract(int argc, char** argv);
 int plates(int argc, char** argv);
 int surveys(int argc, char** argv);
 int chart(int argc, char** argv);
+// chart in the program of its own (veskavue-chart, which links Qt's GUI
+// module, so that the other commands start without it): runs it in place of
+// this process with the same arguments; returns 1 only when it cannot be run.
+int runChartProgram(int argc, char** argv);
 int resolve(int argc, char** argv);
 
 }  // namespace vv::cli

@@ -32,7 +32,7 @@ constexpr Command kCommands[] = {
      "extract --ra TEXT --dec TEXT --width ARCMIN --height ARCMIN [--subsample N] --data DIR "
      "[--supplement DIR] [--source N] OUT | extract --survey NAME --ra TEXT --dec TEXT "
      "--width ARCMIN --height ARCMIN [--subsample N] (OUT | --print-url)"},
-    {"chart", vv::cli::chart,
+    {"chart", vv::cli::runChartProgram,
      "chart [--size PAGE] [--dpi N] [--no-grid] [--no-compass] [--no-marker] "
      "[--no-scale-bar] [--dss|--linear] [--target POSITION] [--title TEXT] [render and "
      "display-scale options] "
@@ -50,11 +50,6 @@ int usage() {
 }
 
 }  // namespace
-
-int vv::cli::usageError(const char* command, const std::string& message) {
-  std::fprintf(stderr, "veskavue-cli %s: %s\n", command, message.c_str());
-  return 2;
-}
 
 int main(int argc, char** argv) {
   vv::AtomicFile::prepareProcess();

@@ -337,6 +337,15 @@ TEST(CliChart, RefusalsLeaveTheOutputAlone) {
     EXPECT_EQ(kept(), "kept") << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "kept.txt"));
+
+  // veskavue-cli without the chart program beside it says so and writes nothing.
+  const std::filesystem::path alone = dir.path() / "bin" / "veskavue-cli";
+  std::filesystem::create_directories(alone.parent_path());
+  std::filesystem::copy_file(VESKAVUE_CLI, alone);
+  const Ran r = run(alone.string() + " chart " + in + " " + out, dir);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "veskavue-cli chart: cannot run veskavue-chart: No such file or directory\n");
+  EXPECT_EQ(kept(), "kept");
 }
 
 // A list: one cut and one chart a target, a summary of what failed and why,
