@@ -72,6 +72,9 @@ class SampClientTest : public QObject {
          {"coord.pointAt.sky", "image.load.fits", "samp.app.ping", "samp.hub.event.shutdown"})
       QVERIFY2(subscribed.contains(QLatin1String(mtype)), mtype);
 
+    QCOMPARE(call("samp.app.ping", "{}").value(QStringLiteral("samp.status")).toString(),
+             QStringLiteral("samp.ok"));
+
     // The icon is served where the metadata says.
     QNetworkAccessManager net;
     QNetworkReply* icon =
