@@ -1,5 +1,6 @@
 // The image window as a user meets it: the caption under the pointer, the
 // wheel zooms and their limits, the cross-hair, the two command states.
+#include <filesystem>
 #include <cmath>
 
 #include <QAction>
@@ -151,6 +152,16 @@ class ImageWindowTest : public QObject {
     QApplication::clipboard()->clear();
     QTest::keyClick(window(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(positionClipboardText(sky)));
+
+    // The next picture of a new file under the same name (as each request
+    // writes its file) reads its own samples, not those of the file before.
+    showFile("next.fit", 40, 30, std::vector<std::uint8_t>(40 * 30, 7));
+    std::filesystem::rename(path("next.fit"), path("columns.fit"));
+    state_->currentFitsFile = path("columns.fit");
+    LoadFitsImage(path("columns.fit"), state_->fits, *window(), main_->controls());
+    moveTo(4, 10);
+    moveTo(4, 9);
+    QCOMPARE(status->text().split('\n')[0], QString("x 5.000  y 21.000  stored 7  value 7"));
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(window()->Image1, &leave);
