@@ -571,7 +571,7 @@ ValueLimits wideLimits(ScaleLimits rule, const ImageLayout& image) {
   runRowBlocks(2, 1, 2, [&](unsigned, int end, int) {
     Bracket& b = end == 0 ? *all.low : *all.high;
     std::size_t kept = 0;
-    for (const WideScan& scan : scans) kept += (end == 0 ? *scan.low : *scan.high).inside.size();
+    for (const WideScan& s : scans) kept += (end == 0 ? *s.low : *s.high).inside.size();
     b.inside.reserve(kept);
     for (std::size_t t = 1; t < scans.size(); ++t) b.add(end == 0 ? *scans[t].low : *scans[t].high);
     values[end] = b.valueAt(ranks[end]);
