@@ -198,6 +198,15 @@ TRealsky::TRealsky(QWidget* owner, AppState& state, const ViewerControls& contro
   scrollArea_->viewport()->setBackgroundRole(QPalette::Window);
   scrollArea_->viewport()->setCursor(Qt::CrossCursor);
   scrollArea_->viewport()->installEventFilter(this);
+  // A centred picture stays centred while the window settles (the window
+  // manager's answer to the size asked for comes after the first show),
+  // until the user scrolls or zooms.
+  for (QScrollBar* bar : {scrollArea_->horizontalScrollBar(), scrollArea_->verticalScrollBar()}) {
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int minimum, int maximum) {
+      if (keepCentred_) bar->setValue((minimum + maximum) / 2);
+    });
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { keepCentred_ = false; });
+  }
   layout->addWidget(scrollArea_);
   Image1 = new PictureControl(nullptr);
   Image1->setPicture(&picture_);
@@ -291,6 +300,7 @@ void TRealsky::keyPressEvent(QKeyEvent* event) {
 }
 
 void TRealsky::FormMouseWheelUp() {
+  keepCentred_ = false;
   if (clientHeight() < 100) return;
   if (2 * clientHeight() >= Image1->height())
     setClientSize(nearest(Image1->width() * 0.5), nearest(Image1->height() * 0.5));
@@ -298,6 +308,7 @@ void TRealsky::FormMouseWheelUp() {
 }
 
 void TRealsky::FormMouseWheelDown() {
+  keepCentred_ = false;
   if (Image1->height() > 8000) return;
   if (clientHeight() < 450) setClientSize(2 * Image1->width(), 2 * Image1->height());
   Image1->resize(2 * Image1->width(), 2 * Image1->height());
@@ -388,6 +399,7 @@ void TRealsky::setClientSize(int width, int height) {
 void TRealsky::centreIfWanted() {
   if (!centreWanted_ || !isVisible()) return;
   centreWanted_ = false;
+  keepCentred_ = true;
   for (QScrollBar* bar : {scrollArea_->horizontalScrollBar(), scrollArea_->verticalScrollBar()})
     bar->setValue((bar->minimum() + bar->maximum()) / 2);
 }

@@ -154,6 +154,7 @@ class TRealsky : public QWidget, public ImageDisplay {
   std::unique_ptr<PictureSamples> samples_;
   void centreIfWanted();
   bool centreWanted_ = false;
+  bool keepCentred_ = false;  // centred, and not scrolled or zoomed since
 };
 
 }  // namespace vv

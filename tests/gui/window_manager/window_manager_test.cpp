@@ -161,12 +161,13 @@ class WindowManagerTest : public QObject {
       return QPointF(onControl.x() * double(n) / window()->Image1->width(),
                      onControl.y() * double(n) / window()->Image1->height());
     };
-    // The field's centre lies in the middle of the view (within a sixteenth
-    // of the view's size: the window's final size comes from the window
-    // manager after the picture was centred).
+    // The field's centre lies in the middle of the view, also after the
+    // window manager's answer to the size asked for (within two control
+    // pixels: the view's middle and the bars' middle round apart).
+    const double controlPixel = double(n) / window()->Image1->width();
     const QPointF centre = pictureAt(viewport->rect().center());
-    QVERIFY2(std::abs(centre.x() - n / 2) <= viewport->width() / 16 &&
-                 std::abs(centre.y() - n / 2) <= viewport->height() / 16,
+    QVERIFY2(std::abs(centre.x() - n / 2) <= 2 * controlPixel &&
+                 std::abs(centre.y() - n / 2) <= 2 * controlPixel,
              qPrintable(QString("view centre on %1,%2").arg(centre.x()).arg(centre.y())));
     screenshot("large-picture");
 
