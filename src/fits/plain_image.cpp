@@ -1,5 +1,6 @@
 #include "fits/plain_image.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fitsio.h>
 #include <poll.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "fits/fits_reader.h"
@@ -123,6 +125,53 @@ bool writeAllTo(int fd, const unsigned char* bytes, std::size_t n) {
   return true;
 }
 
+// CFITSIO's entry points, from its library loaded when the first file needs
+// it: every other start of the programs goes without it and the network
+// libraries it brings.
+struct Cfitsio {
+  decltype(&ffomem) openMemfile = nullptr;
+  decltype(&ffimem) createMemfile = nullptr;
+  decltype(&ffflus) flushFile = nullptr;
+  decltype(&ffclos) closeFile = nullptr;
+  decltype(&ffghadll) hduAddresses = nullptr;
+  decltype(&ffgiet) imageEquivalentType = nullptr;
+  decltype(&ffgidm) imageDimensions = nullptr;
+  decltype(&ffgiszll) imageSize = nullptr;
+  decltype(&ffmahd) moveToHdu = nullptr;
+  decltype(&ffcopy) copyHdu = nullptr;
+  decltype(&fits_is_compressed_image) isCompressedImage = nullptr;
+  decltype(&fits_img_decompress) decompressImage = nullptr;
+};
+
+// The entry points, or nullptr when the library or one of them is missing.
+// Loaded once, in the calling process (before a decoding child is forked).
+const Cfitsio* cfitsio() {
+  static const Cfitsio* loaded = []() -> const Cfitsio* {
+    void* library = ::dlopen(VV_CFITSIO_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Cfitsio c;
+    bool all = true;
+    auto take = [&](auto& entry, const char* name) {
+      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(::dlsym(library, name));
+      all = all && entry != nullptr;
+    };
+    take(c.openMemfile, "ffomem");
+    take(c.createMemfile, "ffimem");
+    take(c.flushFile, "ffflus");
+    take(c.closeFile, "ffclos");
+    take(c.hduAddresses, "ffghadll");
+    take(c.imageEquivalentType, "ffgiet");
+    take(c.imageDimensions, "ffgidm");
+    take(c.imageSize, "ffgiszll");
+    take(c.moveToHdu, "ffmahd");
+    take(c.copyHdu, "ffcopy");
+    take(c.isCompressedImage, "fits_is_compressed_image");
+    take(c.decompressImage, "fits_img_decompress");
+    return all ? &c : nullptr;
+  }();
+  return loaded;
+}
+
 // CFITSIO's memory files grow through this.
 void* growBuffer(void* p, std::size_t n) { return std::realloc(p, n); }
 
@@ -131,22 +180,24 @@ void* growBuffer(void* p, std::size_t n) { return std::realloc(p, n); }
 // it cannot be decoded.
 bool firstImageOf(std::vector<unsigned char>& bytes, int target, std::string* failure) {
   *failure = kErrorLoadingFitsFile;
+  if (cfitsio() == nullptr) return false;
+  const Cfitsio& c = *cfitsio();
   void* memory = bytes.data();
   std::size_t memorySize = bytes.size();
   fitsfile* in = nullptr;
   int status = 0;
-  if (fits_open_memfile(&in, "image", READONLY, &memory, &memorySize, 0, nullptr, &status)) {
+  if (c.openMemfile(&in, "image", READONLY, &memory, &memorySize, 0, nullptr, &status)) {
     return false;
   }
   bool found = false;
   LONGLONG lastEnd = 0;  // where the HDUs read so far end
   for (int hdu = 1; !found; ++hdu) {
     int type = 0;
-    if (fits_movabs_hdu(in, hdu, &type, &status)) break;
+    if (c.moveToHdu(in, hdu, &type, &status)) break;
     LONGLONG headStart = 0, dataStart = 0;
-    fits_get_hduaddrll(in, &headStart, &dataStart, &lastEnd, &status);
+    c.hduAddresses(in, &headStart, &dataStart, &lastEnd, &status);
     int naxis = 0;
-    found = type == IMAGE_HDU && fits_get_img_dim(in, &naxis, &status) == 0 && naxis >= 1;
+    found = type == IMAGE_HDU && c.imageDimensions(in, &naxis, &status) == 0 && naxis >= 1;
   }
   if (!found) {
     // Only a file that ends where its last whole HDU ends has no image; one
@@ -154,7 +205,7 @@ bool firstImageOf(std::vector<unsigned char>& bytes, int target, std::string* fa
     if (status == END_OF_FILE && static_cast<std::size_t>(lastEnd) >= bytes.size())
       *failure = kNoImageInFile;
     status = 0;
-    fits_close_file(in, &status);
+    c.closeFile(in, &status);
     return false;
   }
   status = 0;
@@ -162,14 +213,14 @@ bool firstImageOf(std::vector<unsigned char>& bytes, int target, std::string* fa
   // before anything is decoded.
   int bitpix = 0, naxis = 0;
   LONGLONG axes[9] = {};
-  fits_get_img_equivtype(in, &bitpix, &status);
-  fits_get_img_dim(in, &naxis, &status);
-  fits_get_img_sizell(in, std::min(naxis, 9), axes, &status);
+  c.imageEquivalentType(in, &bitpix, &status);
+  c.imageDimensions(in, &naxis, &status);
+  c.imageSize(in, std::min(naxis, 9), axes, &status);
   double declared = std::abs(bitpix) / 8.0;
   for (int k = 0; k < std::min(naxis, 9); ++k) declared *= static_cast<double>(axes[k]);
   if (status != 0 || naxis > 9 || declared > static_cast<double>(decodedLimit())) {
     status = 0;
-    fits_close_file(in, &status);
+    c.closeFile(in, &status);
     return false;
   }
   std::size_t outSize = kBlock;
@@ -177,24 +228,24 @@ bool firstImageOf(std::vector<unsigned char>& bytes, int target, std::string* fa
   fitsfile* plain = nullptr;
   bool written = false;
   if (out != nullptr &&
-      fits_create_memfile(&plain, &out, &outSize, kBlock * 64, growBuffer, &status) == 0) {
-    if (fits_is_compressed_image(in, &status))
-      fits_img_decompress(in, plain, &status);
+      c.createMemfile(&plain, &out, &outSize, kBlock * 64, growBuffer, &status) == 0) {
+    if (c.isCompressedImage(in, &status))
+      c.decompressImage(in, plain, &status);
     else
-      fits_copy_hdu(in, plain, 0, &status);
+      c.copyHdu(in, plain, 0, &status);
     LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
-    fits_flush_file(plain, &status);
-    fits_movabs_hdu(plain, 1, nullptr, &status);
-    fits_get_hduaddrll(plain, &headStart, &dataStart, &dataEnd, &status);
+    c.flushFile(plain, &status);
+    c.moveToHdu(plain, 1, nullptr, &status);
+    c.hduAddresses(plain, &headStart, &dataStart, &dataEnd, &status);
     if (status == 0 && dataEnd > 0 && static_cast<std::size_t>(dataEnd) <= outSize)
       written =
           writeAllTo(target, static_cast<unsigned char*>(out), static_cast<std::size_t>(dataEnd));
     int closing = 0;
-    fits_close_file(plain, &closing);
+    c.closeFile(plain, &closing);
   }
   std::free(out);
   status = 0;
-  fits_close_file(in, &status);
+  c.closeFile(in, &status);
   return written;
 }
 
@@ -307,6 +358,7 @@ int decodeToPlainImage(int fd, std::string* failure) {
     if (!lastDecoded.sameAs(st)) {
       if (lastDecoded.fd >= 0) ::close(lastDecoded.fd);
       lastDecoded = DecodedFile{};
+      cfitsio();  // loaded here, so the child has it without a dlopen after fork
       const int decoded = decodeInChild(fd, failure);
       if (decoded < 0) return -1;
       lastDecoded = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, decoded};
