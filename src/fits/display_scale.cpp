@@ -104,8 +104,10 @@ auto visitRows(const ImageLayout& image, Initial initial, Visit visit) {
   const int rows = held.whole + (held.part > 0 ? 1 : 0);
   const int bytes = bytesPerSample(image.format);
   const std::size_t rowBytes = static_cast<std::size_t>(bytes) * std::max(image.width, 0);
+  // The limits do more a sample than the render pass (a count, a compare and
+  // a copy into a bracket): the processors are their limit, not the memory.
   const unsigned threads =
-      std::max(1u, rowThreadsFor(static_cast<std::uint64_t>(held.whole) * rowBytes));
+      std::max(1u, countingThreadsFor(static_cast<std::uint64_t>(held.whole) * rowBytes));
   const auto prototype = initial(threads);
   using State = std::remove_const_t<decltype(prototype)>;
   std::vector<std::optional<State>> states(threads);
@@ -146,8 +148,29 @@ auto visitRows(const ImageLayout& image, Initial initial, Visit visit) {
   return made;
 }
 
-// Adds the raw values of n 8- or 16-bit samples to counts.
-void countRawRow(SampleFormat format, const std::uint8_t* p, int n, std::uint64_t* counts) {
+// Counts by raw value of one thread's 8- or 16-bit samples: 32-bit
+// counters (half the cache of 64-bit ones), folded into 64-bit totals before
+// one of them could overflow.
+struct RawCounts {
+  explicit RawCounts(std::size_t values) : counts(values, 0) {}
+  std::vector<std::uint32_t> counts;
+  std::vector<std::uint64_t> folded;  // empty until the first fold
+  std::uint64_t sinceFold = 0;        // samples in counts
+  void fold() {
+    folded.resize(counts.size(), 0);
+    for (std::size_t v = 0; v < counts.size(); ++v) folded[v] += counts[v];
+    std::fill(counts.begin(), counts.end(), 0);
+    sinceFold = 0;
+  }
+  std::uint64_t of(std::size_t v) const { return counts[v] + (folded.empty() ? 0 : folded[v]); }
+};
+
+// Adds the raw values of n 8- or 16-bit samples to c.
+void countRawRow(SampleFormat format, const std::uint8_t* p, int n, RawCounts& c) {
+  if (c.sinceFold + static_cast<std::uint64_t>(n) > std::numeric_limits<std::uint32_t>::max())
+    c.fold();
+  c.sinceFold += static_cast<std::uint64_t>(n);
+  std::uint32_t* counts = c.counts.data();
   int j = 0;
   if (format == SampleFormat::signed16) {
     // Four from one load; the order of the four does not matter to a count.
@@ -165,20 +188,25 @@ void countRawRow(SampleFormat format, const std::uint8_t* p, int n, std::uint64_
 }
 
 // Counts per raw value for 8- and 16-bit images: one pass, exact ranks. Each
-// thread counts its own rows; the counts are added up.
+// thread counts its own rows; the counts are then added up by ranges of
+// values on as many threads.
 std::vector<std::uint64_t> countRawValues(const ImageLayout& image) {
   const SampleFormat format = image.format;
-  std::vector<std::vector<std::uint64_t>> counts = visitRows(
-      image,
-      [format](unsigned) {
-        return std::vector<std::uint64_t>(format == SampleFormat::signed16 ? 65536 : 256, 0);
-      },
-      [format](std::vector<std::uint64_t>& c, const std::uint8_t* p, int n) {
-        countRawRow(format, p, n, c.data());
-      });
-  for (std::size_t t = 1; t < counts.size(); ++t)
-    for (std::size_t v = 0; v < counts[0].size(); ++v) counts[0][v] += counts[t][v];
-  return std::move(counts[0]);
+  const std::size_t values = format == SampleFormat::signed16 ? 65536 : 256;
+  const std::vector<RawCounts> counts = visitRows(
+      image, [values](unsigned) { return RawCounts(values); },
+      [format](RawCounts& c, const std::uint8_t* p, int n) { countRawRow(format, p, n, c); });
+  std::vector<std::uint64_t> total(values, 0);
+  constexpr int kValuesAtOnce = 4096;
+  const int ranges = static_cast<int>((values + kValuesAtOnce - 1) / kValuesAtOnce);
+  runRowBlocks(ranges, 1, counts.size() > 1 ? static_cast<unsigned>(counts.size()) : 1u,
+               [&](unsigned, int range, int) {
+                 const std::size_t from = static_cast<std::size_t>(range) * kValuesAtOnce;
+                 const std::size_t to = std::min(values, from + kValuesAtOnce);
+                 for (const RawCounts& c : counts)
+                   for (std::size_t v = from; v < to; ++v) total[v] += c.of(v);
+               });
+  return total;
 }
 
 ValueLimits orderedLimits(double a, double b) {
@@ -271,30 +299,30 @@ ValueLimits narrowExtremes(const ImageLayout& image) {
   return physicalLimits(image.scaling, found[0].lo, found[0].hi);
 }
 
-// Limits of 8- and 16-bit images from the counts by raw value: physical
-// values in order (the order of stored values, turned by a negative BSCALE).
+// Limits of 8- and 16-bit images from the counts by raw value, walked in
+// the order of the stored values (8-bit 0..255; 16-bit from raw 0x8000, that
+// is -32768, round to 0x7FFF): no sorting; physicalLimits turns the order
+// for a negative BSCALE.
 ValueLimits narrowLimits(ScaleLimits rule, const ImageLayout& image) {
   if (rule == ScaleLimits::minmax) return narrowExtremes(image);
   const std::vector<std::uint64_t> counts = countRawValues(image);
-  std::vector<std::pair<double, std::uint64_t>> values;  // physical value, count
-  for (std::size_t raw = 0; raw < counts.size(); ++raw)
-    if (counts[raw] != 0)
-      values.emplace_back(
-          physicalOf(image.scaling, storedOfRaw(image.format, static_cast<int>(raw))), counts[raw]);
-  if (values.empty()) return kNoValues;
-  std::sort(values.begin(), values.end());
   std::uint64_t n = 0;
-  for (const auto& v : values) n += v.second;
+  for (const std::uint64_t c : counts) n += c;
+  if (n == 0) return kNoValues;
   const double tail = tailOf(rule);
-  const auto atRank = [&](std::uint64_t rank) {
-    std::uint64_t seen = 0;
-    for (const auto& v : values) {
-      seen += v.second;
-      if (rank < seen) return v.first;
-    }
-    return values.back().first;
-  };
-  return orderedLimits(atRank(lowRank(n, tail)), atRank(highRank(n, tail)));
+  const std::uint64_t ranks[2] = {lowRank(n, tail), highRank(n, tail)};
+  double stored[2] = {};
+  const std::size_t size = counts.size();
+  const std::size_t first = image.format == SampleFormat::signed16 ? 0x8000 : 0;
+  std::uint64_t seen = 0;
+  int found = 0;
+  for (std::size_t i = 0; i < size && found < 2; ++i) {
+    const std::size_t raw = (first + i) & (size - 1);
+    seen += counts[raw];
+    while (found < 2 && ranks[found] < seen)
+      stored[found++] = storedOfRaw(image.format, static_cast<int>(raw));
+  }
+  return physicalLimits(image.scaling, stored[0], stored[1]);
 }
 
 // The room for the values that the copies of one bracket on all threads

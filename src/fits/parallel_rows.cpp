@@ -65,6 +65,12 @@ unsigned rowThreadsFor(std::uint64_t bytes) {
   return std::min(processors, kMostRowThreads);
 }
 
+unsigned countingThreadsFor(std::uint64_t bytes) {
+  const unsigned threads = rowThreadsFor(bytes);
+  if (rowThreadsSet.load(std::memory_order_relaxed) != 0 || threads < 2) return threads;
+  return std::max(threads, std::thread::hardware_concurrency());
+}
+
 void setRowThreads(unsigned n) { rowThreadsSet.store(n, std::memory_order_relaxed); }
 
 void runRowBlocks(int rows, int rowsPerBlock, unsigned threads,

@@ -19,7 +19,11 @@ namespace vv {
 // processor up to 8 (beyond that the memory is the limit). setRowThreads
 // overrides it.
 unsigned rowThreadsFor(std::uint64_t bytes);
-// For tests and measurements: every later rowThreadsFor answers n, whatever
+// The same for a pass that does more work a byte than it reads (counting by
+// value, where each sample is a write): one a processor, without the cap.
+unsigned countingThreadsFor(std::uint64_t bytes);
+// For tests and measurements: every later rowThreadsFor and
+// countingThreadsFor answers n, whatever
 // the size (0 gives the rule above back). Not for use while a pass runs.
 void setRowThreads(unsigned n);
 
