@@ -82,25 +82,14 @@ struct Counts {
     }
   }
 
-  // Adds times x what other counted.
-  void add(const Counts& other, std::uint64_t times = 1) {
-    for (int k = 0; k < kTables; ++k)
-      for (int v = 0; v < 256; ++v) tables[k][v] += times * other.tables[k][v];
-    for (std::size_t r = 0; r < raw.size(); ++r) raw[r] += times * other.raw[r];
-  }
-
-  // The counts by grey level, each limited to the 32-bit range.
-  std::array<std::int32_t, 256> byGrey(const RowScaler& scaler) const {
-    std::uint64_t n[256] = {};
+  // Adds times x what was counted to n, by grey level.
+  void addByGrey(const RowScaler& scaler, std::uint64_t (&n)[256], std::uint64_t times = 1) const {
     const bool tablesHoldRaw = scaler.rawValues() == 256;
     for (int k = 0; k < kTables; ++k)
-      for (int v = 0; v < 256; ++v) n[tablesHoldRaw ? scaler.greyOfRaw(v) : v] += tables[k][v];
-    for (std::size_t r = 0; r < raw.size(); ++r) n[scaler.greyOfRaw(static_cast<int>(r))] += raw[r];
-    std::array<std::int32_t, 256> out{};
-    for (int v = 0; v < 256; ++v)
-      out[v] = static_cast<std::int32_t>(
-          std::min<std::uint64_t>(n[v], std::numeric_limits<std::int32_t>::max()));
-    return out;
+      for (int v = 0; v < 256; ++v)
+        n[tablesHoldRaw ? scaler.greyOfRaw(v) : v] += times * tables[k][v];
+    for (std::size_t r = 0; r < raw.size(); ++r)
+      n[scaler.greyOfRaw(static_cast<int>(r))] += times * raw[r];
   }
 
   std::uint64_t tables[kTables][256] = {};
@@ -239,15 +228,20 @@ std::array<std::int32_t, 256> countRows(const DataRows& d, const RowScaler& scal
         d, buffers[thread], thread, first, count,
         [&](unsigned, const std::uint8_t* src, int) { mine.countRow(scaler, src, d.width); });
   });
-  Counts all(scaler, d.width);
+  std::uint64_t n[256] = {};
   for (const std::unique_ptr<Counts>& c : counts)
-    if (c) all.add(*c);
+    if (c) c->addByGrey(scaler, n);
   if (d.whole < d.height) {
     Counts tail(scaler, d.width);
     tail.countRow(scaler, d.tail.data(), d.width);
-    all.add(tail, static_cast<std::uint64_t>(d.height - d.whole));
+    tail.addByGrey(scaler, n, static_cast<std::uint64_t>(d.height - d.whole));
   }
-  return all.byGrey(scaler);
+  // Each count limited to the 32-bit range.
+  std::array<std::int32_t, 256> out{};
+  for (int v = 0; v < 256; ++v)
+    out[v] = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(n[v], std::numeric_limits<std::int32_t>::max()));
+  return out;
 }
 
 // The limits of a display scale's rule before the bars, and the scaling of
