@@ -53,6 +53,7 @@ BmpWriter::BmpWriter(const std::string& path, int width, int height)
   put32(header + 34, static_cast<std::uint32_t>(pixelBytes));
   put32(header + 38, 3780);
   put32(header + 42, 3780);
+  rowPut_ = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(height));
   file_.emplace(path);
   file_->write(header, sizeof header);
   pixelsAt_ = file_->reserve(pixelBytes);
@@ -61,6 +62,11 @@ BmpWriter::BmpWriter(const std::string& path, int width, int height)
 void BmpWriter::putRows(const Raster& raster, int top, int count,
                         std::vector<std::uint8_t>& scratch) {
   if (pixelsAt_ < 0 || count <= 0 || error_.load(std::memory_order_relaxed) != 0) return;
+  if (raster.width() != width_ || raster.height() != height_ || top < 0 || top > height_ - count) {
+    int none = 0;
+    error_.compare_exchange_strong(none, EINVAL);
+    return;
+  }
   const std::size_t bytes = static_cast<std::size_t>(count) * rowBytes_;
   if (scratch.size() < bytes) {
     try {
@@ -81,7 +87,10 @@ void BmpWriter::putRows(const Raster& raster, int top, int count,
     error_.compare_exchange_strong(none, err);
     return;
   }
-  rowsPut_.fetch_add(count, std::memory_order_relaxed);
+  for (int r = top; r < top + count; ++r) {
+    if (!rowPut_[static_cast<std::size_t>(r)].exchange(true, std::memory_order_relaxed))
+      rowsPut_.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 Result BmpWriter::commit() {

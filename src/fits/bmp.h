@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,7 +52,8 @@ class BmpWriter {
   std::optional<AtomicFile> file_;  // once the size can be written
   off_t pixelsAt_ = -1;
   std::atomic<int> error_{0};
-  std::atomic<std::int64_t> rowsPut_{0};
+  std::unique_ptr<std::atomic<bool>[]> rowPut_;  // by picture row
+  std::atomic<std::int64_t> rowsPut_{0};         // rows put at least once
 };
 
 }  // namespace vv

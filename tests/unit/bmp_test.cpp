@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "fits/png.h"
@@ -137,6 +138,22 @@ TEST(BmpWriter, RowsInAnyOrderAndMissingRows) {
     std::vector<std::uint8_t> scratch;
     out.putRows(r, 0, 299, scratch);  // the bottom row is missing
     EXPECT_EQ(out.commit().code, EIO);
+  }
+  {
+    BmpWriter out(path, r.width(), r.height());
+    std::vector<std::uint8_t> scratch;
+    out.putRows(r, 0, 299, scratch);
+    out.putRows(r, 10, 1, scratch);  // put again: still a row short
+    EXPECT_EQ(out.commit().code, EIO);
+  }
+  const Raster narrower(1000, 300);
+  for (const auto& [top, count, other] :
+       {std::tuple{-1, 5, false}, {296, 5, false}, {0, 5, true}}) {
+    BmpWriter out(path, r.width(), r.height());
+    std::vector<std::uint8_t> scratch;
+    out.putRows(r, 0, r.height(), scratch);
+    out.putRows(other ? narrower : r, top, count, scratch);  // outside, or another size
+    EXPECT_EQ(out.commit().code, EINVAL) << top << " " << count << " " << other;
   }
   EXPECT_TRUE(readAll(path) == readAll(whole)) << "the target as it was";
   EXPECT_EQ(BmpWriter(path, 40000, 40000).commit().code, EFBIG);
