@@ -59,7 +59,10 @@ Result ExtractionLibrary::open(const std::string& path,
     if (file.empty()) file = "libgetdss.so";
   }
   dlerror();
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped after dlclose: the libraries it brings (libcurl, TLS, their
+  // thread-local storage and exit handlers) must not be unmapped under a
+  // running process.
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) return Result::failed(ELIBACC, kNotLoaded + lastDlError());
   std::unique_ptr<ExtractionLibrary> lib(new ExtractionLibrary);
   lib->handle_ = handle;
