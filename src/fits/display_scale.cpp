@@ -171,19 +171,10 @@ void countRawRow(SampleFormat format, const std::uint8_t* p, int n, RawCounts& c
     c.fold();
   c.sinceFold += static_cast<std::uint64_t>(n);
   std::uint32_t* counts = c.counts.data();
-  int j = 0;
   if (format == SampleFormat::signed16) {
-    // Four from one load; the order of the four does not matter to a count.
-    for (; j + 4 <= n; j += 4) {
-      const std::uint64_t w = loadBigEndian<8>(p + 2 * j);
-      ++counts[w >> 48];
-      ++counts[(w >> 32) & 0xFFFF];
-      ++counts[(w >> 16) & 0xFFFF];
-      ++counts[w & 0xFFFF];
-    }
-    for (; j < n; ++j) ++counts[(p[2 * j] << 8) | p[2 * j + 1]];
+    countRaw16(p, n, counts);
   } else {
-    for (; j < n; ++j) ++counts[p[j]];
+    for (int j = 0; j < n; ++j) ++counts[p[j]];
   }
 }
 

@@ -48,20 +48,6 @@ void countGrey(const std::uint8_t* grey, int count, std::uint64_t (*counts)[256]
   for (; j < count; ++j) ++counts[0][grey[j]];
 }
 
-// Counts 16-bit samples by raw value (RowScaler's), four from one load; the
-// order of the four does not matter to a count.
-void countRaw16(const std::uint8_t* p, int count, std::uint64_t* counts) {
-  int j = 0;
-  for (; j + 4 <= count; j += 4) {
-    const std::uint64_t w = loadBigEndian<8>(p + 2 * j);
-    ++counts[w >> 48];
-    ++counts[(w >> 32) & 0xFFFF];
-    ++counts[(w >> 16) & 0xFFFF];
-    ++counts[w & 0xFFFF];
-  }
-  for (; j < count; ++j) ++counts[(p[2 * j] << 8) | p[2 * j + 1]];
-}
-
 // The counters of one thread of the histogram pass. 8-bit samples are counted
 // by raw value in the tables, 16-bit ones in raw; both are folded through the
 // scaler's table at the end: one increment per sample and no lookup. Other

@@ -86,6 +86,22 @@ inline auto loadBigEndian(const std::uint8_t* p) {
   return w;
 }
 
+// Adds count 16-bit samples to counts by raw value (their two bytes as an
+// unsigned big-endian number), four from one load; the order of the four does
+// not matter to a count.
+template <typename Count>
+inline void countRaw16(const std::uint8_t* p, int count, Count* counts) {
+  int j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const std::uint64_t w = loadBigEndian<8>(p + 2 * j);
+    ++counts[w >> 48];
+    ++counts[(w >> 32) & 0xFFFF];
+    ++counts[(w >> 16) & 0xFFFF];
+    ++counts[w & 0xFFFF];
+  }
+  for (; j < count; ++j) ++counts[(p[2 * j] << 8) | p[2 * j + 1]];
+}
+
 // num / den, the exact quotient rounded halves to even; den must not be 0 and
 // both must lie within +-2^62.
 std::int64_t roundedQuotient(std::int64_t num, std::int64_t den);

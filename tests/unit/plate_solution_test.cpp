@@ -7,9 +7,12 @@
 #include <numbers>
 
 #include "sky/angle_text.h"
+#include "support/xe198_plate.h"
 
 namespace vv {
 namespace {
+
+using vv::testing::xe198Plate;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2 * kPi;
@@ -183,48 +186,8 @@ TEST(WcsPixelToSky, RayThroughThePoleGivesPlusNinety) {
 
 // ---------------------------------------------------------- polynomial model
 
-// POSS-I plate XE198, published plate solution (AMDX/AMDY 1..13).
-DssPlateModel plateXe198() {
-  DssPlateModel m;
-  m.amdx = {6.7240987715710E+01,
-            3.6605616579680E-01,
-            -1.3732674154580E+02,
-            -2.2170938540070E-05,
-            -2.0113447317610E-05,
-            -2.1108647953950E-05,
-            0.0,
-            1.8223387505210E-06,
-            -9.7173567076310E-08,
-            2.3013465940930E-06,
-            -6.6734677147540E-08,
-            0.0,
-            0.0};
-  m.amdy = {6.7250690753980E+01,
-            -3.6679440186020E-01,
-            -3.1235334956310E+02,
-            -3.5598357942100E-05,
-            2.4433823111370E-08,
-            4.3754127047740E-07,
-            0.0,
-            2.0663931384810E-06,
-            2.9377276167040E-09,
-            2.0894436743940E-06,
-            -2.4710339600070E-08,
-            0.0,
-            0.0};
-  m.ppo3 = 1.7747471555000E+05;
-  m.ppo6 = 1.7747471555000E+05;
-  m.xPixelSize = 2.5284450000000E+01;
-  m.yPixelSize = 2.5284450000000E+01;
-  m.cnpix1 = 2686;
-  m.cnpix2 = 4893;
-  m.plateCentreRa = hmsToRad(3, 9, 3.2780210000000E+01);
-  m.plateCentreDec = dmsToRad(42, 33, 3.1743320000000E+01);
-  return m;
-}
-
 TEST(DssPixelToSky, RealPlateReadsBackThePublishedPosition) {
-  const DssPlateModel m = plateXe198();
+  const DssPlateModel m = xe198Plate();
   // Plate-scan pixel (2862.03, 5069.55); X = cnpix1 + x - 0.5.
   const double x = 2862.03 - m.cnpix1 + 0.5;
   const double y = 5069.55 - m.cnpix2 + 0.5;
@@ -280,7 +243,7 @@ TEST(DssPixelToSky, RightAscensionIsKeptInZeroToTwoPi) {
       {"centre just below 24h, far east edge", kTwoPi - 0.01, 1 - 2686, 0, 0.2},
   };
   for (const Case& c : cases) {
-    DssPlateModel m = plateXe198();
+    DssPlateModel m = xe198Plate();
     m.plateCentreRa = c.centreRa;
     const SkyPosition p = dssPixelToSky(m, c.x, 7000 - m.cnpix2);
     EXPECT_GE(p.ra, c.low) << c.name;
@@ -341,7 +304,7 @@ TEST(SkyAtPixel, PolynomialMapsImagePixelsOntoScanPixels) {
       {"pixel 2 of subsample 3 is scan 5", 3, 2, 2, 5, 5},
       {"fractional position", 4, 1.25, 0.5, 3.5, 0.5},
   };
-  const DssPlateModel m = plateXe198();
+  const DssPlateModel m = xe198Plate();
   const LinearSolution unused = field(0, 0);
   for (const Case& c : cases) {
     const SkyPosition got = skyAtPixel(unused, m, c.subsample, c.px, c.py, true);
@@ -361,7 +324,7 @@ TEST(SkyAtPixel, PolynomialMapsImagePixelsOntoScanPixels) {
 
 TEST(SkyAtPixel, WithoutThePolynomialUsesTheLinearSolution) {
   const LinearSolution l = field(49.95, 41.5);
-  const SkyPosition got = skyAtPixel(l, plateXe198(), 2, 100, 700, false);
+  const SkyPosition got = skyAtPixel(l, xe198Plate(), 2, 100, 700, false);
   const SkyPosition want = wcsPixelToSky(l, 100, 700);
   EXPECT_EQ(got.ra, want.ra);
   EXPECT_EQ(got.dec, want.dec);

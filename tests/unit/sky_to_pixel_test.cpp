@@ -5,8 +5,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "support/xe198_plate.h"
+
 namespace vv {
 namespace {
+
+using vv::testing::xe198Plate;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -20,40 +24,6 @@ LinearSolution linear(double ra0Deg, double dec0Deg, CdMatrix cd) {
   l.crpix2 = 200.5;
   l.cd = cd;
   return l;
-}
-
-// The XE198 plate model about a cut-out at (2686, 4893), as the test header has it.
-DssPlateModel xe198() {
-  DssPlateModel m;
-  m.amdx = {6.7240987715710E+01,
-            3.6605616579680E-01,
-            -1.3732674154580E+02,
-            -2.2170938540070E-05,
-            -2.0113447317610E-05,
-            -2.1108647953950E-05,
-            0,
-            1.8223387505210E-06,
-            -9.7173567076310E-08,
-            2.3013465940930E-06,
-            -6.6734677147540E-08};
-  m.amdy = {6.7250690753980E+01,
-            -3.6679440186020E-01,
-            -3.1235334956310E+02,
-            -3.5598357942100E-05,
-            2.4433823111370E-08,
-            4.3754127047740E-07,
-            0,
-            2.0663931384810E-06,
-            2.9377276167040E-09,
-            2.0894436743940E-06,
-            -2.4710339600070E-08};
-  m.ppo3 = m.ppo6 = 1.7747471555000E+05;
-  m.cnpix1 = 2686;
-  m.cnpix2 = 4893;
-  m.xPixelSize = m.yPixelSize = 2.5284450000000E+01;
-  m.plateCentreRa = (3 + 9 / 60.0 + 32.780210 / 3600) * kPi / 12;
-  m.plateCentreDec = degToRad(42 + 33 / 60.0 + 31.74332 / 3600);
-  return m;
 }
 
 // pixel -> sky -> pixel over a grid, and beyond the picture, for rotated,
@@ -100,7 +70,7 @@ TEST(WcsSkyToPixel, NoPixelForTheFarHemisphereOrASingularMatrix) {
 // The Newton iteration stops at 0.001 pixel: the position found reads back as
 // the position asked for within that.
 TEST(DssSkyToPixel, InvertsThePolynomialToAThousandthOfAPixel) {
-  const DssPlateModel m = xe198();
+  const DssPlateModel m = xe198Plate();
   for (double x = -2000; x <= 3000; x += 250) {
     for (double y = -3000; y <= 2000; y += 250) {
       const auto p = dssSkyToPixel(m, dssPixelToSky(m, x, y));
@@ -125,7 +95,7 @@ TEST(ImageSolution, SkyToPixelInvertsTheReadout) {
   const Case cases[] = {
       {"linear", false, 1}, {"polynomial", true, 1}, {"polynomial, S=3", true, 3}};
   for (const Case& c : cases) {
-    ImageSolution s{linear(49.95, 41.51, {-4.72e-4, 0, 0, 4.72e-4}), xe198(), c.subsample,
+    ImageSolution s{linear(49.95, 41.51, {-4.72e-4, 0, 0, 4.72e-4}), xe198Plate(), c.subsample,
                     c.polynomial};
     for (double px = 1; px <= 400; px += 57) {
       for (double py = 1; py <= 400; py += 61) {
@@ -136,7 +106,7 @@ TEST(ImageSolution, SkyToPixelInvertsTheReadout) {
       }
     }
   }
-  ImageSolution none{linear(0, 0, {}), xe198(), 0, true};
+  ImageSolution none{linear(0, 0, {}), xe198Plate(), 0, true};
   EXPECT_FALSE(none.skyToPixel({0.8, 0.7}));
 }
 
