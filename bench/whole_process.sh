@@ -3,7 +3,8 @@
 #   veskavue-cli render of a 16-bit 8192 x 8192 star field to BMP (with the
 #   default auto-range, and with --no-auto) against a program that only writes
 #   a BMP of the same size from memory; veskavue-cli to8bit against a program
-#   that only writes a file of the 8-bit output's size; and ImageMagick's
+#   that only writes a file of the 8-bit output's size; all of them against dd
+#   writing as many bytes with an fsync (the disk's own time); and ImageMagick's
 #   convert of the same FITS file to BMP at 2048 and 4096 pixels square.
 # Usage: bench/whole_process.sh [BUILD_DIR] [N]      (BUILD_DIR default: build)
 set -euo pipefail
@@ -39,12 +40,29 @@ big=$work/field8192.fits
 cat "$big" >/dev/null  # into the page cache
 out8_bytes=$(( 2880 + (8192 * 8192 + 2879) / 2880 * 2880 ))
 
-printf '%-44s %10s %10s  %s\n' "median of $runs" "ours" "floor" "ratio"
+bmp_bytes=$(( 54 + 8192 * 3 * 8192 ))
+# The disk's own time for as many bytes: dd from memory, one fsync at the end.
+disk_ms() {
+  median_ms dd if=/dev/zero of="$work/disk.out" bs=1M iflag=count_bytes count="$1" conv=fsync status=none
+}
+
 floor=$(median_ms "$tools/write_bmp_floor" 8192 8192 "$work/floor.bmp")
-line "render 8192^2 16-bit -> BMP (auto)" "$(median_ms "$cli" render "$big" "$work/a.bmp")" "$floor"
-line "render 8192^2 16-bit -> BMP (--no-auto)" "$(median_ms "$cli" render --no-auto "$big" "$work/b.bmp")" "$floor"
+auto=$(median_ms "$cli" render "$big" "$work/a.bmp")
+noauto=$(median_ms "$cli" render --no-auto "$big" "$work/b.bmp")
+disk=$(disk_ms "$bmp_bytes")
 floor8=$(median_ms "$tools/write_file_floor" "$out8_bytes" "$work/floor.fits8")
-line "to8bit 8192^2 16-bit" "$(median_ms "$cli" to8bit "$big" "$work/c.fits8")" "$floor8"
+to8=$(median_ms "$cli" to8bit "$big" "$work/c.fits8")
+disk8=$(disk_ms "$out8_bytes")
+
+printf '%-44s %10s %10s  %s\n' "median of $runs" "ours" "floor" "ratio"
+line "render 8192^2 16-bit -> BMP (auto)" "$auto" "$floor"
+line "render 8192^2 16-bit -> BMP (--no-auto)" "$noauto" "$floor"
+line "to8bit 8192^2 16-bit" "$to8" "$floor8"
+printf '\n%-44s %10s %10s  %s\n' "against dd writing as many bytes, fsync" "ours" "dd" "ratio"
+line "the BMP floor program" "$floor" "$disk"
+line "render (auto)" "$auto" "$disk"
+line "render (--no-auto)" "$noauto" "$disk"
+line "to8bit" "$to8" "$disk8"
 
 if command -v convert >/dev/null 2>&1; then
   printf '\n%-44s %10s %10s  %s\n' "median of $runs, against ImageMagick" "ours" "convert" "convert/ours"

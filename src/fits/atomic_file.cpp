@@ -307,6 +307,20 @@ off_t AtomicFile::reserve(std::uint64_t n) {
     fail(errno);
     return -1;
   }
+  // The disk space at once: a disk too full for the file fails here, before
+  // the bytes are made, and the file system does not look for room block by
+  // block while they are written. A file system without fallocate finds the
+  // room as the bytes come.
+  if (n > 0) {
+    int r;
+    do {
+      r = ::fallocate(fd_, 0, at, static_cast<off_t>(n));
+    } while (r != 0 && errno == EINTR);
+    if (r != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+      fail(errno);
+      return -1;
+    }
+  }
   return at;
 }
 

@@ -4,8 +4,10 @@
 #include "fits/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,6 +192,50 @@ TEST_F(AtomicFileTest, TemporaryFilesOfEndedWritersGoThoseOfLiveOnesStay) {
   EXPECT_TRUE(fs::exists(live));
   EXPECT_TRUE(fs::exists(own));
   EXPECT_EQ(entries().size(), 5u);
+}
+
+// Reserved bytes have their disk space at once, so a file that cannot have it
+// fails before its bytes are made, not after.
+TEST_F(AtomicFileTest, ReservedBytesTakeTheirRoomAtOnce) {
+  {
+    const int probe = ::open(path("probe").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(probe, 0);
+    const bool supported = ::fallocate(probe, 0, 0, 4096) == 0;
+    ::close(probe);
+    ::unlink(path("probe").c_str());
+    if (!supported) GTEST_SKIP() << "the test folder's file system has no fallocate";
+  }
+  constexpr std::uint64_t kReserved = std::uint64_t{8} << 20;
+  {
+    AtomicFile f(path("room.bmp"));
+    f.write("BM", 2);
+    ASSERT_EQ(f.reserve(kReserved), 2);
+    struct stat st {};
+    ASSERT_EQ(::fstat(f.descriptor(), &st), 0);
+    EXPECT_GE(std::uint64_t(st.st_blocks) * 512, kReserved) << "the room is taken, not promised";
+    EXPECT_EQ(std::uint64_t(st.st_size), 2 + kReserved);
+  }
+  // Under a file size limit of 1 MiB an 8 MiB reservation fails at once with
+  // the system's reason, and nothing reaches the target.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1 << 20, 1 << 20};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    bool failedAtOnce = false;
+    {
+      AtomicFile f(path("limited.bmp"));
+      f.write("BM", 2);
+      const off_t at = f.reserve(kReserved);
+      failedAtOnce = at < 0 && !f.ok() && f.errorCode() == EFBIG && !f.commit();
+    }
+    _exit(failedAtOnce ? 0 : 1);
+  }
+  int ws = 0;
+  ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+  ASSERT_TRUE(WIFEXITED(ws));
+  EXPECT_EQ(WEXITSTATUS(ws), 0) << "1: the reservation passed or failed for another reason";
+  EXPECT_EQ(entries(), std::vector<std::string>{}) << "no target, no temporary file";
 }
 
 // A child writes and waits; the parent kills it as a user or a shutdown would.
