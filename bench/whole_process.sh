@@ -19,12 +19,18 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+out=$work/out  # what the timed commands write
+mkdir "$out"
+
 # Median wall time in milliseconds of N runs of a command (the machine may be
-# shared: the median is steadier than the mean and fairer than the best).
+# shared: the median is steadier than the mean and fairer than the best). Each
+# run writes a new file: what the one before wrote is removed first, outside
+# the timing, so no run pays for freeing the last one's 200 MB.
 median_ms() {
   local times=()
   for ((i = 0; i < runs; i++)); do
     local t0 t1
+    rm -f "$out"/*
     t0=$(date +%s%N)
     "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
     t1=$(date +%s%N)
@@ -43,15 +49,15 @@ out8_bytes=$(( 2880 + (8192 * 8192 + 2879) / 2880 * 2880 ))
 bmp_bytes=$(( 54 + 8192 * 3 * 8192 ))
 # The disk's own time for as many bytes: dd from memory, one fsync at the end.
 disk_ms() {
-  median_ms dd if=/dev/zero of="$work/disk.out" bs=1M iflag=count_bytes count="$1" conv=fsync status=none
+  median_ms dd if=/dev/zero of="$out/disk.out" bs=1M iflag=count_bytes count="$1" conv=fsync status=none
 }
 
-floor=$(median_ms "$tools/write_bmp_floor" 8192 8192 "$work/floor.bmp")
-auto=$(median_ms "$cli" render "$big" "$work/a.bmp")
-noauto=$(median_ms "$cli" render --no-auto "$big" "$work/b.bmp")
+floor=$(median_ms "$tools/write_bmp_floor" 8192 8192 "$out/floor.bmp")
+auto=$(median_ms "$cli" render "$big" "$out/a.bmp")
+noauto=$(median_ms "$cli" render --no-auto "$big" "$out/b.bmp")
 disk=$(disk_ms "$bmp_bytes")
-floor8=$(median_ms "$tools/write_file_floor" "$out8_bytes" "$work/floor.fits8")
-to8=$(median_ms "$cli" to8bit "$big" "$work/c.fits8")
+floor8=$(median_ms "$tools/write_file_floor" "$out8_bytes" "$out/floor.fits8")
+to8=$(median_ms "$cli" to8bit "$big" "$out/c.fits8")
 disk8=$(disk_ms "$out8_bytes")
 
 printf '%-44s %10s %10s  %s\n' "median of $runs" "ours" "floor" "ratio"
@@ -70,8 +76,8 @@ if command -v convert >/dev/null 2>&1; then
     f=$work/field$n.fits
     "$tools/fits_star_field" "$f" "$n" "$n" 16
     cat "$f" >/dev/null
-    ours=$(median_ms "$cli" render --no-auto "$f" "$work/ours$n.bmp")
-    theirs=$(median_ms convert "$f" "$work/im$n.bmp")
+    ours=$(median_ms "$cli" render --no-auto "$f" "$out/ours$n.bmp")
+    theirs=$(median_ms convert "$f" "$out/im$n.bmp")
     printf '%-44s %7s ms %7s ms  x%s\n' "FITS $n^2 16-bit -> BMP" "$ours" "$theirs" "$(ratio "$theirs" "$ours")"
   done
 fi
