@@ -22,53 +22,69 @@ trap 'rm -rf "$work"' EXIT
 out=$work/out  # what the timed commands write
 mkdir "$out"
 
-# Median wall time in milliseconds of N runs of a command (the machine may be
-# shared: the median is steadier than the mean and fairer than the best). Each
-# run writes a new file: what the one before wrote is removed first, outside
-# the timing, so no run pays for freeing the last one's 200 MB.
+# Wall time in milliseconds of one run of a command. Each run writes a new
+# file: what the run before wrote is removed first, outside the timing, so no
+# run pays for freeing the last one's 200 MB.
+run_ms() {
+  rm -f "$out"/*
+  local t0 t1
+  t0=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  t1=$(date +%s%N)
+  echo $(( (t1 - t0) / 1000000 ))
+}
+# The median of the numbers on standard input (the machine may be shared: the
+# median is steadier than the mean and fairer than the best).
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+# Median wall time of N runs of a command.
 median_ms() {
-  local times=()
-  for ((i = 0; i < runs; i++)); do
-    local t0 t1
-    rm -f "$out"/*
-    t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    t1=$(date +%s%N)
-    times+=($(( (t1 - t0) / 1000000 )))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2)) }'
+  for ((i = 0; i < runs; i++)); do run_ms "$@"; done | median
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-line() { printf '%-44s %7s ms %7s ms  x%s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
 
 big=$work/field8192.fits
 "$tools/fits_star_field" "$big" 8192 8192 16
 cat "$big" >/dev/null  # into the page cache
 out8_bytes=$(( 2880 + (8192 * 8192 + 2879) / 2880 * 2880 ))
-
 bmp_bytes=$(( 54 + 8192 * 3 * 8192 ))
-# The disk's own time for as many bytes: dd from memory, one fsync at the end.
-disk_ms() {
-  median_ms dd if=/dev/zero of="$out/disk.out" bs=1M iflag=count_bytes count="$1" conv=fsync status=none
+
+# The commands compared. dd writes as many bytes from memory with one fsync
+# at the end: the disk's own time for them.
+floor() { "$tools/write_bmp_floor" 8192 8192 "$out/floor.bmp"; }
+auto() { "$cli" render "$big" "$out/a.bmp"; }
+noauto() { "$cli" render --no-auto "$big" "$out/b.bmp"; }
+dd_bmp() { dd if=/dev/zero of="$out/disk.out" bs=1M iflag=count_bytes count="$bmp_bytes" conv=fsync status=none; }
+floor8() { "$tools/write_file_floor" "$out8_bytes" "$out/floor.fits8"; }
+to8() { "$cli" to8bit "$big" "$out/c.fits8"; }
+dd_8() { dd if=/dev/zero of="$out/disk.out" bs=1M iflag=count_bytes count="$out8_bytes" conv=fsync status=none; }
+order=(floor auto noauto dd_bmp floor8 to8 dd_8)
+# Rounds of one run of each command in turn, so a drift of the machine's speed
+# reaches all of them alike: a figure is the median over the rounds, a ratio
+# the median of the rounds' own ratios.
+declare -A times
+for ((r = 0; r < runs; r++)); do
+  for name in "${order[@]}"; do
+    times[$name]+="$(run_ms "$name") "
+  done
+done
+figure() { printf '%s\n' ${times[$1]} | median; }
+round_ratio() {
+  paste <(printf '%s\n' ${times[$1]}) <(printf '%s\n' ${times[$2]}) |
+    awk '{ print ($2 > 0 ? $1 / $2 : 0) }' | median | awk '{ printf "%.2f", $1 }'
 }
+line() { printf '%-44s %7s ms %7s ms  x%s\n' "$1" "$(figure "$2")" "$(figure "$3")" "$(round_ratio "$2" "$3")"; }
 
-floor=$(median_ms "$tools/write_bmp_floor" 8192 8192 "$out/floor.bmp")
-auto=$(median_ms "$cli" render "$big" "$out/a.bmp")
-noauto=$(median_ms "$cli" render --no-auto "$big" "$out/b.bmp")
-disk=$(disk_ms "$bmp_bytes")
-floor8=$(median_ms "$tools/write_file_floor" "$out8_bytes" "$out/floor.fits8")
-to8=$(median_ms "$cli" to8bit "$big" "$out/c.fits8")
-disk8=$(disk_ms "$out8_bytes")
-
-printf '%-44s %10s %10s  %s\n' "median of $runs" "ours" "floor" "ratio"
-line "render 8192^2 16-bit -> BMP (auto)" "$auto" "$floor"
-line "render 8192^2 16-bit -> BMP (--no-auto)" "$noauto" "$floor"
-line "to8bit 8192^2 16-bit" "$to8" "$floor8"
+printf '%-44s %10s %10s  %s\n' "median of $runs rounds" "ours" "floor" "ratio"
+line "render 8192^2 16-bit -> BMP (auto)" auto floor
+line "render 8192^2 16-bit -> BMP (--no-auto)" noauto floor
+line "to8bit 8192^2 16-bit" to8 floor8
 printf '\n%-44s %10s %10s  %s\n' "against dd writing as many bytes, fsync" "ours" "dd" "ratio"
-line "the BMP floor program" "$floor" "$disk"
-line "render (auto)" "$auto" "$disk"
-line "render (--no-auto)" "$noauto" "$disk"
-line "to8bit" "$to8" "$disk8"
+line "the BMP floor program" floor dd_bmp
+line "render (auto)" auto dd_bmp
+line "render (--no-auto)" noauto dd_bmp
+line "to8bit" to8 dd_8
 
 if command -v convert >/dev/null 2>&1; then
   printf '\n%-44s %10s %10s  %s\n' "median of $runs, against ImageMagick" "ours" "convert" "convert/ours"
