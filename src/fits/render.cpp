@@ -69,7 +69,8 @@ struct Counts {
   }
 
   // Adds times x what was counted to n, by grey level.
-  void addByGrey(const RowScaler& scaler, std::uint64_t (&n)[256], std::uint64_t times = 1) const {
+  void addByGrey(const RowScaler& scaler, std::array<std::uint64_t, 256>& n,
+                 std::uint64_t times = 1) const {
     const bool tablesHoldRaw = scaler.rawValues() == 256;
     for (int k = 0; k < kTables; ++k)
       for (int v = 0; v < 256; ++v)
@@ -199,6 +200,15 @@ void renderRows(const DataRows& d, Raster& raster, ImageDisplay& display, MapRow
   });
 }
 
+// Counts limited to the 32-bit range of the histogram counters.
+std::array<std::int32_t, 256> histogramOf(const std::array<std::uint64_t, 256>& n) {
+  std::array<std::int32_t, 256> out{};
+  for (int v = 0; v < 256; ++v)
+    out[v] = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(n[v], std::numeric_limits<std::int32_t>::max()));
+  return out;
+}
+
 // The counts of the scaled values of every row; each thread counts its own
 // blocks, the tail row is counted once and multiplied.
 std::array<std::int32_t, 256> countRows(const DataRows& d, const RowScaler& scaler) {
@@ -214,7 +224,7 @@ std::array<std::int32_t, 256> countRows(const DataRows& d, const RowScaler& scal
         d, buffers[thread], thread, first, count,
         [&](unsigned, const std::uint8_t* src, int) { mine.countRow(scaler, src, d.width); });
   });
-  std::uint64_t n[256] = {};
+  std::array<std::uint64_t, 256> n{};
   for (const std::unique_ptr<Counts>& c : counts)
     if (c) c->addByGrey(scaler, n);
   if (d.whole < d.height) {
@@ -222,12 +232,7 @@ std::array<std::int32_t, 256> countRows(const DataRows& d, const RowScaler& scal
     tail.countRow(scaler, d.tail.data(), d.width);
     tail.addByGrey(scaler, n, static_cast<std::uint64_t>(d.height - d.whole));
   }
-  // Each count limited to the 32-bit range.
-  std::array<std::int32_t, 256> out{};
-  for (int v = 0; v < 256; ++v)
-    out[v] = static_cast<std::int32_t>(
-        std::min<std::uint64_t>(n[v], std::numeric_limits<std::int32_t>::max()));
-  return out;
+  return histogramOf(n);
 }
 
 // The limits of a display scale's rule before the bars, and the scaling of
@@ -297,11 +302,7 @@ std::array<std::int32_t, 256> countLevelRows(const DataRows& d, const ScaledRows
     for (int v = 0; v < 256; ++v)
       all[v] += tail[v] * static_cast<std::uint64_t>(d.height - d.whole);
   }
-  std::array<std::int32_t, 256> out{};
-  for (int v = 0; v < 256; ++v)
-    out[v] = static_cast<std::int32_t>(
-        std::min<std::uint64_t>(all[v], std::numeric_limits<std::int32_t>::max()));
-  return out;
+  return histogramOf(all);
 }
 
 // The caption, the file opened and the header scanned; nullopt when the load
