@@ -324,6 +324,23 @@ off_t AtomicFile::reserve(std::uint64_t n) {
   return at;
 }
 
+bool AtomicFile::writeAt(off_t at, const void* data, std::size_t n) {
+  if (!flush()) return false;
+  const auto* p = static_cast<const unsigned char*>(data);
+  while (n > 0) {
+    const ssize_t put = ::pwrite(fd_, p, n, at);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      fail(put < 0 ? errno : ENOSPC);
+      return false;
+    }
+    p += put;
+    n -= static_cast<std::size_t>(put);
+    at += put;
+  }
+  return true;
+}
+
 bool AtomicFile::writeZeros(std::size_t n) {
   static const unsigned char zeros[4096] = {};
   while (n > 0 && ok()) {

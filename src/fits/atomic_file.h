@@ -61,12 +61,13 @@ class AtomicFile {
   unsigned char* append(std::size_t n);
   static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
   // Flushes and sets aside the next n bytes of the file for writers that put
-  // them in place themselves (pwrite on descriptor(), from any thread, as
-  // writeAt of parallel_rows.h does); later writes go after them. The disk
-  // space for them is taken at once where the file system can (fallocate), so
-  // a disk too full for them fails here. Returns the offset of the first, or
-  // -1 once anything failed.
+  // them in place themselves (pwrite on descriptor(), from any thread, or
+  // writeAt); later writes go after them. The disk space for them is taken at
+  // once where the file system can (fallocate), so a disk too full for them
+  // fails here. Returns the offset of the first, or -1 once anything failed.
   off_t reserve(std::uint64_t n);
+  // Puts n bytes at offset at, inside what is already written or reserved.
+  bool writeAt(off_t at, const void* data, std::size_t n);
   int descriptor() const { return fd_; }
   // Marks the file failed with the system's error number err (0 counts as
   // EIO); the first reason stays.
