@@ -233,8 +233,14 @@ void TRealsky::FormShow() { emit shownChanged(true); }
 
 void TRealsky::FormClose() { emit shownChanged(false); }
 
+void TRealsky::watchFraming() {
+  // Installed again, a filter is not doubled.
+  if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
+}
+
 void TRealsky::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (fitWhenFramed_) watchFraming();
   centreIfWanted();
   if (!event->spontaneous()) FormShow();
 }
@@ -245,6 +251,12 @@ void TRealsky::closeEvent(QCloseEvent* event) {
 }
 
 bool TRealsky::eventFilter(QObject* watched, QEvent* event) {
+  if (fitWhenFramed_ && watched == windowHandle() &&
+      (event->type() == QEvent::Expose || event->type() == QEvent::Move) &&
+      windowHandle()->frameMargins().top() > 0) {
+    setClientSize(askedClient_.width(), askedClient_.height());
+    return false;
+  }
   if (watched == scrollArea_->viewport() && event->type() == QEvent::Wheel) {
     // One zoom step per notch; the wheel does not also scroll the picture.
     const auto* wheel = static_cast<QWheelEvent*>(event);
@@ -373,7 +385,11 @@ void TRealsky::setClientSize(int width, int height) {
   // Before the window manager has framed this window its frame is taken to
   // be the main window's and a few pixels more (a tool window's frame may be
   // heavier), so the window never ends larger than the free area.
+  // Framed by neither, the size is fitted again once this window is framed.
+  askedClient_ = QSize(width, height);
   QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  fitWhenFramed_ = margins.top() <= 0;
+  if (fitWhenFramed_) watchFraming();
   if (margins.top() <= 0 && parentWidget() && parentWidget()->windowHandle()) {
     margins = parentWidget()->windowHandle()->frameMargins();
     if (margins.top() > 0) margins += QMargins(4, 4, 4, 4);

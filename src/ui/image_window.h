@@ -155,6 +155,11 @@ class TRealsky : public QWidget, public ImageDisplay {
   void centreIfWanted();
   bool centreWanted_ = false;
   bool keepCentred_ = false;  // centred, and not scrolled or zoomed since
+  // The client size last asked for, fitted again once the window manager has
+  // framed the window when it was asked for before any frame was known.
+  QSize askedClient_;
+  bool fitWhenFramed_ = false;
+  void watchFraming();
 };
 
 }  // namespace vv

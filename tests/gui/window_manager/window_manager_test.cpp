@@ -194,6 +194,26 @@ class WindowManagerTest : public QObject {
     screenshot("zoomed-about-the-pointer");
   }
 
+  // A large picture asked for before any window is framed, as a file named
+  // at start is: once the window manager has framed the window, its frame
+  // lies inside the free area too, and stays there.
+  void largePictureBeforeAnyFrameFits() {
+    constexpr int n = 4096;
+    writeEightBitFits(path("start.fit"), n, n, std::vector<std::uint8_t>(std::size_t{n} * n, 120));
+    main_->show();
+    main_->showRequestedPicture(path("start.fit"));
+    QVERIFY(framed(window()));
+    const QRect free = window()->screen()->availableGeometry();
+    const auto frameText = [this] {
+      const QRect f = window()->frameGeometry();
+      return QString("frame %1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height());
+    };
+    QTRY_VERIFY2(free.contains(window()->frameGeometry()), qPrintable(frameText()));
+    QTest::qWait(1500);  // the window manager's answers to any later resize
+    QVERIFY2(free.contains(window()->frameGeometry()), qPrintable(frameText()));
+    screenshot("large-picture-at-start");
+  }
+
   // Captions read exactly as set; the application title is the icon text.
   void captionsAndApplicationTitle() {
     writeEightBitFits(path("field.fit"), 200, 150, std::vector<std::uint8_t>(200 * 150, 90));
