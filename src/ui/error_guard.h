@@ -9,8 +9,8 @@
 
 #include <QString>
 
-#include "sky/angle_text.h"
 #include "ui/dialog_provider.h"
+#include "viewer/request_queue.h"
 
 class QWidget;
 
@@ -30,14 +30,8 @@ void guarded(QWidget* owner, DialogProvider& dialogs, F&& body) noexcept {
   try {
     try {
       std::forward<F>(body)();
-    } catch (const IllegalTextError& e) {
-      showErrorBox(owner, dialogs, e.what());
-    } catch (const IntegerTextError& e) {
-      showErrorBox(owner, dialogs, e.what());
-    } catch (const std::exception& e) {
-      showErrorBox(owner, dialogs, e.what());
     } catch (...) {
-      showErrorBox(owner, dialogs, "Unknown error");
+      showErrorBox(owner, dialogs, failureOf());
     }
   } catch (...) {
     // The box itself failed (out of memory): nothing more can be shown.

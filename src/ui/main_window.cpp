@@ -97,7 +97,9 @@ Tmainwindow::Tmainwindow(AppState& state, DialogProvider& dialogs, QWidget* pare
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       state_(state),
       dialogs_(dialogs),
-      controls_(std::make_unique<MainWindowControls>(ui_, displayScale_)) {
+      controls_(std::make_unique<MainWindowControls>(ui_, displayScale_)),
+      requests_({[this](RequestQueue::Handler f) { QTimer::singleShot(0, this, std::move(f)); },
+                 [this](const std::string& message) { showErrorBox(this, dialogs_, message); }}) {
   setObjectName(QStringLiteral("mainwindow"));
   setWindowTitle(QStringLiteral("The VESKA DDE controlled Realsky image viewer. "));
   showApplicationTitle(this);
@@ -364,8 +366,8 @@ void Tmainwindow::recreateImageWindow() {
 void Tmainwindow::Button1Click() {
   // One request at a time: one that comes from anywhere while an online
   // request runs waits for it.
-  if (onlineRunning_) {
-    deferWhileOnline([this] { Button1Click(); });
+  if (requests_.running()) {
+    requests_.deferIfWaiting([this] { Button1Click(); });
     return;
   }
   const WaitCursor wait;
@@ -416,43 +418,12 @@ void Tmainwindow::Button1Click() {
 
 OnlineResult Tmainwindow::runOnlineRequest(const ExtractionRequest& request,
                                            const OnlineSurvey& survey) {
-  onlineRunning_ = true;
-  OnlineResult r;
-  try {
-    r = runOnline(this, QStringLiteral("VESKAVUE"), QString::fromStdString(survey.title),
-                  [&](const SurveyProgress& progress) {
-                    return extraction_->imageExtractFromSurvey(request, survey.name, progress);
-                  });
-  } catch (...) {
-    onlineRunning_ = false;
-    throw;
-  }
-  onlineRunning_ = false;
-  // What arrived meanwhile runs once this handler has returned.
-  if (!deferred_.empty()) QTimer::singleShot(0, this, [this] { runDeferred(); });
-  return r;
-}
-
-bool Tmainwindow::requestsWait() const {
-  // Behind those that wait already, except for the one being run from the queue.
-  return onlineRunning_ || (!deferred_.empty() && !drainingDeferred_);
-}
-
-bool Tmainwindow::deferWhileOnline(std::function<void()> handler) {
-  if (!requestsWait()) return false;
-  deferred_.push_back(std::move(handler));
-  return true;
-}
-
-void Tmainwindow::runDeferred() {
-  if (drainingDeferred_) return;
-  drainingDeferred_ = true;
-  while (!onlineRunning_ && !deferred_.empty()) {
-    std::function<void()> handler = std::move(deferred_.front());
-    deferred_.pop_front();
-    guarded(this, dialogs_, handler);
-  }
-  drainingDeferred_ = false;
+  // What arrives meanwhile runs once this handler has returned.
+  const RequestQueue::Online running(requests_);
+  return runOnline(this, QStringLiteral("VESKAVUE"), QString::fromStdString(survey.title),
+                   [&](const SurveyProgress& progress) {
+                     return extraction_->imageExtractFromSurvey(request, survey.name, progress);
+                   });
 }
 
 void Tmainwindow::showRequestedPicture(const std::string& file) {

@@ -10,7 +10,6 @@
 //   main_window_scale.cpp    the Scale menu
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +25,7 @@
 #include "ui/dialog_provider.h"
 #include "ui/main_window_widgets.h"
 #include "viewer/data_source.h"
+#include "viewer/request_queue.h"
 
 namespace vv {
 
@@ -77,8 +77,10 @@ class Tmainwindow : public QMainWindow {
   // listed yet is selected once the library lists it, any other index outside
   // the list leaves no item selected.
   void selectDataSource(int index);
-  // An online request runs: DDE handlers that arrive now wait (see deferWhileOnline).
-  bool onlineRequestRunning() const { return onlineRunning_; }
+  // An online request runs: DDE handlers that arrive now wait (see requests()).
+  bool onlineRequestRunning() const { return requests_.running(); }
+  // The order in which requests from the user, DDE and the links run.
+  RequestQueue& requests() { return requests_; }
   void unloadExtractionLibrary();
 
   // The viewer options as the FITS routines and the image window read them:
@@ -162,8 +164,8 @@ class Tmainwindow : public QMainWindow {
   void outputOpen();
   void outputClose();
   // The error box for errors that come from outside (a poke, a partner's
-  // position): shown once the current event is done, one at a time; an
-  // error that comes while the box is up waits, and only the latest waits.
+  // position): one at a time; an error that comes while the box is up
+  // waits, and only the latest waits (RequestQueue::tellOnce).
   void showErrorOnce(const std::string& message);
 
   // --- Links beyond DDE (main_window_links.cpp): Stellarium, SAMP, KStars,
@@ -177,7 +179,6 @@ class Tmainwindow : public QMainWindow {
   // A partner's position [rad]: requested once the running request, if any,
   // has finished; of several that come meanwhile only the last.
   void linkPositionArrived(double ra, double dec);
-  void runLinkRequest();
   // An image request at ra, dec [rad] ended; extracted when its file was made.
   void linksRequestFinished(double ra, double dec, bool extracted);
   void linksSendClicked(double ra, double dec);
@@ -231,13 +232,6 @@ class Tmainwindow : public QMainWindow {
   // Runs handler through the error guard.
   template <typename F>
   void guard(F&& handler);
-  // An online request runs, or handlers wait already (and the queue is not
-  // being run): what arrives now waits.
-  bool requestsWait() const;
-  // When requestsWait(), keeps handler to run after the request, in order of
-  // arrival, and returns true.
-  bool deferWhileOnline(std::function<void()> handler);
-  void runDeferred();
   // The online part of Button1Click: result and words of the library.
   OnlineResult runOnlineRequest(const ExtractionRequest& request, const OnlineSurvey& survey);
 
@@ -250,8 +244,6 @@ class Tmainwindow : public QMainWindow {
   std::unique_ptr<DdeLink> dde_;
   std::unique_ptr<StartupState> startup_;
   std::unique_ptr<LinkParts, LinkPartsDeleter> links_;
-  bool errorBoxOpen_ = false;
-  std::optional<std::string> waitingError_;
   std::unique_ptr<RecentFiles> recent_;
   QPointer<HeaderCardsWindow> headerCards_;
   MainWindowWidgets ui_;
@@ -261,9 +253,7 @@ class Tmainwindow : public QMainWindow {
   QMetaObject::Connection scaleMenuGone_;
   std::vector<OnlineSurvey> onlineSurveys_;
   int pendingSourceIndex_ = -1;
-  bool onlineRunning_ = false;
-  bool drainingDeferred_ = false;
-  std::deque<std::function<void()>> deferred_;
+  RequestQueue requests_;
 };
 
 }  // namespace vv

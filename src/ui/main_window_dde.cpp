@@ -55,10 +55,8 @@ void Tmainwindow::setUpDdeClient() {
     try {
       targetPokeArrived(text);
       return;
-    } catch (const std::exception& e) {
-      failure = e.what();
     } catch (...) {
-      failure = "Unknown error";
+      failure = failureOf();
     }
     QTimer::singleShot(0, this, [this, failure] { showErrorOnce(failure); });
     throw std::runtime_error(errorBoxText(QString::fromStdString(failure)).toStdString());
@@ -72,47 +70,24 @@ void Tmainwindow::setUpDdeClient() {
   dde_->openPartner();
 }
 
-void Tmainwindow::showErrorOnce(const std::string& message) {
-  if (errorBoxOpen_) {
-    waitingError_ = message;
-    return;
-  }
-  errorBoxOpen_ = true;
-  std::optional<std::string> next = message;
-  while (next) {
-    const std::string shown = *next;
-    waitingError_.reset();
-    // The box is modal: pokes and positions are served meanwhile, and their
-    // errors land in waitingError_.
-    try {
-      showErrorBox(this, dialogs(), shown);
-    } catch (...) {
-      // Nothing more can be shown (out of memory).
-    }
-    next = waitingError_;
-  }
-  waitingError_.reset();
-  errorBoxOpen_ = false;
-}
+void Tmainwindow::showErrorOnce(const std::string& message) { requests_.tellOnce(message); }
 
 void Tmainwindow::targetPokeArrived(const QString& text) {
-  if (!requestsWait()) {
+  if (!requests_.waits()) {
     targetPokeData(text);
     return;
   }
   // Its D-Bus answer waits with it: the error of a poke that fails in its
   // turn goes to its caller, as it does for one run at once.
   std::shared_ptr<DdePokeAnswer> answer = dde_ ? dde_->keepTargetPokeAnswer() : nullptr;
-  deferWhileOnline([this, text, answer] {
+  requests_.deferIfWaiting([this, text, answer] {
     std::string failure;
     try {
       targetPokeData(text);
       if (answer) answer->succeed();
       return;
-    } catch (const std::exception& e) {
-      failure = e.what();
     } catch (...) {
-      failure = "Unknown error";
+      failure = failureOf();
     }
     if (answer) answer->fail(errorBoxText(QString::fromStdString(failure)));
     showErrorOnce(failure);
@@ -120,8 +95,7 @@ void Tmainwindow::targetPokeArrived(const QString& text) {
 }
 
 void Tmainwindow::followedTargetArrived(const QString& value) {
-  if (!deferWhileOnline([this, value] { DdeClientItem1Change(value); }))
-    guarded(this, dialogs(), [&] { DdeClientItem1Change(value); });
+  requests_.submit([this, value] { DdeClientItem1Change(value); });
 }
 
 void Tmainwindow::closeDdeClient() {

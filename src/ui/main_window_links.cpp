@@ -84,11 +84,6 @@ struct LinkParts {
   KStarsLink kstars;
   QLabel *stellariumLabel = nullptr, *sampLabel = nullptr, *kstarsLabel = nullptr;
   QAction *stellariumOn = nullptr, *sampOn = nullptr, *sampImages = nullptr, *kstarsOn = nullptr;
-  // The latest position from a partner not yet requested [rad]; requests run
-  // one at a time, and positions that come while one runs replace each other.
-  std::optional<SkyPosition> pending;
-  bool requesting = false;
-  QTimer nextRequest;
   // What went out to the partners lately, on the clock of sinceStart.
   LinkEchoes echoes;
   QElapsedTimer sinceStart;
@@ -161,16 +156,14 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
       return;
     try {
       openFitsForDisplay(path);
-    } catch (const std::exception& e) {
-      showErrorOnce(e.what());
+    } catch (...) {
+      showErrorOnce(failureOf());
     }
   });
   connect(&l.stellarium, &StellariumServer::stateChanged, this, [this] { showLinkStates(); });
   connect(&l.samp, &SampClient::stateChanged, this, [this] { showLinkStates(); });
   connect(&l.kstars, &KStarsLink::stateChanged, this, [this] { showLinkStates(); });
   l.samp.setIcon(iconPng());
-  l.nextRequest.setSingleShot(true);
-  connect(&l.nextRequest, &QTimer::timeout, this, [this] { runLinkRequest(); });
 
   applyLinkSettings();
   for (const std::string& w : warnings) qWarning("%s: %s", settingsPath.c_str(), w.c_str());
@@ -254,28 +247,13 @@ void Tmainwindow::showLinkStates() {
 void Tmainwindow::linkPositionArrived(double ra, double dec) {
   if (!links_ || !state().ddeReady) return;
   if (links_->echoes.isEcho(ra, dec, links_->now())) return;
-  links_->pending = SkyPosition{ra, dec};
-  if (!links_->requesting) links_->nextRequest.start(0);
-}
-
-void Tmainwindow::runLinkRequest() {
-  if (deferWhileOnline([this] { runLinkRequest(); })) return;
-  LinkParts& l = *links_;
-  if (l.requesting || !l.pending) return;
-  const SkyPosition p = *l.pending;
-  l.pending.reset();
-  l.requesting = true;
-  ui_.Edit1->setText(QString::fromStdString(raToMinutesText(p.ra, ':')));
-  ui_.Edit2->setText(QString::fromStdString(decToMinutesText(p.dec, ':')));
-  try {
+  // Requests run one at a time; positions that come while one runs replace
+  // each other.
+  requests_.offerLatest([this, ra, dec] {
+    ui_.Edit1->setText(QString::fromStdString(raToMinutesText(ra, ':')));
+    ui_.Edit2->setText(QString::fromStdString(decToMinutesText(dec, ':')));
     Button1Click();
-  } catch (const std::exception& e) {
-    showErrorOnce(e.what());
-  } catch (...) {
-    showErrorOnce("Unknown error");
-  }
-  l.requesting = false;
-  if (l.pending) l.nextRequest.start(0);
+  });
 }
 
 void Tmainwindow::linksRequestFinished(double ra, double dec, bool extracted) {

@@ -321,14 +321,14 @@ void Tmainwindow::FindObject1Click() {
     online = [this](const std::string& name,
                     std::string& message) -> std::optional<SkyPositionDegrees> {
       SkyPositionDegrees p;
-      onlineRunning_ = true;
+      // What arrives meanwhile runs after the request the lookup leads to.
+      const RequestQueue::Online running(requests_, RequestQueue::AfterOnline::callerDrains);
       const OnlineResult r =
           runOnline(this, QStringLiteral("VESKAVUE"),
                     QStringLiteral("Looking up %1").arg(QString::fromStdString(name)),
                     [&](const SurveyProgress& progress) {
                       return extraction_->resolveObjectName(name, p.ra, p.dec, progress);
                     });
-      onlineRunning_ = false;
       if (r.status == 0) return p;
       message = libraryErrorWithWords(r.status, r.message);
       return std::nullopt;
@@ -338,14 +338,14 @@ void Tmainwindow::FindObject1Click() {
   if (!found) {
     dialogs_.message(this, QStringLiteral("Find object"), QString::fromStdString(message),
                      MessageIcon::warning);
-    runDeferred();
+    requests_.drain();
     return;
   }
   const TargetTexts t = targetTextsFor(found->position);
   ui_.Edit1->setText(QString::fromStdString(t.ra));
   ui_.Edit2->setText(QString::fromStdString(t.dec));
   Button1Click();
-  runDeferred();
+  requests_.drain();
 }
 
 }  // namespace vv
