@@ -29,6 +29,15 @@ bool at(const char* card, int column, const char (&text)[N]) {
 
 char column(const char* card, int c) { return card[c - 1]; }
 
+// True when the keyword (columns 1-8) ends before `column`: that column and
+// the rest up to column 8 are blank. CRPIX1A (an alternate description's
+// card) or CRPIX10 (axis ten) is then not CRPIX1.
+bool keywordEndsAt(const char* card, int column) {
+  for (int c = column; c <= 8; ++c)
+    if (card[c - 1] != ' ') return false;
+  return true;
+}
+
 // Columns 12, 13, ... up to the next "'" or column 79: ReadCardText's length.
 std::size_t cardTextLength(const char* card) {
   const void* quote = std::memchr(card + 12, '\'', 79 - 12);
@@ -167,6 +176,41 @@ struct ScanLocals {
   bool sawAmdx = false, sawAmdy = false;  // coefficient cards in this header
 };
 
+// Rows 5-10 of the table (see applyCard), for a card of the primary
+// description.
+void applyPrimaryWcsCard(const char* card, LinearSolution& lin, ScanLocals& scan) {
+  const auto number = [card] { return ReadCardNumber(card); };
+  const char c6 = column(card, 6);
+  if (at(card, 1, "CROTA2")) scan.crota2 = number();  // 5
+  if (at(card, 1, "CROTA1")) scan.crota1 = number();  // 6
+  if (at(card, 1, "CRPIX")) {                         // 7
+    if (c6 == '1') lin.crpix1 = number();
+    if (c6 == '2') lin.crpix2 = number();
+  }
+  if (at(card, 1, "CDELT")) {  // 8
+    if (c6 == '1') lin.cdelt1 = number();
+    if (c6 == '2') {
+      lin.cdelt2 = number();
+      scan.sawCdelt2 = true;
+    }
+  }
+  if (at(card, 1, "CRVAL")) {  // 9
+    if (c6 == '1') lin.crval1 = number() * kPi / 180;
+    if (c6 == '2') lin.crval2 = number() * kPi / 180;
+  }
+  if (at(card, 1, "CD")) {  // 10
+    double* element = at(card, 3, "1_1")   ? &lin.cd.cd1_1
+                      : at(card, 3, "1_2") ? &lin.cd.cd1_2
+                      : at(card, 3, "2_1") ? &lin.cd.cd2_1
+                      : at(card, 3, "2_2") ? &lin.cd.cd2_2
+                                           : nullptr;
+    if (element) {
+      *element = number();
+      scan.sawCd = true;
+    }
+  }
+}
+
 // Every row of the keyword table in header_scan.h, in row order; each sees
 // what the earlier ones set from the same card. Every test compares column 1
 // first, so the card's first letter picks the rows that can meet it (in row
@@ -211,34 +255,11 @@ void applyCard(const char* card, FitsState& state, const ViewerControls& control
       if (at(card, 1, "BANDPAS")) h.bandpass = number();  // 23
       break;
     case 'C':
-      if (at(card, 1, "CROTA2")) scan.crota2 = number();  // 5
-      if (at(card, 1, "CROTA1")) scan.crota1 = number();  // 6
-      if (at(card, 1, "CRPIX")) {                         // 7
-        if (c6 == '1') lin.crpix1 = number();
-        if (c6 == '2') lin.crpix2 = number();
-      }
-      if (at(card, 1, "CDELT")) {  // 8
-        if (c6 == '1') lin.cdelt1 = number();
-        if (c6 == '2') {
-          lin.cdelt2 = number();
-          scan.sawCdelt2 = true;
-        }
-      }
-      if (at(card, 1, "CRVAL")) {  // 9
-        if (c6 == '1') lin.crval1 = number() * kPi / 180;
-        if (c6 == '2') lin.crval2 = number() * kPi / 180;
-      }
-      if (at(card, 1, "CD")) {  // 10
-        double* element = at(card, 3, "1_1")   ? &lin.cd.cd1_1
-                          : at(card, 3, "1_2") ? &lin.cd.cd1_2
-                          : at(card, 3, "2_1") ? &lin.cd.cd2_1
-                          : at(card, 3, "2_2") ? &lin.cd.cd2_2
-                                               : nullptr;
-        if (element) {
-          *element = number();
-          scan.sawCd = true;
-        }
-      }
+      // Rows 5-10 take only the primary description's keywords: the keyword
+      // ends after the axis number (or the CD element), so an alternate
+      // description's CRPIX1A or CD1_1B and axis ten's CRPIX10 are passed by.
+      if (keywordEndsAt(card, at(card, 1, "CD") && isDigit(column(card, 3)) ? 6 : 7))
+        applyPrimaryWcsCard(card, lin, scan);
       if (at(card, 1, "CNPIX1")) plate.cnpix1 = integer();  // 14
       if (at(card, 1, "CNPIX2")) plate.cnpix2 = integer();  // 15
       break;

@@ -102,6 +102,10 @@ struct ScanResult {
 //  30  1-7 INSTRUM                   instrument := text
 //  31  1-7 TIME-OB                   timeObs := text
 //
+// Rows 5-10 take the primary description's cards only: columns 7-8 (CD
+// elements: 6-8) must be blank, so CRPIX1A, CD1_1B (alternate descriptions)
+// and CRPIX10 (axis ten) are not CRPIX1 or CD1_1.
+//
 // A card whose columns 1-3 read END (ENDTIME too) ends the header.
 // Completion: a header with CD cards of its own keeps them (northAngle from
 // them); one with a non-zero CDELT2 of its own and no CD cards gets the matrix

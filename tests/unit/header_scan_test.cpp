@@ -506,6 +506,60 @@ TEST_F(ScanTest, OwnSolutionsAreThoseOfTheHeaderScanned) {
   }
 }
 
+// An alternate description's cards (CRPIX1A, CD1_1B, ...) and axis ten's
+// never change the primary linear solution, wherever they stand.
+TEST_F(ScanTest, AlternateDescriptionsLeaveThePrimarySolution) {
+  const std::vector<std::string> primary = {
+      card("CTYPE1", "'RA---TAN'"), card("CTYPE2", "'DEC--TAN'"), card("CRPIX1", "100.5"),
+      card("CRPIX2", "200.5"),      card("CRVAL1", "30"),         card("CRVAL2", "-40"),
+      card("CD1_1", "-2E-4"),       card("CD1_2", "1E-5"),        card("CD2_1", "1E-5"),
+      card("CD2_2", "2E-4")};
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+  };
+  const Case cases[] = {
+      {"CRPIXja", {card("CRPIX1A", "1"), card("CRPIX2A", "2")}},
+      {"CRVALja", {card("CRVAL1A", "200"), card("CRVAL2B", "80")}},
+      {"CDELTja", {card("CDELT1A", "1"), card("CDELT2A", "1")}},
+      {"CDi_ja",
+       {card("CD1_1A", "1"), card("CD1_2A", "1"), card("CD2_1Z", "1"), card("CD2_2A", "1")}},
+      {"CROTAia", {card("CROTA2A", "45"), card("CROTA1A", "45")}},
+      {"CTYPEia", {card("CTYPE1A", "'GLON-CAR'"), card("CTYPE2A", "'GLAT-CAR'")}},
+      {"axis ten", {card("CRPIX10", "9"), card("CRVAL10", "9"), card("CDELT10", "9")}},
+  };
+  FitsState reference;
+  ASSERT_TRUE(scan(header(primary), reference));
+  const LinearSolution& want = reference.header.linear;
+  for (const Case& c : cases) {
+    for (bool before : {false, true}) {
+      std::vector<std::string> cards = before ? c.extra : primary;
+      const std::vector<std::string>& rest = before ? primary : c.extra;
+      cards.insert(cards.end(), rest.begin(), rest.end());
+      FitsState state;
+      ASSERT_TRUE(scan(header(cards), state)) << c.name;
+      const LinearSolution& got = state.header.linear;
+      const std::string what = std::string(c.name) + (before ? " before" : " after");
+      EXPECT_EQ(got.crpix1, want.crpix1) << what;
+      EXPECT_EQ(got.crpix2, want.crpix2) << what;
+      EXPECT_EQ(got.crval1, want.crval1) << what;
+      EXPECT_EQ(got.crval2, want.crval2) << what;
+      EXPECT_EQ(got.cdelt1, want.cdelt1) << what;
+      EXPECT_EQ(got.cdelt2, want.cdelt2) << what;
+      EXPECT_EQ(got.cd.cd1_1, want.cd.cd1_1) << what;
+      EXPECT_EQ(got.cd.cd1_2, want.cd.cd1_2) << what;
+      EXPECT_EQ(got.cd.cd2_1, want.cd.cd2_1) << what;
+      EXPECT_EQ(got.cd.cd2_2, want.cd.cd2_2) << what;
+      EXPECT_EQ(state.header.northAngle, reference.header.northAngle) << what;
+    }
+  }
+  // An alternate description alone is no solution of the primary one.
+  FitsState alone;
+  ASSERT_TRUE(scan(
+      header({card("CD1_1A", "-2E-4"), card("CD2_2A", "2E-4"), card("CDELT2A", "2E-4")}), alone));
+  EXPECT_FALSE(alone.header.ownLinearSolution);
+}
+
 TEST_F(ScanTest, AShortFileAfterEndIsPassedOver) {
   struct Case {
     const char* name;
