@@ -1,8 +1,10 @@
 // veskavue-cli render: a FITS file to the picture the viewer shows, as BMP or
 // PNG, with the positions and display range used.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/cli_commands.h"
 #include "app/cli_format.h"
@@ -43,7 +45,12 @@ int renderOne(const std::string& in, const std::string& out, bool autoRange, Fit
   if (!png) display.streamBmpTo(out);  // written while the rows are made
   if (autoRange) AutoRangeFitsImage(in, state, display, controls);
   LoadFitsImage(in, state, display, controls);
-  const Result written = png ? writePng(display.picture(), out) : display.saveBmp();
+  // A file that changed while it was read gives no picture: out stays as it was.
+  const std::vector<std::string>& texts = display.paintedTexts();
+  const bool changed = std::find(texts.begin(), texts.end(), kShorterThanHeader) != texts.end();
+  const Result written = changed ? Result::done()
+                         : png   ? writePng(display.picture(), out)
+                                 : display.saveBmp();
   if (named) std::printf("file %s\n", in.c_str());
   std::printf("background %d\nbrightness %d\nlow %d\nhigh %d\n", controls.background(),
               controls.brightness(), static_cast<int>(state.displayRange.low),

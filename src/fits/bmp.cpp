@@ -12,7 +12,6 @@ namespace vv {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;  // BMP bytes a block of rows aims at
 constexpr std::uint32_t kHeaderBytes = 14 + 40;
 
 void put16(std::uint8_t* p, std::uint32_t v) {
@@ -104,7 +103,7 @@ Result BmpWriter::commit() {
 Result writeBmp(const Raster& raster, const std::string& path) {
   BmpWriter out(path, raster.width(), raster.height());
   if (raster.empty()) return out.commit();
-  const int perBlock = static_cast<int>(std::max<std::size_t>(1, kBlockBytes / out.rowBytes()));
+  const int perBlock = static_cast<int>(std::max<std::size_t>(1, kRowBlockBytes / out.rowBytes()));
   const unsigned threads =
       rowThreadsFor(std::uint64_t{out.rowBytes()} * static_cast<std::uint32_t>(raster.height()));
   std::vector<std::vector<std::uint8_t>> scratch(threads);

@@ -238,31 +238,37 @@ const char* refusalOf(const HeaderFacts& facts, const FitsHeaderSummary& header,
 
 // Step: the first naxis1 x naxis2 samples as grey levels, then zeros to the
 // block end. Large files go by blocks on a few threads; others row by row.
-void writeGreyLevels(FitsReader& reader, AtomicFile& file, const FitsHeaderSummary& header,
+// Returns false when the source changed under the reading (a read came back
+// short, or its size moved): what was written is not the source's.
+bool writeGreyLevels(FitsReader& reader, AtomicFile& file, const FitsHeaderSummary& header,
                      SampleFormat format, const SampleScaling& scaling) {
-  if (header.naxis1 <= 0 || header.naxis2 <= 0) return;
+  if (header.naxis1 <= 0 || header.naxis2 <= 0) return true;
   const int width = header.naxis1;
   const RowScaler scaler(format, scaling);
   const std::size_t rowBytes = static_cast<std::size_t>(bytesPerSample(format)) * width;
   const std::uint64_t dataBytes = std::uint64_t(width) * std::uint64_t(header.naxis2);
   const RowSpan span{reader.descriptor(), reader.position(), width, header.naxis2, rowBytes};
+  const ImageRows rows(span);
+  bool shortRead = false;
   if (rowsSuitParallel(span)) {
     const off_t at = file.reserve(dataBytes);
     if (at >= 0) {
-      const int err = scaleRowsInParallel(span, scaler, file.descriptor(), at);
+      const int err = scaleRowsInParallel(rows, scaler, file.descriptor(), at);
       if (err != 0) file.fail(err);
     }
   } else {
     std::vector<std::uint8_t> rowBuffer(kRowBufferSize, 0);
-    for (int i = 0; i < header.naxis2; ++i) {
-      reader.read(rowBuffer.data(), rowBytes);
+    for (int i = 0; i < header.naxis2 && !shortRead; ++i) {
+      shortRead = reader.read(rowBuffer.data(), rowBytes) < rowBytes;
       // The grey levels go straight into the output buffer (at most 20000).
       unsigned char* grey = file.append(static_cast<std::size_t>(width));
       if (grey == nullptr) break;
       scaler.scaleRow(rowBuffer.data(), width, grey);
     }
   }
+  if (shortRead || rows.changed()) return false;
   if (dataBytes % kBlock != 0) file.writeZeros(kBlock - dataBytes % kBlock);
+  return true;
 }
 
 }  // namespace
@@ -304,7 +310,11 @@ ConversionOutcome convertTo8BitFits(const std::string& source, const std::string
     header.bitpix = 8;
     return refusal(source, refused);  // the temporary file goes, the target stays
   }
-  writeGreyLevels(*reader, file, header, format, SampleScaling(facts.low, facts.high, facts.bzero));
+  if (!writeGreyLevels(*reader, file, header, format,
+                       SampleScaling(facts.low, facts.high, facts.bzero))) {
+    header.bitpix = 8;
+    return refusal(source, kShorterThanHeader);  // the temporary file goes, the target stays
+  }
   reader.reset();
   if (!file.commit()) {
     out.kind = ConversionOutcome::Kind::writeFailed;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "fits/fits_reader.h"  // kShorterThanHeader
 #include "fits/header_summary.h"
 
 namespace vv {
@@ -31,7 +32,6 @@ inline constexpr const char* kNoEndCard = "No END card in the FITS header !";
 inline constexpr const char* kNoBitpixCard = "No BITPIX card in the FITS header !";
 inline constexpr const char* kUnsupportedBitpix = "Unsupported BITPIX in the FITS header !";
 inline constexpr const char* kNoImageSize = "No NAXIS1 or NAXIS2 card in the FITS header !";
-inline constexpr const char* kShorterThanHeader = "The FITS file is shorter than its header says !";
 
 // Converts source into target: the header card by card, then the first
 // naxis1 x naxis2 samples, one byte each, in the source's row order, through

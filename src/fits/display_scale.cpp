@@ -61,33 +61,14 @@ double storedOfRaw(SampleFormat format, int raw) {
              : static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(raw)));
 }
 
-// The rows of an image that the file holds: rows 0..whole-1 in full, then the
-// first `part` samples of row `whole` (the samples it holds in full).
-struct HeldRows {
-  int whole = 0;
-  int part = 0;
-};
-
-HeldRows heldRows(const ImageLayout& image) {
-  HeldRows held;
+// The rows of an image as its file holds them (ImageRows): of the row the
+// file ends in, the samples held in full.
+RowSpan rowSpanOf(const ImageLayout& image) {
   const int bytes = bytesPerSample(image.format);
-  struct stat st {};
-  if (bytes == 0 || image.width <= 0 || image.height <= 0 || image.fd < 0 ||
-      ::fstat(image.fd, &st) != 0)
-    return held;
-  const std::uint64_t size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
-  const std::uint64_t have = size > image.dataStart ? size - image.dataStart : 0;
-  const std::uint64_t rowBytes = static_cast<std::uint64_t>(bytes) * image.width;
-  held.whole = static_cast<int>(
-      std::min<std::uint64_t>(have / rowBytes, static_cast<std::uint64_t>(image.height)));
-  if (held.whole < image.height) held.part = static_cast<int>(have % rowBytes / bytes);
-  return held;
+  if (bytes == 0 || image.width <= 0 || image.height <= 0 || image.fd < 0) return RowSpan{};
+  return RowSpan{image.fd, image.dataStart, image.width, image.height,
+                 static_cast<std::size_t>(bytes) * static_cast<std::size_t>(image.width)};
 }
-
-// Source bytes of the rows a block holds, and of those a thread reads at once
-// (few enough to stay in the processor's cache while they are worked on).
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-constexpr std::size_t kReadBytes = std::size_t{1} << 18;
 
 // Calls visit(state, rowBytesPointer, samplesInRow) for every row the file
 // holds, the row it ends in with the samples it holds in full. The rows are
@@ -100,14 +81,16 @@ constexpr std::size_t kReadBytes = std::size_t{1} << 18;
 // rows it got.
 template <typename Initial, typename Visit>
 auto visitRows(const ImageLayout& image, Initial initial, Visit visit) {
-  const HeldRows held = heldRows(image);
-  const int rows = held.whole + (held.part > 0 ? 1 : 0);
+  const ImageRows held(rowSpanOf(image));
   const int bytes = bytesPerSample(image.format);
-  const std::size_t rowBytes = static_cast<std::size_t>(bytes) * std::max(image.width, 0);
+  const std::size_t rowBytes = held.span().rowBytes;
+  const int part =
+      bytes > 0 ? static_cast<int>(held.partBytes() / static_cast<std::size_t>(bytes)) : 0;
+  const int rows = held.whole() + (part > 0 ? 1 : 0);
   // The limits do more a sample than the render pass (a count, a compare and
   // a copy into a bracket): the processors are their limit, not the memory.
   const unsigned threads =
-      std::max(1u, countingThreadsFor(static_cast<std::uint64_t>(held.whole) * rowBytes));
+      std::max(1u, countingThreadsFor(static_cast<std::uint64_t>(held.whole()) * rowBytes));
   const auto prototype = initial(threads);
   using State = std::remove_const_t<decltype(prototype)>;
   std::vector<std::optional<State>> states(threads);
@@ -115,8 +98,8 @@ auto visitRows(const ImageLayout& image, Initial initial, Visit visit) {
     // Several blocks a thread, so a thread slowed down by others is waited for less.
     const std::int64_t shared = (std::int64_t{rows} + 4 * threads - 1) / (4 * threads);
     const int perBlock = static_cast<int>(std::max<std::int64_t>(
-        1, std::min<std::int64_t>(shared, static_cast<std::int64_t>(kBlockBytes / rowBytes))));
-    const int bufferRows = static_cast<int>(std::max<std::size_t>(1, kReadBytes / rowBytes));
+        1, std::min<std::int64_t>(shared, static_cast<std::int64_t>(kRowBlockBytes / rowBytes))));
+    const int bufferRows = static_cast<int>(std::max<std::size_t>(1, kRowReadBytes / rowBytes));
     std::vector<std::unique_ptr<std::uint8_t[]>> buffers(threads);
     runRowBlocks(rows, perBlock, threads, [&](unsigned thread, int first, int count) {
       if (!states[thread]) {
@@ -127,15 +110,13 @@ auto visitRows(const ImageLayout& image, Initial initial, Visit visit) {
       std::uint8_t* buffer = buffers[thread].get();
       for (int i = first; i < first + count;) {
         const int n = std::min(bufferRows, first + count - i);
-        const bool endsInPart = i + n > held.whole;
-        const std::size_t wanted = static_cast<std::size_t>(n - (endsInPart ? 1 : 0)) * rowBytes +
-                                   (endsInPart ? static_cast<std::size_t>(held.part) * bytes : 0);
-        const std::size_t got = readAt(image.fd, buffer, wanted,
-                                       image.dataStart + static_cast<std::uint64_t>(i) * rowBytes);
+        const std::size_t got = held.read(buffer, i, n);
         for (int r = 0; r < n; ++r) {
           const std::size_t start = static_cast<std::size_t>(r) * rowBytes;
-          if (start >= got) return;
-          visit(state, buffer + start, static_cast<int>(std::min(rowBytes, got - start) / bytes));
+          const int samples = static_cast<int>(std::min(rowBytes, got - std::min(got, start)) /
+                                               static_cast<std::size_t>(bytes));
+          if (samples == 0) return;
+          visit(state, buffer + start, samples);
         }
         i += n;
       }
@@ -611,11 +592,11 @@ std::vector<double> unsortedSample(const ImageLayout& image, int optimalSize) {
   const int perLine = std::max(1, (ncols + colStep - 1) / colStep);
   const int linesWanted = std::max(1, std::min(nlines, (optimalSize + perLine - 1) / perLine));
   const int lineStep = std::max(2, nlines / linesWanted);
-  const std::size_t rowBytes = static_cast<std::size_t>(bytes) * ncols;
+  const ImageRows held(rowSpanOf(image));
+  const std::size_t rowBytes = held.span().rowBytes;
   std::vector<std::uint8_t> row(rowBytes);
   for (int line = (lineStep + 1) / 2 - 1; line < nlines; line += lineStep) {
-    const std::size_t got = readAt(image.fd, row.data(), rowBytes,
-                                   image.dataStart + static_cast<std::uint64_t>(line) * rowBytes);
+    const std::size_t got = held.read(row.data(), line, 1);
     const int have = static_cast<int>(got / bytes);
     for (int col = 0; col < have; col += colStep) {
       const double v = decodeSample(image.format, row.data() + bytes * col);

@@ -10,22 +10,9 @@
 
 #include "fits/image_display.h"
 #include "fits/plain_image.h"
+#include "fits/row_reader.h"
 
 namespace vv {
-
-namespace {
-
-// One pread(2) at offset that survives signals; 0 at the end of the file and
-// on errors. Reading at the reader's own offset leaves the descriptor's alone.
-std::size_t readSome(int fd, unsigned char* dst, std::size_t n, std::uint64_t offset) {
-  for (;;) {
-    const ssize_t got = ::pread(fd, dst, n, static_cast<off_t>(offset));
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) return 0;
-  }
-}
-
-}  // namespace
 
 std::unique_ptr<FitsReader> FitsReader::open(const std::string& path, std::string* failure) {
   std::string ignored;
@@ -72,14 +59,14 @@ std::size_t FitsReader::readThroughBuffer(void* dst, std::size_t n) {
         // Large reads bypass the buffer once it is drained, also for a short
         // rest: no point copying twice, and the next large read starts with
         // an empty buffer.
-        const std::size_t got = readSome(fd_, out + stored, wanted, fileOffset_);
+        const std::size_t got = readAt(fd_, out + stored, wanted, fileOffset_);
         if (got == 0) break;
         fileOffset_ += got;
         stored += got;
         continue;
       }
       begin_ = 0;
-      end_ = readSome(fd_, buffer_.get(), kBufferSize, fileOffset_);
+      end_ = readAt(fd_, buffer_.get(), kBufferSize, fileOffset_);
       if (end_ == 0) break;
       fileOffset_ += end_;
     }

@@ -72,5 +72,8 @@ void reportLoadFailure(ImageDisplay& display, const std::string& text);
 
 inline constexpr const char* kErrorLoadingFitsFile = "Error loading FITS file !";
 inline constexpr const char* kNotRegularFile = "Not a regular file !";
+// A file that ends before the samples its header declares, or that shrank or
+// grew while its rows were read.
+inline constexpr const char* kShorterThanHeader = "The FITS file is shorter than its header says !";
 
 }  // namespace vv

@@ -17,7 +17,6 @@ namespace vv {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;    // source bytes a block aims at
 constexpr std::uint64_t kSmallest = std::uint64_t{8} << 20;  // fewer source bytes: one thread
 // Threads of the 8-bit conversion; beyond a few, writing the file is the limit.
 constexpr unsigned kMostWriters = 4;
@@ -26,19 +25,6 @@ constexpr unsigned kMostRowThreads = 8;
 std::atomic<unsigned> rowThreadsSet{0};
 
 }  // namespace
-
-std::size_t readAt(int fd, std::uint8_t* dst, std::size_t n, std::uint64_t offset) {
-  std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::pread(fd, dst + got, n - got, static_cast<off_t>(offset + got));
-    if (r > 0) {
-      got += static_cast<std::size_t>(r);
-    } else if (r == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  return got;
-}
 
 int writeAt(int fd, const std::uint8_t* src, std::size_t n, std::uint64_t offset) {
   std::size_t put = 0;
@@ -108,9 +94,11 @@ bool rowsSuitParallel(const RowSpan& span) {
          static_cast<std::uint64_t>(st.st_size) >= span.offset + total;
 }
 
-int scaleRowsInParallel(const RowSpan& span, const RowScaler& scaler, int outFd, off_t outOffset) {
+int scaleRowsInParallel(const ImageRows& rows, const RowScaler& scaler, int outFd,
+                        off_t outOffset) {
+  const RowSpan& span = rows.span();
   if (span.rows <= 0 || span.width <= 0 || span.rowBytes == 0) return 0;
-  const int perBlock = static_cast<int>(std::max<std::size_t>(1, kBlockBytes / span.rowBytes));
+  const int perBlock = static_cast<int>(std::max<std::size_t>(1, kRowBlockBytes / span.rowBytes));
   const std::size_t width = static_cast<std::size_t>(span.width);
   const unsigned threads =
       std::min(rowThreadsFor(static_cast<std::uint64_t>(span.rows) * span.rowBytes), kMostWriters);
@@ -124,7 +112,7 @@ int scaleRowsInParallel(const RowSpan& span, const RowScaler& scaler, int outFd,
     int none = 0;
     error.compare_exchange_strong(none, err);
   };
-  runRowBlocks(span.rows, perBlock, threads, [&](unsigned thread, int first, int rows) {
+  runRowBlocks(span.rows, perBlock, threads, [&](unsigned thread, int first, int count) {
     if (error.load(std::memory_order_relaxed) != 0) return;  // the rest is left
     Buffers& b = buffers[thread];
     if (b.source.empty()) {
@@ -136,17 +124,14 @@ int scaleRowsInParallel(const RowSpan& span, const RowScaler& scaler, int outFd,
         return;
       }
     }
-    // 64-bit offsets: rows near 2^31.
-    const std::size_t bytes = static_cast<std::size_t>(rows) * span.rowBytes;
-    const std::size_t got = readAt(span.fd, b.source.data(), bytes,
-                                   span.offset + static_cast<std::uint64_t>(first) * span.rowBytes);
-    // Only a file cut short while it is converted gets here short.
+    const std::size_t bytes = static_cast<std::size_t>(count) * span.rowBytes;
+    const std::size_t got = rows.read(b.source.data(), first, count);
     if (got < bytes) std::memset(b.source.data() + got, 0, bytes - got);
-    for (int r = 0; r < rows; ++r)
+    for (int r = 0; r < count; ++r)
       scaler.scaleRow(b.source.data() + static_cast<std::size_t>(r) * span.rowBytes, span.width,
                       b.grey.data() + static_cast<std::size_t>(r) * width);
     const int err =
-        writeAt(outFd, b.grey.data(), static_cast<std::size_t>(rows) * width,
+        writeAt(outFd, b.grey.data(), static_cast<std::size_t>(count) * width,
                 static_cast<std::uint64_t>(outOffset) + static_cast<std::uint64_t>(first) * width);
     if (err != 0) failWith(err);
   });

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "fits/row_reader.h"
 #include "fits/sample_scaling.h"
 
 namespace vv {
@@ -36,24 +37,11 @@ void setRowThreads(unsigned n);
 void runRowBlocks(int rows, int rowsPerBlock, unsigned threads,
                   const std::function<void(unsigned thread, int first, int count)>& work);
 
-// Reads n bytes at offset with pread until they are in or the file ends;
-// returns the bytes read (fewer at the end of the file or on an error).
-std::size_t readAt(int fd, std::uint8_t* dst, std::size_t n, std::uint64_t offset);
 // Writes all n bytes at offset with pwrite, from any thread, and has the
 // system start writing them to the disk (so a final fsync waits for the last
 // ones only). Returns 0, or the system's error number (ENOSPC for a write that
 // puts nothing).
 int writeAt(int fd, const std::uint8_t* src, std::size_t n, std::uint64_t offset);
-
-// Where the rows stand: `rows` rows of `width` samples, the first at byte
-// `offset` of the file open on descriptor fd, one after the other.
-struct RowSpan {
-  int fd = -1;
-  std::uint64_t offset = 0;
-  int width = 0;
-  int rows = 0;
-  std::size_t rowBytes = 0;  // width x bytes per sample
-};
 
 // Whether the rows are worth and fit for scaleRowsInParallel: enough of them
 // for threads to pay, more than one processor, and a regular file that holds
@@ -66,7 +54,9 @@ bool rowsSuitParallel(const RowSpan& span);
 // blocks of rows in turn through runRowBlocks, so reading, scaling and
 // writing overlap; memory is a block of source and grey levels (about 1.5 MB)
 // per thread, whatever the image size. Returns 0, or the system's error number of the first write
-// that failed (the rest of the blocks are then left).
-int scaleRowsInParallel(const RowSpan& span, const RowScaler& scaler, int outFd, off_t outOffset);
+// that failed (the rest of the blocks are then left). Rows the file does not
+// hold are scaled from zeros; a read that comes back short is noted in rows
+// (rows.changed()), for the caller to refuse what was written.
+int scaleRowsInParallel(const ImageRows& rows, const RowScaler& scaler, int outFd, off_t outOffset);
 
 }  // namespace vv

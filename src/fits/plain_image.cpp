@@ -25,24 +25,13 @@
 
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
+#include "fits/row_reader.h"
 
 namespace vv {
 
 namespace {
 
 constexpr std::size_t kCard = 80, kBlock = 2880;
-
-std::size_t readAt(int fd, unsigned char* dst, std::size_t n, off_t offset) {
-  std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::pread(fd, dst + got, n - got, offset + static_cast<off_t>(got));
-    if (r > 0)
-      got += static_cast<std::size_t>(r);
-    else if (r == 0 || errno != EINTR)
-      break;
-  }
-  return got;
-}
 
 // The most a decoded image may take in memory: half the machine's memory, so
 // that a small file that inflates without end (a gzip or tile "bomb") is

@@ -28,10 +28,6 @@ enum class Pass { render, histogram };
 // The rows are read through a row buffer of this size: a row that does not
 // fit cannot be loaded.
 constexpr std::size_t kRowBufferSize = 40000;
-// Source bytes of the rows a thread takes at once, and of those it reads at
-// once.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-constexpr std::size_t kReadBytes = std::size_t{1} << 18;
 
 std::int32_t saturate32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -90,8 +86,7 @@ struct Counts {
 // still has of row `whole` over the rest of row whole - 1 (zeros before the
 // first row), as reading the rows one after the other leaves it.
 struct DataRows {
-  int fd = -1;
-  std::uint64_t offset = 0;  // of row 0 in the file
+  std::unique_ptr<ImageRows> rows;  // every read of the rows goes through it
   int width = 0, height = 0;
   std::size_t rowBytes = 0;
   int whole = 0;
@@ -99,29 +94,17 @@ struct DataRows {
 };
 
 DataRows settleDataRows(const FitsReader& reader, int width, int height, std::size_t rowBytes) {
-  const int fd = reader.descriptor();
-  const std::uint64_t offset = reader.position();
   DataRows d;
-  d.fd = fd;
-  d.offset = offset;
+  d.rows = std::make_unique<ImageRows>(
+      RowSpan{reader.descriptor(), reader.position(), width, height, rowBytes});
   d.width = width;
   d.height = height;
   d.rowBytes = rowBytes;
+  d.whole = d.rows->whole();
   d.tail.assign(rowBytes, 0);
-  if (rowBytes == 0) {  // nothing to read: every row is as the empty buffer
-    d.whole = height;
-    return d;
-  }
-  const std::uint64_t size = reader.size();
-  const std::uint64_t held = size > offset ? size - offset : 0;
-  d.whole = static_cast<int>(
-      std::min<std::uint64_t>(held / rowBytes, static_cast<std::uint64_t>(height)));
   if (d.whole == height) return d;
-  if (d.whole > 0)
-    readAt(fd, d.tail.data(), rowBytes,
-           offset + (static_cast<std::uint64_t>(d.whole) - 1) * rowBytes);
-  readAt(fd, d.tail.data(), static_cast<std::size_t>(held % rowBytes),
-         offset + static_cast<std::uint64_t>(d.whole) * rowBytes);
+  if (d.whole > 0) d.rows->read(d.tail.data(), d.whole - 1, 1);
+  d.rows->read(d.tail.data(), d.whole, 1);  // the bytes held of row whole
   return d;
 }
 
@@ -133,7 +116,7 @@ class ReadBuffer {
  public:
   std::uint8_t* bytesFor(const DataRows& d) {
     if (!bytes_) {
-      rows_ = std::max<std::size_t>(1, kReadBytes / std::max<std::size_t>(d.rowBytes, 1));
+      rows_ = std::max<std::size_t>(1, kRowReadBytes / std::max<std::size_t>(d.rowBytes, 1));
       bytes_.reset(new std::uint8_t[rows_ * std::max<std::size_t>(d.rowBytes, 1)]);
     }
     return bytes_.get();
@@ -146,7 +129,9 @@ class ReadBuffer {
 };
 
 // Runs rowWork(thread, source, row) for the rows first..first+count-1 of the
-// file, read with one pread for each bufferful.
+// file, read with one pread for each bufferful. A bufferful that comes back
+// short (the file shrank since the rows were settled) is noted in d.rows and
+// worked on with zeros for the missing bytes.
 template <typename RowWork>
 void forEachFileRow(const DataRows& d, ReadBuffer& buffer, unsigned thread, int first, int count,
                     RowWork rowWork) {
@@ -156,9 +141,7 @@ void forEachFileRow(const DataRows& d, ReadBuffer& buffer, unsigned thread, int 
     const int rows = static_cast<int>(
         std::min<std::size_t>(buffer.rows(), static_cast<std::size_t>(first + count - i)));
     const std::size_t bytes = static_cast<std::size_t>(rows) * d.rowBytes;
-    const std::size_t got =
-        readAt(d.fd, bytesAt, bytes, d.offset + static_cast<std::uint64_t>(i) * d.rowBytes);
-    // Only a file cut short while it is read gets here short.
+    const std::size_t got = d.rows->read(bytesAt, i, rows);
     if (got < bytes) std::memset(bytesAt + got, 0, bytes - got);
     for (int r = 0; r < rows; ++r)
       rowWork(thread, bytesAt + static_cast<std::size_t>(r) * d.rowBytes, i + r);
@@ -168,10 +151,10 @@ void forEachFileRow(const DataRows& d, ReadBuffer& buffer, unsigned thread, int 
 
 int rowsPerBlock(const DataRows& d, int rows, unsigned threads) {
   // Several blocks a thread, so a thread slowed down by others is waited for
-  // less; no more source bytes a block than kBlockBytes.
+  // less; no more source bytes a block than kRowBlockBytes.
   const std::int64_t shared = (std::int64_t{rows} + 4 * threads - 1) / (4 * threads);
   const std::int64_t bySize =
-      static_cast<std::int64_t>(kBlockBytes / std::max<std::size_t>(d.rowBytes, 1));
+      static_cast<std::int64_t>(kRowBlockBytes / std::max<std::size_t>(d.rowBytes, 1));
   return static_cast<int>(std::max<std::int64_t>(1, std::min(shared, bySize)));
 }
 
@@ -355,14 +338,21 @@ bool makePicture(const FitsHeaderSummary& header, Pass pass, const DisplayScale&
 
 // The window sized to the picture, the display range adjusted by the
 // positions (render pass), and the rows rendered (through the chosen display
-// scale) or counted.
-void passRows(const OpenedFile& file, Pass pass, const DisplayScale& chosen, FitsState& state,
+// scale) or counted. Returns false, with the picture and the histogram left
+// as they were, when the file changed under the reading (a block came back
+// short, or its size moved): what was read is not the file.
+bool passRows(const OpenedFile& file, Pass pass, const DisplayScale& chosen, FitsState& state,
               ImageDisplay& display, ViewerControls& controls, Raster raster) {
   const FitsHeaderSummary& header = state.header;
   const SampleFormat format = sampleFormatFor(header.bitpix);
   const int width = std::max(header.naxis1, 0), height = std::max(header.naxis2, 0);
   display.setClientSize(width, height);
   display.setPictureSize(width, height);
+  // Settled before the display scale's limits read the samples, so a change
+  // while they are read is seen too.
+  const DataRows data =
+      settleDataRows(*file.reader, width, height,
+                     width > 0 ? static_cast<std::size_t>(bytesPerSample(format)) * width : 0);
   if (pass == Pass::render)
     state.displayRange =
         AdjustDisplayRange(state.displayRange, controls.background(), controls.brightness());
@@ -373,9 +363,6 @@ void passRows(const OpenedFile& file, Pass pass, const DisplayScale& chosen, Fit
     scaled.emplace(scaledRowsFor(chosen, *file.reader, file.scan, state, controls));
   if (pass == Pass::histogram && chosen.limits != ScaleLimits::standard)
     scaled.emplace(levelRowsFor(chosen, *file.reader, file.scan, state));
-  const DataRows data =
-      settleDataRows(*file.reader, width, height,
-                     width > 0 ? static_cast<std::size_t>(bytesPerSample(format)) * width : 0);
   if (pass == Pass::render) {
     if (width > 0 && raster.colour()) {
       renderRows(data, raster, display, [&](const std::uint8_t* src, std::uint8_t* dst) {
@@ -390,12 +377,16 @@ void passRows(const OpenedFile& file, Pass pass, const DisplayScale& chosen, Fit
         scaler.scaleRow(src, width, dst);
       });
     }
+    if (data.rows->changed()) return false;
     display.replacePicture(std::move(raster));
   } else {
-    state.histogram = width == 0 ? std::array<std::int32_t, 256>{}
-                      : scaled   ? countLevelRows(data, *scaled)
-                                 : countRows(data, scaler);
+    const std::array<std::int32_t, 256> counted = width == 0 ? std::array<std::int32_t, 256>{}
+                                                  : scaled   ? countLevelRows(data, *scaled)
+                                                             : countRows(data, scaler);
+    if (data.rows->changed()) return false;
+    state.histogram = counted;
   }
+  return true;
 }
 
 // The steps after the rows, also on the old picture of a refused file.
@@ -413,10 +404,11 @@ void loadFitsFile(const std::string& path, Pass pass, FitsState& state, ImageDis
   if (!file) return;
   const DisplayScale chosen = controls.displayScale();
   Raster raster;
-  if (makePicture(state.header, pass, chosen, raster)) {
-    passRows(*file, pass, chosen, state, display, controls, std::move(raster));
-  } else {
+  if (!makePicture(state.header, pass, chosen, raster)) {
     reportLoadFailure(display, kTooLargeFitsFile);
+    state.header.bitpix = 8;
+  } else if (!passRows(*file, pass, chosen, state, display, controls, std::move(raster))) {
+    reportLoadFailure(display, kShorterThanHeader);
     state.header.bitpix = 8;
   }
   file.reset();

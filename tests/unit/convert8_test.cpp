@@ -452,7 +452,7 @@ TEST_F(ConvertTest, RowCountNear2To31ReachesTheBlocks) {
   const RowScaler scaler(SampleFormat::signed16, SampleScaling(0, 65535, 0));
   for (const int width : {1, 20000}) {  // 524288 and 26 rows a block
     const RowSpan span{in, 0, width, std::numeric_limits<int>::max(), std::size_t{2} * width};
-    EXPECT_EQ(scaleRowsInParallel(span, scaler, out, 0), ENOSPC) << width;
+    EXPECT_EQ(scaleRowsInParallel(ImageRows(span), scaler, out, 0), ENOSPC) << width;
   }
   ::close(in);
   ::close(out);
