@@ -1,19 +1,14 @@
 // The process-wide state of the viewer: one object, owned by the application
-// (or by a test), passed by reference to both windows.
+// (or by a test), passed by reference to the main window. What belongs to one
+// picture is the document of its window (viewer/shown_image.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "fits/header_summary.h"
-#include "sky/plate_solution.h"
-
 namespace vv {
 
 struct AppState {
-  FitsState fits;
-  // Full path of the FITS file shown; its name part opens the image caption.
-  std::string currentFitsFile;
   // Current directory at start-up, always ending with '/'.
   std::string startDirectory;
   // The image window must be recreated before the next shown request (a new
@@ -23,8 +18,6 @@ struct AppState {
   int imageWindowLeft = 30, imageWindowTop = 30;
   // Set by the main window's paint; DDE input is taken only afterwards.
   bool ddeReady = false;
-  // Sky position under the pointer at the last move over the picture [rad].
-  SkyPosition lastMousePosition;
   // The command-line arguments, program name excluded.
   std::vector<std::string> arguments;
   // Batch mode: the result file name ends in "8", so an 8-bit copy is written.

@@ -6,21 +6,22 @@
 
 #include "chart/finder_chart.h"
 #include "fits/file_name.h"
-#include "ui/app_state.h"
 #include "ui/dialog_provider.h"
 #include "ui/path_bytes.h"
+#include "viewer/shown_image.h"
 
 namespace vv {
 
 void saveFinderChart(QWidget* owner, DialogProvider& dialogs, DialogMemory& memory,
-                     const AppState& state, const Raster& picture, bool polynomial, bool lightSky) {
-  const FitsHeaderSummary& header = state.fits.header;
+                     const ShownImage& shown, const Raster& picture, bool polynomial,
+                     bool lightSky) {
+  const FitsHeaderSummary& header = shown.fits.header;
   const bool usePolynomial = polynomial && hasPlatePolynomial(header);
-  const auto content = finderChartContent(picture, header, usePolynomial, std::nullopt,
-                                          fileNamePart(state.currentFitsFile));
+  const auto content =
+      finderChartContent(picture, header, usePolynomial, std::nullopt, fileNamePart(shown.file));
   if (!content) throw std::runtime_error("The picture has no plate solution for a finder chart.");
   const std::optional<QString> chosen =
-      dialogs.saveFile(owner, pathText(chartNameOf(state.currentFitsFile)),
+      dialogs.saveFile(owner, pathText(chartNameOf(shown.file)),
                        QStringLiteral("PDF files (*.pdf)|*.pdf|PNG files (*.png)|*.png"), memory);
   if (!chosen) return;
   std::string path = pathBytes(*chosen);

@@ -23,7 +23,6 @@
 #include "ui/error_guard.h"
 #include "ui/layout_font.h"
 #include "ui/window_frame.h"
-#include "ui/app_state.h"
 #include "viewer/pointer_readout.h"
 #include "viewer/status_line.h"
 
@@ -178,10 +177,10 @@ void PictureControl::leaveEvent(QEvent*) {
 
 // --- The window
 
-TRealsky::TRealsky(QWidget* owner, AppState& state, const ViewerControls& controls,
+TRealsky::TRealsky(QWidget* owner, ShownImage document, const ViewerControls& controls,
                    DialogProvider& dialogs, double layoutScale)
     : QWidget(owner, Qt::Tool),
-      state_(state),
+      document_(std::move(document)),
       controls_(controls),
       dialogs_(dialogs),
       layoutScale_(layoutScale) {
@@ -333,19 +332,19 @@ void TRealsky::Image1MouseMove(int x, int y) {
   at.controlWidth = Image1->width();
   at.controlHeight = Image1->height();
   at.displayedRed = Image1->displayedRed(x, y);
-  at.fileName = state_.currentFitsFile;
+  at.fileName = document_.file;
   at.northArrow = controls_.northArrow();
   at.dssPolynomial = controls_.dssReadout();
-  const std::optional<PointerReadout> readout = readoutAt(state_.fits.header, at);
+  const std::optional<PointerReadout> readout = readoutAt(document_.fits.header, at);
   if (!readout) return;
-  if (readout->position) state_.lastMousePosition = *readout->position;
+  if (readout->position) document_.lastMousePosition = *readout->position;
   setCaption(readout->caption);
   pointerPosition_ = readout->position;
-  if (!samples_ || !samples_->describe(state_.currentFitsFile, state_.fits.header))
-    samples_ = std::make_unique<PictureSamples>(state_.currentFitsFile, state_.fits.header);
+  if (!samples_ || !samples_->describe(document_.file, document_.fits.header))
+    samples_ = std::make_unique<PictureSamples>(document_.file, document_.fits.header);
   const std::optional<StoredSample> sample = samples_->at(readout->pixelX, readout->pixelY);
   emit statusChanged(QString::fromStdString(
-      statusLineText(state_.fits.header, *readout, at.dssPolynomial, sample)));
+      statusLineText(document_.fits.header, *readout, at.dssPolynomial, sample)));
 }
 
 void TRealsky::Image1MouseDown(Qt::MouseButtons buttons) {
@@ -437,7 +436,7 @@ void TRealsky::replacePicture(Raster raster) {
   samples_.reset();  // the file may be a new one under the same name
   canvas_.setRaster(&picture_);
   // The header just scanned describes this picture.
-  overlay_.setPicture(state_.fits.header, controls_.dssReadout());
+  overlay_.setPicture(document_.fits.header, controls_.dssReadout());
   overlay_.setLightSky(controls_.displayScale().invert);
   Image1->update();
 }

@@ -1,7 +1,10 @@
 // TRealsky: the image window. It shows the rendered picture stretched over its
 // picture control Image1, writes pixel and sky position under the pointer into
 // its caption, zooms with the wheel, and carries out the image display
-// operations for the FITS routines. One at a time, owned by the main window.
+// operations for the FITS routines. It owns the document of what it shows
+// (viewer/shown_image.h): readout, overlay and what is saved from the window
+// read that document alone, so windows on different files stand side by side.
+// The main window keeps one at a time.
 #pragma once
 
 #include <memory>
@@ -14,13 +17,13 @@
 #include "fits/raster.h"
 #include "sky/plate_solution.h"
 #include "ui/picture_overlay.h"
+#include "viewer/shown_image.h"
 #include "viewer/status_line.h"
 
 class QScrollArea;
 
 namespace vv {
 
-struct AppState;
 class DialogProvider;
 
 // Image1: shows the picture stretched to its own size, nearest pixel, and the
@@ -80,10 +83,16 @@ class TRealsky : public QWidget, public ImageDisplay {
 
  public:
   // Hidden, empty caption, design client size 407 x 343; a tool window of
-  // owner, which also owns the error boxes of its handlers. state, controls
-  // and dialogs outlive it; layoutScale scales the painted text's font.
-  TRealsky(QWidget* owner, AppState& state, const ViewerControls& controls, DialogProvider& dialogs,
-           double layoutScale);
+  // owner, which also owns the error boxes of its handlers. document is what
+  // it starts with (a window made in another's place carries that one's
+  // over). controls and dialogs outlive it; layoutScale scales the painted
+  // text's font.
+  TRealsky(QWidget* owner, ShownImage document, const ViewerControls& controls,
+           DialogProvider& dialogs, double layoutScale);
+
+  // The picture's document: its file, FITS state and pointer position.
+  ShownImage& document() { return document_; }
+  const ShownImage& document() const { return document_; }
 
   PictureControl* Image1 = nullptr;
 
@@ -138,7 +147,7 @@ class TRealsky : public QWidget, public ImageDisplay {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  AppState& state_;
+  ShownImage document_;
   const ViewerControls& controls_;
   DialogProvider& dialogs_;
   double layoutScale_;

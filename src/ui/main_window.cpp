@@ -351,7 +351,8 @@ void Tmainwindow::recreateImageWindow() {
     // Deferred: a centring click replaces the very window it came from.
     imageWindow_->deleteLater();
   }
-  imageWindow_ = new TRealsky(this, state_, *controls_, dialogs_, scale_);
+  ShownImage carried = imageWindow_ ? std::move(imageWindow_->document()) : ShownImage{};
+  imageWindow_ = new TRealsky(this, std::move(carried), *controls_, dialogs_, scale_);
   imageWindow_->placeFrame(QPoint(state_.imageWindowLeft, state_.imageWindowTop));
   connect(imageWindow_, &TRealsky::centreHereClicked, this, [this] { centringClick(); });
   connect(imageWindow_, &TRealsky::positionClicked, this, [this] { sendClickedPosition(); });
@@ -362,6 +363,8 @@ void Tmainwindow::recreateImageWindow() {
   });
   overlayItemToggled();
 }
+
+ShownImage& Tmainwindow::shown() { return imageWindow_->document(); }
 
 void Tmainwindow::Button1Click() {
   // One request at a time: one that comes from anywhere while an online
@@ -409,7 +412,7 @@ void Tmainwindow::Button1Click() {
   ui_.error_get_it->setPalette(palette);
   ui_.error_get_it->adjustSize();
 
-  state_.currentFitsFile = shownFitsFile(texts.resultFile, state_.startDirectory);
+  shown().file = shownFitsFile(texts.resultFile, state_.startDirectory);
   if (result == 0 && state_.arguments.size() <= 2 && ui_.showpicture->isChecked())
     showRequestedPicture(texts.resultFile);
   setApplicationTitle(QStringLiteral("VESKAVUE"));
@@ -434,21 +437,20 @@ void Tmainwindow::showRequestedPicture(const std::string& file) {
   imageWindow_->show();
   imageWindow_->activateWindow();
   imageWindow_->setFocus();
-  if (ui_.auto_adjust->isChecked())
-    AutoRangeFitsImage(file, state_.fits, *imageWindow_, controls());
-  LoadFitsImage(file, state_.fits, *imageWindow_, controls());
+  showFitsImage(file, shown(), *imageWindow_, controls(), autoAdjust());
 }
 
 void Tmainwindow::centringClick() {
   imageWindow_->setCaption("Centering on this mouse position");
-  ui_.Edit1->setText(QString::fromStdString(raToMinutesText(state_.lastMousePosition.ra, ':')));
-  ui_.Edit2->setText(QString::fromStdString(decToMinutesText(state_.lastMousePosition.dec, ':')));
+  const SkyPosition at = shown().lastMousePosition;
+  ui_.Edit1->setText(QString::fromStdString(raToMinutesText(at.ra, ':')));
+  ui_.Edit2->setText(QString::fromStdString(decToMinutesText(at.dec, ':')));
   Button1Click();
 }
 
 void Tmainwindow::backgroundScroll() {
   const WaitCursor wait;
-  LoadFitsImage(state_.currentFitsFile, state_.fits, *imageWindow_, controls());
+  showFitsImage(shown().file, shown(), *imageWindow_, controls(), false);
   imageWindow_->repaint();
 }
 

@@ -26,6 +26,7 @@
 #include "ui/main_window_widgets.h"
 #include "viewer/data_source.h"
 #include "viewer/request_queue.h"
+#include "viewer/shown_image.h"
 
 namespace vv {
 
@@ -58,9 +59,13 @@ class Tmainwindow : public QMainWindow {
   DialogProvider& dialogs() { return dialogs_; }
   // The current image window; never null after FormCreate.
   TRealsky* imageWindow() const { return imageWindow_; }
+  // The document of the current image window: the file shown, its FITS
+  // state and the pointer's last sky position.
+  ShownImage& shown();
   // Remembers the current image window's left and top, hands it over for
   // destruction once the event being handled has finished, and makes a new
-  // hidden one with an empty caption at that place the current one.
+  // hidden one with an empty caption at that place the current one; the
+  // document goes over to the new window.
   void recreateImageWindow();
   // The layout scale: the screen's logical dots per inch over the 120 of the
   // design.
@@ -105,7 +110,7 @@ class Tmainwindow : public QMainWindow {
   // Change of Edit3, Edit4 or combobox1: the next shown request recreates the
   // image window.
   void Edit3Change();
-  // User scroll of background or brightness: render currentFitsFile again.
+  // User scroll of background or brightness: render the shown file again.
   void backgroundScroll();
   // The image window's right click: a request centred on the last pointer
   // position.

@@ -150,7 +150,7 @@ void Tmainwindow::showRecentFiles() {
 HeaderCardsWindow* Tmainwindow::headerCardsWindow() const { return headerCards_; }
 
 void Tmainwindow::AllHeaderCards1Click() {
-  const std::string& path = state_.currentFitsFile;
+  const std::string path = shown().file;
   HeaderCards header = readHeaderCards(path);
   if (!header.failure.empty()) {
     dialogs_.message(this, QStringLiteral("All header cards"),

@@ -120,8 +120,9 @@ void Tmainwindow::targetPokeData(const QString& text) {
 
 void Tmainwindow::sendClickedPosition() {
   imageWindow()->setCaption("Sending this position by DDE");
-  linksSendClicked(state().lastMousePosition.ra, state().lastMousePosition.dec);
-  if (dde_) dde_->sendClickedPosition(clickedPositionTexts(state().lastMousePosition));
+  const SkyPosition at = shown().lastMousePosition;
+  linksSendClicked(at.ra, at.dec);
+  if (dde_) dde_->sendClickedPosition(clickedPositionTexts(at));
 }
 
 void Tmainwindow::DdeClientConv1Open() {

@@ -261,7 +261,7 @@ void Tmainwindow::linksRequestFinished(double ra, double dec, bool extracted) {
   links_->echoes.told(ra, dec, links_->now());
   links_->stellarium.setPosition(ra, dec);
   if (extracted && links_->settings.sampSendImages) {
-    const QString image = QFileInfo(pathText(state().currentFitsFile)).absoluteFilePath();
+    const QString image = QFileInfo(pathText(shown().file)).absoluteFilePath();
     links_->echoes.toldFile(pathBytes(image), links_->now());
     links_->samp.sendImage(image);
   }

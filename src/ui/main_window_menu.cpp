@@ -13,16 +13,15 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 
-#include "fits/bmp.h"
 #include "fits/convert8.h"
 #include "fits/file_name.h"
-#include "fits/png.h"
 #include "fits/render.h"
 #include "ui/error_guard.h"
 #include "ui/extraction_link.h"
 #include "ui/file_drop.h"
 #include "ui/image_window.h"
 #include "ui/online_request.h"
+#include "ui/picture_save.h"
 #include "viewer/object_catalogue.h"
 #include "viewer/info_texts.h"
 #include "viewer/result_file.h"
@@ -40,33 +39,23 @@ constexpr const char* kUsingSettingsFilter =
     "16 and -32 bit FITS files (*.FIT;*.FITS)|*.FIT;*.FITS";
 constexpr const char* kDataminFilter = "16 and -32 bit FITS files (*.fit*)|*.FIT*";
 constexpr const char* kBmpBatchFilter = "8, 16 and -32 bit FITS files (*.fit*)|*.FIT*";
-constexpr const char* kBmpFilter = "BMP files (*.bmp)|*.bmp";
 constexpr const char* kEightBitFilter = "8 bit FITS files (*.fit8)|*.FIT8";
 
 QString ascii(const char* text) { return QString::fromLatin1(text); }
-
-// Writes the picture (as PNG when pngByName and the name ends in ".png");
-// a failure ends the command, and the guard shows it in the error box.
-void savePicture(const Raster& picture, const std::string& path, bool pngByName) {
-  const Result written =
-      pngByName && writesPng(path) ? writePng(picture, path) : writeBmp(picture, path);
-  if (!written) throw std::runtime_error("Cannot write " + path + ": " + written.message);
-}
 
 // What "&Load FITS file" does with the chosen path, and a dropped file too.
 void openForDisplay(Tmainwindow& w, const std::string& path) {
   w.recreateImageWindow();
   w.imageWindow()->show();
-  w.state().currentFitsFile = path;
-  if (w.autoAdjust()) AutoRangeFitsImage(path, w.state().fits, *w.imageWindow(), w.controls());
-  LoadFitsImage(path, w.state().fits, *w.imageWindow(), w.controls());
+  w.shown().file = path;
+  showFitsImage(path, w.shown(), *w.imageWindow(), w.controls(), w.autoAdjust());
   w.rememberRecentFile(path);
 }
 
 void convertShowingRefusal(Tmainwindow& w, const std::string& source, const std::string& target,
                            bool adjust) {
   const ConversionOutcome outcome =
-      convertTo8BitFits(source, target, adjust, w.state().fits, w.controls());
+      convertTo8BitFits(source, target, adjust, w.shown().fits, w.controls());
   if (outcome.warns())
     w.dialogs().message(&w, pathText(outcome.caption), pathText(outcome.text),
                         MessageIcon::warning);
@@ -97,7 +86,7 @@ class StandardScaleControls : public ViewerControls {
 };
 
 void saveAsEightBit(Tmainwindow& w, bool adjust) {
-  const std::string source = w.state().currentFitsFile;
+  const std::string source = w.shown().file;
   for (;;) {
     const std::optional<QString> chosen = w.dialogs().saveFile(
         &w, pathText(eightBitNameOf(source)), ascii(kEightBitFilter), w.SaveDialog1);
@@ -245,12 +234,7 @@ void Tmainwindow::openFitsForDisplay(const QString& path) {
   openForDisplay(*this, pathBytes(path));
 }
 
-void Tmainwindow::SaveasBMP1Click() {
-  const std::optional<QString> chosen = dialogs_.saveFile(
-      this, pathText(bmpNameOf(state_.currentFitsFile)), ascii(kBmpFilter), SaveDialog1);
-  if (!chosen) return;
-  savePicture(imageWindow()->picture(), pathBytes(*chosen), true);
-}
+void Tmainwindow::SaveasBMP1Click() { savePictureOf(*imageWindow(), this, dialogs_, SaveDialog1); }
 
 void Tmainwindow::Saveas8bitFITS1Click() { saveAsEightBit(*this, false); }
 
@@ -261,7 +245,7 @@ void Tmainwindow::Convertallfiles8bitFITS1_usingsettingsClick() {
     const bool adjust = ui_.auto_adjust->isChecked();
     if (adjust) {
       StandardScaleControls standard(controls());
-      AutoRangeFitsImage(f, state_.fits, *imageWindow(), standard);
+      AutoRangeFitsImage(f, shown().fits, *imageWindow(), standard);
     }
     convertShowingRefusal(*this, f, eightBitNameOf(f), adjust);
   });
@@ -282,9 +266,7 @@ void Tmainwindow::ConvertallFITStoBMP1Click() {
     recreateImageWindow();  // left hidden
     delete made;
     made = imageWindow();
-    if (ui_.auto_adjust->isChecked())
-      AutoRangeFitsImage(f, state_.fits, *imageWindow(), controls());
-    LoadFitsImage(f, state_.fits, *imageWindow(), controls());
+    showFitsImage(f, shown(), *imageWindow(), controls(), autoAdjust());
     savePicture(imageWindow()->picture(), bmpNameOf(f), false);
   });
 }
@@ -308,7 +290,7 @@ void Tmainwindow::Aboutplatesolution1Click() { showInfoBox(*this, aboutPlateSolu
 void Tmainwindow::ShowFITSheader1Click() {
   // The user's regional decimal separator, as it is now.
   const std::string separator = QLocale::system().decimalPoint().toStdString();
-  showInfoBox(*this, {kFitsHeaderCaption, fitsHeaderText(state_.fits.header, separator)});
+  showInfoBox(*this, {kFitsHeaderCaption, fitsHeaderText(shown().fits.header, separator)});
 }
 
 void Tmainwindow::FindObject1Click() {

@@ -135,11 +135,9 @@ void Tmainwindow::chooseDisplayScale(const DisplayScale& scale) {
                        MessageIcon::warning);
   }
   // The shown picture follows at once, as after a scroll of the bars.
-  if (imageWindow_ && imageWindow_->isVisible() && !state_.currentFitsFile.empty()) {
+  if (imageWindow_ && imageWindow_->isVisible() && !shown().file.empty()) {
     const WaitCursor wait;
-    if (autoAdjust())
-      AutoRangeFitsImage(state_.currentFitsFile, state_.fits, *imageWindow_, controls());
-    LoadFitsImage(state_.currentFitsFile, state_.fits, *imageWindow_, controls());
+    showFitsImage(shown().file, shown(), *imageWindow_, controls(), autoAdjust());
   }
 }
 

@@ -219,9 +219,8 @@ void Tmainwindow::runBatchRequest() {
   bool copied = true;
   // Made whatever the request's result, as "Save as 8 bit FITS" would.
   if (state().eightBitFlag) {
-    const ConversionOutcome c =
-        convertTo8BitFits(state().currentFitsFile, eightBitNameOf(state().currentFitsFile), false,
-                          state().fits, controls());
+    const ConversionOutcome c = convertTo8BitFits(shown().file, eightBitNameOf(shown().file), false,
+                                                  shown().fits, controls());
     if (c.warns())
       dialogs().message(this, fromBytes(c.caption), fromBytes(c.text), MessageIcon::warning);
     copied = c.kind == ConversionOutcome::Kind::converted;
@@ -239,10 +238,9 @@ void Tmainwindow::FormShow() {
   if (startModeFor(state().arguments.size()) != StartMode::singleFile) return;
   guarded(this, dialogs(), [this] {
     const std::string file = state().arguments[0];
-    state().currentFitsFile = file;
+    shown().file = file;
     imageWindow()->show();
-    if (autoAdjust()) AutoRangeFitsImage(file, state().fits, *imageWindow(), controls());
-    LoadFitsImage(file, state().fits, *imageWindow(), controls());
+    showFitsImage(file, shown(), *imageWindow(), controls(), autoAdjust());
   });
 }
 

@@ -51,7 +51,7 @@ void Tmainwindow::overlayItemToggled() {
 }
 
 void Tmainwindow::SaveFinderChart1Click() {
-  saveFinderChart(this, dialogs_, ChartDialog1, state_, imageWindow()->picture(),
+  saveFinderChart(this, dialogs_, ChartDialog1, shown(), imageWindow()->picture(),
                   ui_.dsspolynom->isChecked(), controls().displayScale().invert);
 }
 

@@ -256,7 +256,7 @@ void ConveniencesTest::recentFiles() {
   recentItem(h.w(), 3)->trigger();  // f3
   QVERIFY(h.dialogs().opens.empty());
   QVERIFY(h.dialogs().messages.empty());
-  QCOMPARE(QString::fromStdString(h.state().currentFitsFile), files[2]);
+  QCOMPARE(QString::fromStdString(h.w().shown().file), files[2]);
   QVERIFY(h.w().imageWindow() != before);
   QVERIFY(h.w().imageWindow()->isVisible());
   QVERIFY(h.w().imageWindow()->windowTitle().startsWith("f3.fit"));
@@ -292,7 +292,7 @@ void ConveniencesTest::recentFileThatIsGone() {
            QString::fromStdString(vv::missingRecentFileText(gone.toStdString())));
   QCOMPARE(h.dialogs().messages[0].icon, vv::MessageIcon::warning);
   QCOMPARE(recentItems(h.w()), QStringList{"&1 " + kept});
-  QCOMPARE(QString::fromStdString(h.state().currentFitsFile), kept);
+  QCOMPARE(QString::fromStdString(h.w().shown().file), kept);
   QCOMPARE(h.w().imageWindow(), before);
   QCOMPARE(before->windowTitle(), caption);
   const std::vector<vv::ConfigEntry> recent = vv::readConfigSection(config.toStdString(), "recent");

@@ -88,7 +88,7 @@ void FileDropTest::dropOpensTheFile() {
   QVERIFY(r.enterAccepted);
   QVERIFY(r.dropAccepted);
   QVERIFY(h.dialogs().messages.empty());
-  QCOMPARE(QString::fromStdString(h.state().currentFitsFile), dropped);
+  QCOMPARE(QString::fromStdString(h.w().shown().file), dropped);
   QVERIFY(h.w().imageWindow() != shownBefore);  // recreated, as the menu command does
   QVERIFY(h.w().imageWindow()->isVisible());
   QCOMPARE(h.w().imageWindow()->picture().width(), 4);
@@ -119,7 +119,7 @@ void FileDropTest::otherDropsAreRefused() {
   QVERIFY(!r.enterAccepted);
   QVERIFY(!r.dropAccepted);
   QCOMPARE(h.w().imageWindow(), before);
-  QVERIFY(h.state().currentFitsFile.empty());
+  QVERIFY(h.w().shown().file.empty());
 }
 
 int main(int argc, char** argv) {

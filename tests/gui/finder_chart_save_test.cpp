@@ -10,16 +10,17 @@
 #include <stdexcept>
 
 #include "support/fake_dialogs.h"
-#include "ui/app_state.h"
+#include "viewer/shown_image.h"
 #include "ui/finder_chart_save.h"
+#include "viewer/shown_image.h"
 
 using namespace vv;
 
 namespace {
 
 // 200 x 160 pixels of 2"/pixel at (10.6847, +41.2687) deg, north up.
-AppState stateWithField() {
-  AppState s;
+ShownImage stateWithField() {
+  ShownImage s;
   FitsHeaderSummary& h = s.fits.header;
   h.naxis1 = 200;
   h.naxis2 = 160;
@@ -30,7 +31,7 @@ AppState stateWithField() {
   h.linear.crpix2 = 80.5;
   h.linear.cd = {-2.0 / 3600, 0, 0, 2.0 / 3600};
   h.origin = "TEST SURVEY";
-  s.currentFitsFile = "/data/m31.fit";
+  s.file = "/data/m31.fit";
   return s;
 }
 
@@ -65,7 +66,7 @@ class FinderChartSaveTest : public QObject {
     test::FakeDialogs dialogs;
     dialogs.saveAnswers = {dir.filePath(answer)};
     DialogMemory memory;
-    const AppState state = stateWithField();
+    const ShownImage state = stateWithField();
     const Raster picture(200, 160);
     saveFinderChart(nullptr, dialogs, memory, state, picture, true, false);
     QCOMPARE(dialogs.saves.size(), std::size_t{1});
@@ -86,7 +87,7 @@ class FinderChartSaveTest : public QObject {
     test::FakeDialogs dialogs;
     DialogMemory memory;
     const Raster picture(200, 160);
-    AppState unsolved = stateWithField();
+    ShownImage unsolved = stateWithField();
     unsolved.fits.header.linear.cd = {};
     dialogs.saveAnswers = {dir.filePath("chart.pdf"), std::nullopt,
                            dir.filePath("missing/chart.pdf")};

@@ -101,15 +101,15 @@ class ImageRequestTest : public QObject {
              qPrintable(dialogs_->messages.empty() ? "" : dialogs_->messages[0].text));
     QCOMPARE(widgetsOf(*main_).error_get_it->text(), QString());
     QVERIFY(std::filesystem::exists(resultPath()));
-    QCOMPARE(state_->currentFitsFile, resultPath());
+    QCOMPARE(main_->shown().file, resultPath());
     QVERIFY(window()->isVisible());
     QCOMPARE(window()->windowTitle(), QString("real1.fit"));
     QCOMPARE(applicationTitle(), QString("VESKAVUE"));
     QCOMPARE(window()->windowIconText(), QString("VESKAVUE"));
     // A field 10' wide and 8' high at 1.7"/pixel, subsampled by 4.
     const Raster& picture = window()->picture();
-    QCOMPARE(picture.width(), state_->fits.header.naxis1);
-    QCOMPARE(picture.height(), state_->fits.header.naxis2);
+    QCOMPARE(picture.width(), main_->shown().fits.header.naxis1);
+    QCOMPARE(picture.height(), main_->shown().fits.header.naxis2);
     QVERIFY2(picture.width() > picture.height() && picture.width() > 60 && picture.width() < 120,
              qPrintable(QString("%1 x %2").arg(picture.width()).arg(picture.height())));
     QCOMPARE(window()->Image1->size(), QSize(picture.width(), picture.height()));
@@ -128,7 +128,7 @@ class ImageRequestTest : public QObject {
     QCOMPARE(widgetsOf(*main_).error_get_it->text(), QString("Error: 2"));  // data location missing
     QCOMPARE(errorColour(), QColor(Qt::red));
     QVERIFY(!window()->isVisible());
-    QCOMPARE(state_->currentFitsFile, resultPath());
+    QCOMPARE(main_->shown().file, resultPath());
     QVERIFY(dialogs_->messages.empty());
 
     widgetsOf(*main_).Edit7->setText(VV_DEMO_SURVEY);
@@ -170,8 +170,8 @@ class ImageRequestTest : public QObject {
                qPrintable(QString("%1: %2").arg(c.name, r.dataDir.c_str())));
       QVERIFY2(r.resultFile == c.resultFile,
                qPrintable(QString("%1: %2").arg(c.name, r.resultFile.c_str())));
-      QVERIFY2(state_->currentFitsFile == c.currentFitsFile,
-               qPrintable(QString("%1: %2").arg(c.name, state_->currentFitsFile.c_str())));
+      QVERIFY2(main_->shown().file == c.currentFitsFile,
+               qPrintable(QString("%1: %2").arg(c.name, main_->shown().file.c_str())));
     }
 
     widgetsOf(*main_).Edit1->setText("02: 32");
@@ -204,7 +204,7 @@ class ImageRequestTest : public QObject {
 
   void refusedTextIsShownAndCallsNoLibrary() {
     RecordingLink* link = useRecordingLink();
-    state_->currentFitsFile = "/earlier.fit";
+    main_->shown().file = "/earlier.fit";
     TRealsky* before = window();
     struct Case {
       const char* name;
@@ -238,7 +238,7 @@ class ImageRequestTest : public QObject {
 
     QVERIFY(link->requests.empty());
     QCOMPARE(widgetsOf(*main_).error_get_it->text(), QString());
-    QCOMPARE(state_->currentFitsFile, std::string("/earlier.fit"));
+    QCOMPARE(main_->shown().file, std::string("/earlier.fit"));
     QCOMPARE(window(), before);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
   }
@@ -269,7 +269,7 @@ class ImageRequestTest : public QObject {
     pressGetIt();
     QCOMPARE(widgetsOf(*main_).error_get_it->text(), QString());
     QVERIFY(std::filesystem::exists(resultPath()));
-    QCOMPARE(state_->currentFitsFile, resultPath());
+    QCOMPARE(main_->shown().file, resultPath());
     QCOMPARE(window(), before);
     QVERIFY(!window()->isVisible());
     QVERIFY(window()->windowTitle().isEmpty());
@@ -284,7 +284,7 @@ class ImageRequestTest : public QObject {
     const QString oldRa = widgetsOf(*main_).Edit1->text(), oldDec = widgetsOf(*main_).Edit2->text();
     const QPoint at = window()->Image1->mapTo(window(), QPoint(10, 12));
     QTest::mouseMove(window()->windowHandle(), at);
-    const SkyPosition pointed = state_->lastMousePosition;
+    const SkyPosition pointed = main_->shown().lastMousePosition;
     std::filesystem::remove(resultPath());
     QTest::mouseClick(window()->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     QCOMPARE(widgetsOf(*main_).Edit1->text(),

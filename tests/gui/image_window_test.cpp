@@ -61,9 +61,9 @@ class ImageWindowTest : public QObject {
                                     {"CDELT2", "0.000277777778"}})
         cards.push_back(fixedCard(keyword, value));
     writeFits(path(name), cards, samples);
-    state_->currentFitsFile = path(name);
+    main_->shown().file = path(name);
     window()->show();
-    LoadFitsImage(path(name), state_->fits, *window(), main_->controls());
+    LoadFitsImage(path(name), main_->shown().fits, *window(), main_->controls());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
   }
   // The pointer over control pixel (x, y) of Image1, through the window
@@ -128,8 +128,8 @@ class ImageWindowTest : public QObject {
     QCOMPARE(pixelPart(), QString("40.000,1.000"));
     const QString expected =
         QString("columns.fit  ") + caption().mid(13, 3) + "=(40.000,1.000)    " +
-        QString::fromStdString(raToSecondsText(state_->lastMousePosition.ra, ':')) + "   " +
-        QString::fromStdString(decToSecondsText(state_->lastMousePosition.dec, 'd'));
+        QString::fromStdString(raToSecondsText(main_->shown().lastMousePosition.ra, ':')) + "   " +
+        QString::fromStdString(decToSecondsText(main_->shown().lastMousePosition.dec, 'd'));
     QCOMPARE(caption(), expected);
   }
 
@@ -139,7 +139,7 @@ class ImageWindowTest : public QObject {
     QVERIFY(status != nullptr);
     moveTo(4, 9);  // FITS pixel (5, 21), stored 4 x 3
     QVERIFY2(caption().startsWith("columns.fit  "), qPrintable(caption()));
-    const SkyPosition sky = state_->lastMousePosition;
+    const SkyPosition sky = main_->shown().lastMousePosition;
     const QStringList lines = status->text().split('\n');
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], QString("x 5.000  y 21.000  stored 12  value 12"));
@@ -157,8 +157,8 @@ class ImageWindowTest : public QObject {
     // writes its file) reads its own samples, not those of the file before.
     showFile("next.fit", 40, 30, std::vector<std::uint8_t>(40 * 30, 7));
     std::filesystem::rename(path("next.fit"), path("columns.fit"));
-    state_->currentFitsFile = path("columns.fit");
-    LoadFitsImage(path("columns.fit"), state_->fits, *window(), main_->controls());
+    main_->shown().file = path("columns.fit");
+    LoadFitsImage(path("columns.fit"), main_->shown().fits, *window(), main_->controls());
     moveTo(4, 10);
     moveTo(4, 9);
     QCOMPARE(status->text().split('\n')[0], QString("x 5.000  y 21.000  stored 7  value 7"));
@@ -183,14 +183,14 @@ class ImageWindowTest : public QObject {
     showColumns(40, 30);
     widgetsOf(*main_).north_arrow->setChecked(false);
     moveTo(3, 3);
-    const SkyPosition before = state_->lastMousePosition;
+    const SkyPosition before = main_->shown().lastMousePosition;
     QVERIFY(before.ra != 0);
     std::vector<std::uint8_t> samples(40 * 30, 7);
     showFile("plain.fit", 40, 30, samples, false);
     moveTo(5, 5);
     QCOMPARE(caption(), QString("plain.fit  007=(6.000,25.000)    "));
-    QCOMPARE(state_->lastMousePosition.ra, before.ra);
-    QCOMPARE(state_->lastMousePosition.dec, before.dec);
+    QCOMPARE(main_->shown().lastMousePosition.ra, before.ra);
+    QCOMPARE(main_->shown().lastMousePosition.dec, before.dec);
   }
 
   void zoomInReadsPairsOfColumns() {

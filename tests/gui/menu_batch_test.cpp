@@ -167,7 +167,7 @@ void MenuBatchTest::bmpBatch() {
     h.dialogs().openAnswers.push_back({shown});
     widgetsOf(h.w()).LoadFITSfile1->trigger();
   }
-  const std::string currentBefore = h.state().currentFitsFile;
+  const std::string currentBefore = h.w().shown().file;
   QFile::remove(h.path("m8.bmp"));
   QFile stale(h.path("m8.bmp"));  // replaced without a question
   QVERIFY(stale.open(QIODevice::WriteOnly));
@@ -193,7 +193,7 @@ void MenuBatchTest::bmpBatch() {
   QCOMPARE(widgetsOf(h.w()).ShowFITSheader1->isEnabled(), imageWindowShown);
   QVERIFY(!widgetsOf(h.w()).Saveas8bitFITS1->isEnabled());  // the last file is 8-bit
   QVERIFY(!widgetsOf(h.w()).Saveas8bitFITSfileadjusted->isEnabled());
-  QCOMPARE(h.state().currentFitsFile, currentBefore);
+  QCOMPARE(h.w().shown().file, currentBefore);
 }
 
 // A BMP that cannot be written ends the batch in the error box, after the

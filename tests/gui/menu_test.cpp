@@ -150,7 +150,7 @@ void MenuTest::loadFitsFile() {
            QString("8, 16, 32 and -32 bit FITS files (*.fit*)|*.FIT*"));
   QVERIFY(!h.dialogs().opens[0].multiple);
   QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().messages[0].text));
-  QCOMPARE(QString::fromStdString(h.state().currentFitsFile), file);
+  QCOMPARE(QString::fromStdString(h.w().shown().file), file);
   QVERIFY(h.w().imageWindow() != before);  // always a new window
   QVERIFY(h.w().imageWindow()->isVisible());
   QVERIFY(widgetsOf(h.w()).SaveasBMP1->isEnabled());
@@ -221,7 +221,7 @@ void MenuTest::loadCompressedAndExtensionFiles() {
     h.dialogs().openAnswers.push_back({file});
     widgetsOf(h.w()).LoadFITSfile1->trigger();
     QVERIFY2(h.dialogs().messages.empty(), f.name);
-    QCOMPARE(QString::fromStdString(h.state().currentFitsFile), file);
+    QCOMPARE(QString::fromStdString(h.w().shown().file), file);
     QVERIFY2(h.w().imageWindow()->windowTitle().startsWith(f.name),
              qPrintable(h.w().imageWindow()->windowTitle()));
     const vv::Raster& picture = h.w().imageWindow()->picture();
@@ -236,11 +236,11 @@ void MenuTest::loadCompressedAndExtensionFiles() {
 
 void MenuTest::loadFitsFileCancelled() {
   Harness h;
-  h.state().currentFitsFile = "/before.fit";
+  h.w().shown().file = "/before.fit";
   vv::TRealsky* before = h.w().imageWindow();
   widgetsOf(h.w()).LoadFITSfile1->trigger();  // no answer: Cancel
   QCOMPARE(h.dialogs().opens.size(), std::size_t(1));
-  QCOMPARE(h.state().currentFitsFile, std::string("/before.fit"));
+  QCOMPARE(h.w().shown().file, std::string("/before.fit"));
   QCOMPARE(h.w().imageWindow(), before);
   QVERIFY(!before->isVisible());
   QVERIFY(!widgetsOf(h.w()).SaveasBMP1->isEnabled());
@@ -439,7 +439,7 @@ void MenuTest::saveAsEightBitConfirmingTheSourceAsksAgain() {
   h.dialogs().openAnswers.push_back({file});
   widgetsOf(h.w()).LoadFITSfile1->trigger();
   const QString current = h.path(spelling + kSixteen);
-  h.state().currentFitsFile = current.toStdString();
+  h.w().shown().file = current.toStdString();
   h.dialogs().saveAnswers.push_back(file);          // the source itself
   h.dialogs().saveAnswers.push_back(std::nullopt);  // then Cancel
 

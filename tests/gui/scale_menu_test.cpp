@@ -62,7 +62,7 @@ class ScaleMenuTest : public QObject {
         const std::string file =
             (dir_.path() + "/in" + QString::number(k++) + ".fits").toStdString();
         std::ofstream(file, std::ios::binary) << test::badlyShownFile(image);
-        state.currentFitsFile = file;
+        w.shown().file = file;
         w.imageWindow()->show();
         for (const char* name : {"ScaleLimits1", "ScaleLimits2", "ScaleLimits3", "ScaleLimits4"}) {
           item(w, name)->trigger();  // renders the shown picture anew

@@ -288,7 +288,7 @@ class StartupTest : public QObject {
     QVERIFY(w->windowState() & Qt::WindowMinimized);
     QCOMPARE(dialogs_.texts(), QStringList{});
     QCOMPARE(startupOutcome(*w).exitStatus, std::optional<int>(0));
-    QCOMPARE(QString::fromStdString(state_->currentFitsFile), path("m31.fit"));
+    QCOMPARE(QString::fromStdString(w->shown().file), path("m31.fit"));
     const QByteArray fits = readFile(path("m31.fit"));
     const QByteArray fits8 = readFile(path("m31.fit8"));
     QVERIFY(fits.startsWith("SIMPLE  ="));
@@ -353,7 +353,7 @@ class StartupTest : public QObject {
     QVERIFY(!w->imageWindow()->isVisible());
     w->show();
     QVERIFY(w->imageWindow()->isVisible());
-    QCOMPARE(QString::fromStdString(state_->currentFitsFile), path("single.fit"));
+    QCOMPARE(QString::fromStdString(w->shown().file), path("single.fit"));
     QVERIFY2(w->imageWindow()->windowTitle().startsWith("single.fit"),
              qPrintable(w->imageWindow()->windowTitle()));
     QCOMPARE(w->imageWindow()->Image1->size(), QSize(4, 3));

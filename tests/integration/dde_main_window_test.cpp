@@ -514,7 +514,7 @@ class DdeMainWindowTest : public QObject {
     QVERIFY(startVeska());
     makeWindow(true);
     QCOMPARE(servedByViewer(QStringLiteral("mouse_pos")), QStringLiteral(" 00000000,00000000\r\n"));
-    state_->lastMousePosition = {ra, dec};
+    window_->shown().lastMousePosition = {ra, dec};
     window_->imageWindow()->Image1MouseDown(Qt::LeftButton);
     QCOMPARE(window_->imageWindow()->windowTitle(), QStringLiteral("Sending this position by DDE"));
     QTRY_COMPARE(veskaOut_, poked + '\n');
@@ -530,7 +530,7 @@ class DdeMainWindowTest : public QObject {
     makeWindow(true);
     QCOMPARE(widgetsOf(*window_).Labelserver->text(), QStringLiteral("DDE server"));
     QVERIFY(widgetsOf(*window_).Labelserver->font().italic());
-    state_->lastMousePosition = {0.5, -0.1};
+    window_->shown().lastMousePosition = {0.5, -0.1};
     window_->imageWindow()->Image1MouseDown(Qt::LeftButton);
     QCOMPARE(servedByViewer(QStringLiteral("mouse_pos")), QStringLiteral("1.909859,-5.729578\r\n"));
     QCOMPARE(widgetsOf(*window_).Labelserver->text(), QStringLiteral("DDE server"));
@@ -565,7 +565,7 @@ class DdeMainWindowTest : public QObject {
     QTRY_VERIFY(veskaErr_.contains("veska: conversation closed\n"));
     QCOMPARE(widgetsOf(*window_).Labelserver->text(), QStringLiteral("<X>DDE server !"));
     // Closed for good: a click pokes nothing.
-    state_->lastMousePosition = {0.5, -0.1};
+    window_->shown().lastMousePosition = {0.5, -0.1};
     window_->imageWindow()->Image1MouseDown(Qt::LeftButton);
     QCOMPARE(servedByViewer(QStringLiteral("mouse_pos")), QStringLiteral("1.909859,-5.729578\r\n"));
     QCOMPARE(veskaOut_, QByteArray());

@@ -170,7 +170,7 @@ class LinksMainWindowTest : public QObject {
     QVERIFY(std::abs(dec - link_->requests[0].dec) < 1e-8);
 
     // A left click goes to Stellarium and to KStars, in hours and degrees.
-    state_->lastMousePosition = {3 * kPi / 12, -20 * kPi / 180};
+    window_->shown().lastMousePosition = {3 * kPi / 12, -20 * kPi / 180};
     emit window_->imageWindow()->positionClicked();
     QTRY_COMPARE(kstars.centred.size(), 1);
     QVERIFY(std::abs(kstars.centred[0].first - 3) < 1e-12 &&
@@ -225,7 +225,7 @@ class LinksMainWindowTest : public QObject {
       QTest::qWait(200);
       client.write(gotoBytes(ra, dec));
     };
-    state_->lastMousePosition = {3 * kPi / 12, -20 * kPi / 180};
+    window_->shown().lastMousePosition = {3 * kPi / 12, -20 * kPi / 180};
     emit window_->imageWindow()->positionClicked();
     echoThen(3 * kPi / 12, -20 * kPi / 180, 5 * kPi / 12, 10 * kPi / 180);
     QTRY_COMPARE(int(link_->requests.size()), 1);

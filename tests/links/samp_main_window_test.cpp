@@ -130,7 +130,7 @@ class SampMainWindowTest : public QObject {
     QVERIFY(std::abs(link_->requests[0].dec + 12.25 * kPi / 180) < 3e-4);
     QCOMPARE(nextImageUrl(), fileUrl("pointed.fits"));
 
-    state_->lastMousePosition = {60 * kPi / 180, -30 * kPi / 180};
+    window_->shown().lastMousePosition = {60 * kPi / 180, -30 * kPi / 180};
     emit window_->imageWindow()->positionClicked();
     const QJsonObject got = peer_.waitFor(QStringLiteral("received"));
     QCOMPARE(got.value(QStringLiteral("mtype")).toString(), QStringLiteral("coord.pointAt.sky"));
@@ -143,7 +143,7 @@ class SampMainWindowTest : public QObject {
   // position of its own still runs one.
   void theEchoOfAClickRunsNoRequest() {
     const int before = int(link_->requests.size());
-    state_->lastMousePosition = {83.8 * kPi / 180, -5.4 * kPi / 180};
+    window_->shown().lastMousePosition = {83.8 * kPi / 180, -5.4 * kPi / 180};
     emit window_->imageWindow()->positionClicked();
     const QJsonObject got = peer_.waitFor(QStringLiteral("received"));
     QCOMPARE(got.value(QStringLiteral("mtype")).toString(), QStringLiteral("coord.pointAt.sky"));
@@ -205,11 +205,11 @@ class SampMainWindowTest : public QObject {
     request("echoed.fits");
     QCOMPARE(nextImageUrl(), fileUrl("echoed.fits"));
     QCOMPARE(load("field.fit"), QStringLiteral("samp.ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(state_->currentFitsFile), path("field.fit"),
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(window_->shown().file), path("field.fit"),
                               kWait);
     // The call returns once the viewer has taken the url in and acted on it.
     QCOMPARE(load("echoed.fits"), QStringLiteral("samp.ok"));
-    QCOMPARE(QString::fromStdString(state_->currentFitsFile), path("field.fit"));
+    QCOMPARE(QString::fromStdString(window_->shown().file), path("field.fit"));
   }
 
   // The window's end (the program's exit) unregisters the viewer.

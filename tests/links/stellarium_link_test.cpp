@@ -160,7 +160,7 @@ class StellariumLinkTest : public QObject {
   }
 
   void leftClickMovesStellariumsTelescope() {
-    state_->lastMousePosition = {13.25 * 15 * kDeg, -33.5 * kDeg};
+    window_->shown().lastMousePosition = {13.25 * 15 * kDeg, -33.5 * kDeg};
     emit window_->imageWindow()->positionClicked();
     const bool steady = eventually([&] { return steadilyAt(13.25 * 15 * kDeg, -33.5 * kDeg); });
     QVERIFY2(steady, qPrintable(lastSeen_));

@@ -1,0 +1,32 @@
+// The document of one picture window: the FITS file it shows, as named, the
+// state its last load left (header, display range, histogram, the limits of
+// the display scale), and the sky position under the pointer at its last move
+// over the picture. Each picture window owns one, so two windows on two files
+// read out, overlay and save each its own file.
+#pragma once
+
+#include <string>
+
+#include "fits/header_summary.h"
+#include "fits/image_display.h"
+#include "sky/plate_solution.h"
+
+namespace vv {
+
+struct ShownImage {
+  // Full path of the FITS file shown, as named; its name part opens the
+  // image caption and the default names of what is saved from it.
+  std::string file;
+  FitsState fits;
+  // The sky position under the pointer at the last move over the picture
+  // [rad]; the centring click and the clicked position use it.
+  SkyPosition lastMousePosition;
+};
+
+// Shows path in display: first the auto-range (background and brightness
+// from the histogram, set through controls) when autoRange, then the render.
+// What the load finds goes into shown.fits; shown.file is left as it is.
+void showFitsImage(const std::string& path, ShownImage& shown, ImageDisplay& display,
+                   ViewerControls& controls, bool autoRange);
+
+}  // namespace vv

@@ -1,0 +1,133 @@
+// Two picture windows on two files in one process: each reads out the pixels
+// and sky positions of its own file and saves its own picture.
+#include <cmath>
+#include <numbers>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "gui_test_support.h"
+#include "ui/image_window.h"
+#include "ui/main_window.h"
+#include "ui/main_window_test_access.h"
+#include "ui/picture_save.h"
+
+using namespace vv;
+using namespace vv::testing;
+
+namespace {
+
+struct Field {
+  const char* name;
+  int width, height;
+  double ra, dec;   // of pixel (1, 1) [deg]
+  int first, step;  // the sample of column c (from 0) is first + c * step
+  int sample(int column) const { return first + column * step; }
+};
+
+}  // namespace
+
+class PictureDocumentsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  std::string path(const char* name) { return (dir_.path() + '/' + name).toStdString(); }
+
+  void writeField(const Field& f) {
+    std::vector<std::uint8_t> samples;
+    for (int r = 0; r < f.height; ++r)
+      for (int c = 0; c < f.width; ++c) samples.push_back(static_cast<std::uint8_t>(f.sample(c)));
+    writeFits(
+        path(f.name),
+        {fixedCard("SIMPLE", "T"), fixedCard("BITPIX", "8"), fixedCard("NAXIS", "2"),
+         fixedCard("NAXIS1", std::to_string(f.width)),
+         fixedCard("NAXIS2", std::to_string(f.height)), fixedCard("CRVAL1", std::to_string(f.ra)),
+         fixedCard("CRVAL2", std::to_string(f.dec)), fixedCard("CRPIX1", "1.0"),
+         fixedCard("CRPIX2", "1.0"), fixedCard("CDELT1", "-0.000277777778"),
+         fixedCard("CDELT2", "0.000277777778")},
+        samples);
+  }
+
+  static void moveOver(TRealsky& w, int x, int y) {
+    const QPointF local(x, y);
+    QMouseEvent move(QEvent::MouseMove, local, w.Image1->mapToGlobal(local), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w.Image1, &move);
+  }
+
+ private slots:
+  void twoWindowsReadAndSaveTheirOwnFiles() {
+    QVERIFY(dir_.isValid());
+    AppState state;
+    state.extractionLibraryPath = path("no-library.so");
+    FakeDialogs dialogs;
+    Tmainwindow main(state, dialogs);
+    widgetsOf(main).north_arrow->setChecked(false);
+    widgetsOf(main).dsspolynom->setChecked(false);
+    widgetsOf(main).use_datamin->setChecked(false);
+
+    const Field fields[] = {{"a.fit", 40, 30, 10.0, 20.0, 0, 3},
+                            {"b.fit", 24, 20, 150.0, -30.0, 200, -5}};
+    std::vector<std::unique_ptr<TRealsky>> windows;
+    for (const Field& f : fields) {
+      writeField(f);
+      ShownImage document;
+      document.file = path(f.name);
+      windows.push_back(
+          std::make_unique<TRealsky>(&main, std::move(document), main.controls(), dialogs, 1.0));
+      windows.back()->show();
+      showFitsImage(path(f.name), windows.back()->document(), *windows.back(), main.controls(),
+                    false);
+    }
+
+    // Each window's readout, one window after the other and back.
+    for (int round = 0; round < 2; ++round)
+      for (std::size_t k = 0; k < 2; ++k) {
+        const Field& f = fields[k];
+        TRealsky& w = *windows[k];
+        QSignalSpy status(&w, &TRealsky::statusChanged);
+        moveOver(w, 2, 2);
+        QCOMPARE(status.size(), 1);
+        QVERIFY2(w.windowTitle().startsWith(QString::fromLatin1(f.name) + "  "),
+                 qPrintable(w.windowTitle()));
+        // "x X.000  y Y.000  stored S  value S": S is the file's own sample
+        // of column X.
+        const QString line = status[0][0].toString().split('\n')[0];
+        const QRegularExpressionMatch m =
+            QRegularExpression("^x (\\d+)\\.000  y \\d+\\.000  stored (\\d+)  value").match(line);
+        QVERIFY2(m.hasMatch(), qPrintable(line));
+        const int x = m.captured(1).toInt();
+        QVERIFY(x >= 1 && x <= f.width);
+        QCOMPARE(m.captured(2), QString::number(f.sample(x - 1)));
+        const SkyPosition sky = w.document().lastMousePosition;
+        QVERIFY2(std::abs(sky.ra * 180 / std::numbers::pi - f.ra) < 0.1 &&
+                     std::abs(sky.dec * 180 / std::numbers::pi - f.dec) < 0.1,
+                 qPrintable(QString("%1: %2 %3").arg(f.name).arg(sky.ra).arg(sky.dec)));
+      }
+
+    // Save as BMP of each window: its own file's name offered, its own
+    // picture written.
+    for (std::size_t k = 0; k < 2; ++k) {
+      const Field& f = fields[k];
+      const QString bmp = dir_.path() + "/saved" + QString::number(k) + ".bmp";
+      dialogs.saveAnswers.push_back(bmp);
+      savePictureOf(*windows[k], &main, dialogs, main.SaveDialog1);
+      QCOMPARE(dialogs.saves.back().initialName,
+               QString::fromStdString(path(f.name)).replace(".fit", ".bmp"));
+      const QImage saved(bmp);
+      QCOMPARE(saved.size(), QSize(f.width, f.height));
+      // Brighter to the right where the samples grow, darker where they fall.
+      const int left = qGray(saved.pixel(0, 0)), right = qGray(saved.pixel(f.width - 1, 0));
+      QVERIFY2(f.step > 0 ? left < right : left > right,
+               qPrintable(QString("%1: %2 .. %3").arg(f.name).arg(left).arg(right)));
+    }
+  }
+};
+
+VV_GUI_TEST_MAIN(PictureDocumentsTest)
+#include "picture_documents_test.moc"
