@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/cli_commands.h"
+#include "app/cli_options.h"
 #include "sky/angle_text.h"
 
 namespace vv::cli {
@@ -82,15 +84,21 @@ int fixed(int argc, char** argv) {
 }  // namespace
 
 int angle(int argc, char** argv) {
-  if (argc < 1)
+  std::vector<std::string> words;
+  if (const auto end = parseCommandLine("angle", argc, argv, {}, OperandPlace::afterOptions, words))
+    return *end;
+  if (words.empty())
     return usageError("angle",
                       "missing subcommand (parse, ra-minutes, dec-minutes, "
                       "ra-seconds, dec-seconds, fixed)");
-  const std::string sub = argv[0];
-  if (sub == "parse") return parse(argc - 1, argv + 1);
-  if (sub == "fixed") return fixed(argc - 1, argv + 1);
+  // The words after the subcommand, as they stand in argv.
+  const int rest = static_cast<int>(words.size()) - 1;
+  char** after = argv + (argc - rest);
+  const std::string& sub = words[0];
+  if (sub == "parse") return parse(rest, after);
+  if (sub == "fixed") return fixed(rest, after);
   for (const Display& d : kDisplays)
-    if (sub == d.name) return display(d, argc - 1, argv + 1);
+    if (sub == d.name) return display(d, rest, after);
   return usageError("angle", "unknown subcommand '" + sub + "'");
 }
 

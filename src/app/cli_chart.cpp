@@ -36,82 +36,78 @@ struct ChartArgs {
   bool dss = false, linear = false;
 };
 
-// The chart's own options; the rest (rendering options and files) go on to
-// parseViewOptions. Every option with a value takes the next word as it is,
-// so "--target -05 23 +02 00" needs quotes but "--target '-0:30 +10'" works.
-bool parseChartArgs(int argc, char** argv, ChartArgs& a, std::vector<char*>& rest) {
-  auto value = [&](int& i, std::string& into) {
-    if (i + 1 >= argc) {
-      usageError(kCommand, std::string(argv[i]) + " needs a value");
-      return false;
-    }
-    into = argv[++i];
-    return true;
+// The chart's own options beside the rendering options of view. Every option
+// with a value takes the next word as it is, so "--target -05 23 +02 00"
+// needs quotes but "--target '-0:30 +10'" works.
+std::optional<int> parseChartArgs(int argc, char** argv, ChartArgs& a, ViewOptions& view) {
+  auto text = [](const char* name, const char* value, const char* help, std::string& into) {
+    return Option{name, value, help, [&into](const std::string& v) {
+                    into = v;
+                    return std::string();
+                  }};
   };
-  for (int i = 0; i < argc; ++i) {
-    const std::string o = argv[i];
-    std::string v;
-    if (o == "--size") {
-      if (!value(i, v)) return false;
-      const auto page = parseChartPage(v);
-      if (!page) {
-        usageError(kCommand,
-                   "--size takes a4, a5, a3, letter or WIDTHxHEIGHT in mm, not '" + v + "'");
-        return false;
-      }
-      a.chart.page = *page;
-    } else if (o == "--dpi") {
-      if (!value(i, v)) return false;
-      int dpi = 0;
-      try {
-        dpi = parseInteger(v);
-      } catch (const std::exception&) {
-      }
-      if (dpi < 10 || dpi > 2400) {
-        usageError(kCommand, "--dpi takes a whole number from 10 to 2400, not '" + v + "'");
-        return false;
-      }
-      a.chart.dpi = dpi;
-    } else if (o == "--no-grid") {
-      a.chart.grid = false;
-    } else if (o == "--no-compass") {
-      a.chart.compass = false;
-    } else if (o == "--no-marker") {
-      a.chart.marker = false;
-    } else if (o == "--no-scale-bar") {
-      a.chart.scaleBar = false;
-    } else if (o == "--dss") {
-      a.dss = true;
-    } else if (o == "--linear") {
-      a.linear = true;
-    } else if (o == "--target" || o == "--title" || o == "--list" || o == "--out-dir" ||
-               o == "--data" || o == "--supplement" || o == "--survey" || o == "--format" ||
-               o == "--width" || o == "--height" || o == "--subsample") {
-      std::string& into = o == "--target"       ? a.target
-                          : o == "--title"      ? a.title
-                          : o == "--list"       ? a.list
-                          : o == "--out-dir"    ? a.outDir
-                          : o == "--data"       ? a.data
-                          : o == "--supplement" ? a.supplement
-                          : o == "--survey"     ? a.survey
-                          : o == "--format"     ? a.format
-                          : o == "--width"      ? a.width
-                          : o == "--height"     ? a.height
-                                                : a.subsample;
-      if (!value(i, into)) return false;
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  if (a.dss && a.linear) {
-    usageError(kCommand, "--dss and --linear exclude each other");
-    return false;
-  }
-  if (a.format != "pdf" && a.format != "png") {
-    usageError(kCommand, "--format takes pdf or png, not '" + a.format + "'");
-    return false;
-  }
-  return true;
+  std::vector<Option> options = {
+      {"--size", "PAGE", "a4, a5, a3, letter or WIDTHxHEIGHT in mm",
+       [&a](const std::string& v) {
+         const auto page = parseChartPage(v);
+         if (!page) return "--size takes a4, a5, a3, letter or WIDTHxHEIGHT in mm, not '" + v + "'";
+         a.chart.page = *page;
+         return std::string();
+       }},
+      {"--dpi", "N", "the resolution of a PNG chart, 10 to 2400",
+       [&a](const std::string& v) {
+         int dpi = 0;
+         try {
+           dpi = parseInteger(v);
+         } catch (const std::exception&) {
+         }
+         if (dpi < 10 || dpi > 2400)
+           return "--dpi takes a whole number from 10 to 2400, not '" + v + "'";
+         a.chart.dpi = dpi;
+         return std::string();
+       }},
+      flagOption("--no-grid", "draw no coordinate grid", a.chart.grid, false),
+      flagOption("--no-compass", "draw no compass", a.chart.compass, false),
+      flagOption("--no-marker", "draw no target marker", a.chart.marker, false),
+      flagOption("--no-scale-bar", "draw no scale bar", a.chart.scaleBar, false),
+      flagOption("--dss", "place by the DSS plate polynomial", a.dss),
+      flagOption("--linear", "place by the linear solution", a.linear),
+      text("--target", "POSITION", "the position or name to mark", a.target),
+      text("--title", "TEXT", "the title (default: the file's name)", a.title),
+      text("--list", "FILE", "an observing list: one name or position a line", a.list),
+      text("--out-dir", "DIR", "with --list: the folder of the cuts and charts", a.outDir),
+      text("--data", "DIR", "with --list: the folder of the survey plates", a.data),
+      text("--supplement", "DIR", "with --list: the supplement folder", a.supplement),
+      text("--survey", "NAME", "with --list: an online survey in place of --data", a.survey),
+      text("--format", "FORMAT", "with --list: pdf or png", a.format),
+      text("--width", "ARCMIN", "with --list: field width [arcmin] (default 20)", a.width),
+      text("--height", "ARCMIN", "with --list: field height [arcmin] (default 20)", a.height),
+      text("--subsample", "N", "with --list: subsampling factor (default 1)", a.subsample),
+  };
+  AcceptedOptions accepted;
+  accepted.autoRange = accepted.noAuto = accepted.positions = accepted.northArrow = true;
+  accepted.displayScale = true;  // --scale, --stretch, --invert, --nan-colour reach the render
+  view.autoRange = true;
+  for (Option& o : viewOptionsOf(accepted, view)) options.push_back(std::move(o));
+  if (const auto end =
+          parseCommandLine(kCommand, argc, argv, options, OperandPlace::anywhere, view.files))
+    return end;
+  if (a.dss && a.linear) return usageError(kCommand, "--dss and --linear exclude each other");
+  if (a.format != "pdf" && a.format != "png")
+    return usageError(kCommand, "--format takes pdf or png, not '" + a.format + "'");
+  return std::nullopt;
+}
+
+// Qt's start warns when XDG_RUNTIME_DIR is unset (root in a plain shell, a
+// cron job): the chart uses no runtime folder, so that warning is dropped and
+// every other message goes on as Qt would print it.
+QtMessageHandler qtDefaultHandler = nullptr;
+void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: ")) &&
+      message.contains(QLatin1String("runtime")))
+    return;
+  if (qtDefaultHandler) qtDefaultHandler(type, context, message);
 }
 
 SkyPosition toRadians(const SkyPositionDegrees& p) {
@@ -306,19 +302,14 @@ int chartList(const ChartArgs& a, ViewOptions& view) {
 
 int chart(int argc, char** argv) {
   ChartArgs a;
-  std::vector<char*> rest;
-  if (!parseChartArgs(argc, argv, a, rest)) return 2;
   ViewOptions view;
   view.controls.north_arrow = false;  // the compass takes its place unless asked for
-  AcceptedOptions accepted;
-  accepted.autoRange = accepted.noAuto = accepted.positions = accepted.northArrow = true;
-  accepted.displayScale = true;  // --scale, --stretch, --invert, --nan-colour reach the render
-  if (!parseViewOptions(kCommand, static_cast<int>(rest.size()), rest.data(), accepted, true, view))
-    return 2;
+  if (const auto end = parseChartArgs(argc, argv, a, view)) return *end;
   a.chart.lightSky = view.controls.display_scale.invert;
 
   // Text on the page needs a QGuiApplication; the chart never shows a window.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qtDefaultHandler = qInstallMessageHandler(dropRuntimeFolderWarning);
   static int qtArgc = 1;
   static char qtName[] = "veskavue-cli";
   static char* qtArgv[] = {qtName, nullptr};
@@ -338,7 +329,11 @@ int chart(int argc, char** argv) {
   const std::string& in = view.files[0];
   if (!chartOne(in, view.files[1], a.title.empty() ? fileNamePart(in) : a.title, target, a, view,
                 why)) {
-    std::fprintf(stderr, "veskavue-cli chart: %s: %s\n", in.c_str(), why.c_str());
+    if (const std::string reason = unreadableReason(in); !reason.empty())
+      std::fprintf(stderr, "veskavue-cli chart: %s (%s)\n", cannotOpenText(in, reason).c_str(),
+                   why.c_str());
+    else
+      std::fprintf(stderr, "veskavue-cli chart: %s: %s\n", in.c_str(), why.c_str());
     return 1;
   }
   return 0;

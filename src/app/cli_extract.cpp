@@ -7,10 +7,12 @@
 #include <cstring>
 #include <exception>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/cli_commands.h"
+#include "app/cli_options.h"
 #include "extract/extraction_library.h"
 #include "extract/request_angles.h"
 #include "sky/angle_text.h"
@@ -25,50 +27,38 @@ struct Options {
   bool hasSupplement = false, hasSurvey = false, printUrl = false;
 };
 
-// Every option takes a value, so the word after it is its value even when it
-// starts with '-' (a southern declination such as -60:15).
-bool parseOptions(int argc, char** argv, bool wantsField, Options& o, std::string& error) {
-  struct Opt {
-    const char* name;
-    std::string* value;
-    bool* seen;
+// The word after an option is its value even when it starts with '-' (a
+// southern declination such as -60:15).
+bool parseOptions(const char* command, int argc, char** argv, bool wantsField, Options& o,
+                  std::string& error, std::optional<int>& end) {
+  auto text = [](const char* name, const char* value, const char* help, std::string& into,
+                 bool* seen = nullptr) {
+    return Option{name, value, help, [&into, seen](const std::string& v) {
+                    into = v;
+                    if (seen) *seen = true;
+                    return std::string();
+                  }};
   };
-  bool ignored = false;
-  const std::vector<Opt> known = {
-      {"--ra", &o.ra, &o.hasRa},
-      {"--dec", &o.dec, &o.hasDec},
-      {"--data", &o.data, &o.hasData},
-      {"--supplement", &o.supplement, &o.hasSupplement},
-      {"--width", wantsField ? &o.width : nullptr, &o.hasWidth},
-      {"--height", wantsField ? &o.height : nullptr, &o.hasHeight},
-      {"--subsample", wantsField ? &o.subsample : nullptr, &ignored},
-      {"--source", wantsField ? &o.source : nullptr, &ignored},
-      {"--survey", wantsField ? &o.survey : nullptr, &o.hasSurvey},
+  std::vector<Option> options = {
+      text("--ra", "TEXT", "right ascension, as the R.A. box takes it", o.ra, &o.hasRa),
+      text("--dec", "TEXT", "declination, as the DEC. box takes it", o.dec, &o.hasDec),
+      text("--data", "DIR", "the folder of the survey plates", o.data, &o.hasData),
+      text("--supplement", "DIR", "the supplement folder (default: the working folder)",
+           o.supplement, &o.hasSupplement),
   };
-  std::vector<std::string> positional;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (wantsField && arg == "--print-url") {
-      o.printUrl = true;
-      continue;
-    }
-    const Opt* opt = nullptr;
-    for (const Opt& k : known)
-      if (k.value && arg == k.name) opt = &k;
-    if (opt) {
-      if (i + 1 >= argc) {
-        error = arg + " needs a value";
-        return false;
-      }
-      *opt->value = argv[++i];
-      *opt->seen = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + arg;
-      return false;
-    } else {
-      positional.push_back(arg);
-    }
+  if (wantsField) {
+    options.push_back(text("--width", "ARCMIN", "field width [arcmin]", o.width, &o.hasWidth));
+    options.push_back(text("--height", "ARCMIN", "field height [arcmin]", o.height, &o.hasHeight));
+    options.push_back(text("--subsample", "N", "subsampling factor (default 1)", o.subsample));
+    options.push_back(text("--source", "N", "the plate source (default 0)", o.source));
+    options.push_back(text("--survey", "NAME", "an online survey (see surveys) in place of --data",
+                           o.survey, &o.hasSurvey));
+    options.push_back(
+        flagOption("--print-url", "with --survey: print the URL, fetch nothing", o.printUrl));
   }
+  std::vector<std::string> positional;
+  end = parseCommandLine(command, argc, argv, options, OperandPlace::anywhere, positional);
+  if (end) return false;
   if (o.hasSurvey && o.hasData) {
     error = "--survey and --data exclude each other";
     return false;
@@ -163,7 +153,9 @@ int runSurvey(const ExtractionLibrary& lib, const Options& o, Request& r) {
 int run(const char* command, int argc, char** argv, bool wantsField) {
   Options o;
   std::string error;
-  if (!parseOptions(argc, argv, wantsField, o, error)) return usageError(command, error);
+  std::optional<int> end;
+  if (!parseOptions(command, argc, argv, wantsField, o, error, end))
+    return end ? *end : usageError(command, error);
   Request r;
   try {
     fillRequest(o, wantsField, r);
@@ -204,8 +196,11 @@ int run(const char* command, int argc, char** argv, bool wantsField) {
 
 }  // namespace
 
-int surveys(int argc, char**) {
-  if (argc != 0) return usageError("surveys", "no arguments are taken");
+int surveys(int argc, char** argv) {
+  std::vector<std::string> words;
+  if (const auto end = parseCommandLine("surveys", argc, argv, {}, OperandPlace::anywhere, words))
+    return *end;
+  if (!words.empty()) return usageError("surveys", "no arguments are taken");
   std::unique_ptr<ExtractionLibrary> lib;
   if (const Result opened = ExtractionLibrary::open("", lib); !opened) {
     std::fprintf(stderr, "%s\n", opened.message.c_str());

@@ -1,12 +1,13 @@
 // veskavue-cli header: the header summary after each file's scan, as JSON.
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/cli_commands.h"
 #include "app/cli_format.h"
+#include "app/cli_options.h"
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
 #include "fits/headless_display.h"
@@ -91,28 +92,24 @@ std::string summaryJson(const FitsState& state, const ScanResult& result) {
 
 int header(int argc, char** argv) {
   SimpleControls controls;  // use_datamin ticked, as the main window starts
-  int i = 0;
-  for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
-    if (std::strcmp(argv[i], "--") == 0) {
-      ++i;
-      break;
-    }
-    if (std::strcmp(argv[i], "--datamin") == 0)
-      controls.use_datamin = true;
-    else if (std::strcmp(argv[i], "--no-datamin") == 0)
-      controls.use_datamin = false;
-    else
-      return usageError("header", std::string("unknown option '") + argv[i] + "'");
-  }
-  if (i == argc) return usageError("header", "no FILE given");
+  const std::vector<Option> options = {
+      flagOption("--datamin", "use DATAMIN/DATAMAX for the display range (the default)",
+                 controls.use_datamin, true),
+      flagOption("--no-datamin", "ignore DATAMIN/DATAMAX", controls.use_datamin, false),
+  };
+  std::vector<std::string> files;
+  if (const auto end =
+          parseCommandLine("header", argc, argv, options, OperandPlace::afterOptions, files))
+    return *end;
+  if (files.empty()) return usageError("header", "no FILE given");
 
   // One state for all files: what a header does not name carries over.
   FitsState state;
   int status = 0;
-  for (; i < argc; ++i) {
+  for (const std::string& file : files) {
     std::optional<ScanResult> result;
     std::string failure;
-    if (auto reader = FitsReader::open(argv[i], &failure)) {
+    if (auto reader = FitsReader::open(file, &failure)) {
       result = ScanFitsHeader(*reader, state, controls);
       failure = kErrorLoadingFitsFile;  // a header without END
     }
@@ -123,7 +120,8 @@ int header(int argc, char** argv) {
     if (!result) {
       // The other files are still scanned; the status tells a script that
       // one of them could not be loaded.
-      std::fprintf(stderr, "veskavue-cli header: cannot load '%s': %s\n", argv[i], failure.c_str());
+      std::fprintf(stderr, "veskavue-cli header: cannot load '%s': %s\n", file.c_str(),
+                   failure.c_str());
       status = 2;
     }
   }

@@ -11,11 +11,14 @@ namespace vv::cli {
 
 int histogram(int argc, char** argv) {
   ViewOptions o;
-  if (!parseViewOptions("histogram", argc, argv, AcceptedOptions{}, true, o)) return 2;
+  if (const auto end = parseViewOptions("histogram", argc, argv, AcceptedOptions{}, true, o))
+    return *end;
   if (o.files.size() != 1) {
     std::fputs("veskavue-cli histogram: give one IN\n", stderr);
     return 2;
   }
+  if (const std::string reason = unreadableReason(o.files[0]); !reason.empty())
+    return usageError("histogram", cannotOpenText(o.files[0], reason));
   FitsState state;
   HeadlessDisplay display;
   AutoRangeFitsImage(o.files[0], state, display, o.controls);

@@ -1,8 +1,10 @@
 // veskavue-cli: the viewer's core routines without windows.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/cli_commands.h"
+#include "app/cli_options.h"
 #include "fits/atomic_file.h"
 
 namespace {
@@ -10,43 +12,33 @@ namespace {
 struct Command {
   const char* name;
   int (*run)(int, char**);
-  const char* usage;
 };
 
 constexpr Command kCommands[] = {
-    {"header", vv::cli::header, "header [--datamin|--no-datamin] FILE..."},
-    {"xy2sky", vv::cli::xy2sky, "xy2sky [--dss|--linear] FILE PX PY [PX PY ...]"},
-    {"angle", vv::cli::angle,
-     "angle parse TEXT | angle ra-minutes|dec-minutes|ra-seconds|dec-seconds RADIANS [SEP] | "
-     "angle fixed VALUE WIDTH DECIMALS"},
-    {"render", vv::cli::render,
-     "render [--auto|--no-auto] [--background N] [--brightness N] [--datamin|--no-datamin] "
-     "[--north-arrow|--no-north-arrow] [--scale default|minmax|zscale|p99.5|p99.9] "
-     "[--stretch linear|log|sqrt|asinh] [--invert] [--nan-colour RRGGBB] "
-     "(IN OUT | --out-dir DIR IN...)"},
-    {"histogram", vv::cli::histogram, "histogram [--datamin|--no-datamin] IN"},
-    {"to8bit", vv::cli::to8bit,
-     "to8bit [--adjust] [--auto] [--background N] [--brightness N] [--datamin|--no-datamin] "
-     "(IN OUT | IN...)"},
-    {"extract", vv::cli::extract,
-     "extract --ra TEXT --dec TEXT --width ARCMIN --height ARCMIN [--subsample N] --data DIR "
-     "[--supplement DIR] [--source N] OUT | extract --survey NAME --ra TEXT --dec TEXT "
-     "--width ARCMIN --height ARCMIN [--subsample N] (OUT | --print-url)"},
-    {"chart", vv::cli::runChartProgram,
-     "chart [--size PAGE] [--dpi N] [--no-grid] [--no-compass] [--no-marker] "
-     "[--no-scale-bar] [--dss|--linear] [--target POSITION] [--title TEXT] [render and "
-     "display-scale options] "
-     "(IN OUT.pdf|OUT.png | --list FILE --out-dir DIR [--format pdf|png] [--width ARCMIN] "
-     "[--height ARCMIN] [--subsample N] (--data DIR [--supplement DIR] | --survey NAME))"},
-    {"plates", vv::cli::plates, "plates --ra TEXT --dec TEXT --data DIR [--supplement DIR]"},
-    {"surveys", vv::cli::surveys, "surveys"},
-    {"resolve", vv::cli::resolve, "resolve TEXT"},
+    {"header", vv::cli::header},   {"xy2sky", vv::cli::xy2sky},         {"angle", vv::cli::angle},
+    {"render", vv::cli::render},   {"histogram", vv::cli::histogram},   {"to8bit", vv::cli::to8bit},
+    {"extract", vv::cli::extract}, {"chart", vv::cli::runChartProgram}, {"plates", vv::cli::plates},
+    {"surveys", vv::cli::surveys}, {"resolve", vv::cli::resolve},
 };
 
+const Command* commandOf(const char* name) {
+  for (const Command& c : kCommands)
+    if (std::strcmp(name, c.name) == 0) return &c;
+  return nullptr;
+}
+
+// The usage lines of every command on standard error; returns 2.
 int usage() {
   std::fputs("usage: veskavue-cli COMMAND ARGS...\n", stderr);
-  for (const Command& c : kCommands) std::fprintf(stderr, "  veskavue-cli %s\n", c.usage);
+  for (const vv::cli::CommandHelp& c : vv::cli::commandHelps())
+    std::fprintf(stderr, "  veskavue-cli %s\n", c.usage);
+  std::fputs("Run 'veskavue-cli --help' for more.\n", stderr);
   return 2;
+}
+
+int print(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -54,8 +46,26 @@ int usage() {
 int main(int argc, char** argv) {
   vv::AtomicFile::prepareProcess();
   if (argc < 2) return usage();
-  for (const Command& c : kCommands)
-    if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h" || (first == "help" && argc == 2)) {
+    if (argc > 2) return usage();
+    return print(vv::cli::overviewText());
+  }
+  if (first == "--version") {
+    if (argc > 2) return usage();
+    return print("veskavue-cli " VESKAVUE_VERSION "\n");
+  }
+  if (first == "help") {
+    const Command* c = argc == 3 ? commandOf(argv[2]) : nullptr;
+    if (!c) {
+      if (argc == 3) std::fprintf(stderr, "veskavue-cli: unknown command '%s'\n", argv[2]);
+      return usage();
+    }
+    char helpWord[] = "--help";
+    char* helpArgs[] = {helpWord, nullptr};
+    return c->run(1, helpArgs);
+  }
+  if (const Command* c = commandOf(argv[1])) return c->run(argc - 2, argv + 2);
   std::fprintf(stderr, "veskavue-cli: unknown command '%s'\n", argv[1]);
   return usage();
 }

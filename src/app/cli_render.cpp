@@ -51,23 +51,33 @@ int renderOne(const std::string& in, const std::string& out, bool autoRange, Fit
   const Result written = changed ? Result::done()
                          : png   ? writePng(display.picture(), out)
                                  : display.saveBmp();
-  if (named) std::printf("file %s\n", in.c_str());
-  std::printf("background %d\nbrightness %d\nlow %d\nhigh %d\n", controls.background(),
-              controls.brightness(), static_cast<int>(state.displayRange.low),
-              static_cast<int>(state.displayRange.high));
-  if (!controls.display_scale.isStandard() && display.beeps() == 0)
-    std::printf("limits %s %s\n", numberText(state.scaledLow).c_str(),
-                numberText(state.scaledHigh).c_str());
+  const bool loaded = display.beeps() == 0;
+  if (loaded) {
+    if (named) std::printf("file %s\n", in.c_str());
+    std::printf("background %d\nbrightness %d\nlow %d\nhigh %d\n", controls.background(),
+                controls.brightness(), static_cast<int>(state.displayRange.low),
+                static_cast<int>(state.displayRange.high));
+    if (!controls.display_scale.isStandard())
+      std::printf("limits %s %s\n", numberText(state.scaledLow).c_str(),
+                  numberText(state.scaledHigh).c_str());
+  }
   int status = 0;
-  if (display.beeps() == 0 && shortOfItsHeader(in))
+  if (loaded && shortOfItsHeader(in))
     std::fprintf(stderr,
                  "veskavue-cli render: %s: the file is shorter than its header says; the rows "
                  "past its end repeat the last row read\n",
                  in.c_str());
-  if (display.beeps() > 0) {
-    std::fprintf(
-        stderr, "veskavue-cli render: %s: %s\n", in.c_str(),
-        display.paintedTexts().empty() ? "not loaded" : display.paintedTexts().back().c_str());
+  if (!loaded) {
+    // The picture written shows the load's message, as the viewer's BMP batch
+    // saves it; the message names why the file could not be read.
+    const std::string painted =
+        display.paintedTexts().empty() ? "not loaded" : display.paintedTexts().back();
+    const std::string reason = unreadableReason(in);
+    if (reason.empty())
+      std::fprintf(stderr, "veskavue-cli render: %s: %s\n", in.c_str(), painted.c_str());
+    else
+      std::fprintf(stderr, "veskavue-cli render: %s (%s)\n", cannotOpenText(in, reason).c_str(),
+                   painted.c_str());
     status = 1;
   }
   if (!written) {
@@ -85,7 +95,7 @@ int render(int argc, char** argv) {
   AcceptedOptions accepted;
   accepted.autoRange = accepted.noAuto = accepted.positions = accepted.northArrow = true;
   accepted.outDir = accepted.displayScale = true;
-  if (!parseViewOptions("render", argc, argv, accepted, true, o)) return 2;
+  if (const auto end = parseViewOptions("render", argc, argv, accepted, true, o)) return *end;
   FitsState state;
   if (o.outDir.empty()) {
     if (o.files.size() != 2) {

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/cli_commands.h"
+#include "app/cli_options.h"
 #include "extract/extraction_library.h"
 #include "viewer/object_catalogue.h"
 
@@ -25,7 +27,11 @@ std::string degrees(double v) {
 // found by "position", "built-in" or "resolver"; exit 0. Not found: the
 // message on standard error and the library's result (1 without one).
 int resolve(int argc, char** argv) {
-  if (argc != 1) return usageError("resolve", "one text is required");
+  std::vector<std::string> words;
+  if (const auto end =
+          parseCommandLine("resolve", argc, argv, {}, OperandPlace::afterOptions, words))
+    return *end;
+  if (words.size() != 1) return usageError("resolve", "one text is required");
   std::unique_ptr<ExtractionLibrary> lib;
   const Result opened = ExtractionLibrary::open("", lib);
   int status = 1;
@@ -41,7 +47,7 @@ int resolve(int argc, char** argv) {
       return std::nullopt;
     };
   std::string message;
-  const auto found = findObject(argv[0], online, message);
+  const auto found = findObject(words[0], online, message);
   if (!found) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return status;

@@ -7,6 +7,7 @@
 #include "app/cli_view_options.h"
 #include "fits/convert8.h"
 #include "fits/file_name.h"
+#include "fits/fits_reader.h"
 #include "fits/headless_display.h"
 #include "fits/render.h"
 
@@ -17,6 +18,9 @@ namespace {
 // cannot be read.
 int convertOne(const std::string& in, const std::string& out, const ViewOptions& o,
                FitsState& state, SimpleControls& controls) {
+  // A source that cannot be read is refused before its target is made.
+  if (const std::string reason = unreadableReason(in); !reason.empty())
+    return usageError("to8bit", cannotOpenText(in, reason));
   if (o.autoRange) {
     HeadlessDisplay display;
     AutoRangeFitsImage(in, state, display, controls);
@@ -27,8 +31,7 @@ int convertOne(const std::string& in, const std::string& out, const ViewOptions&
     case Kind::converted:
       return 0;
     case Kind::sourceUnreadable:
-      std::fprintf(stderr, "veskavue-cli to8bit: cannot open %s\n", in.c_str());
-      return 2;
+      return usageError("to8bit", cannotOpenText(in, kErrorLoadingFitsFile));
     case Kind::targetUncreatable:
       std::fprintf(stderr, "veskavue-cli to8bit: cannot create %s: %s\n", out.c_str(),
                    r.text.c_str());
@@ -47,7 +50,7 @@ int to8bit(int argc, char** argv) {
   ViewOptions o;
   AcceptedOptions accepted;
   accepted.autoRange = accepted.positions = accepted.adjust = true;
-  if (!parseViewOptions("to8bit", argc, argv, accepted, false, o)) return 2;
+  if (const auto end = parseViewOptions("to8bit", argc, argv, accepted, false, o)) return *end;
   if (o.files.empty()) {
     std::fputs("veskavue-cli to8bit: give IN OUT, or IN... (targets IN8)\n", stderr);
     return 2;

@@ -1,7 +1,10 @@
 #include "app/cli_view_options.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -12,80 +15,102 @@ namespace vv::cli {
 
 namespace {
 
-bool fail(const char* command, const std::string& reason) {
-  usageError(command, reason);
-  return false;
+bool parsePosition(const std::string& text, int& value) {
+  const char* end = text.data() + text.size();
+  const auto [p, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && p == end && value >= -100 && value <= 100;
 }
 
-bool parsePosition(const char* text, int& value) {
-  const char* end = text + std::strlen(text);
-  const auto [p, ec] = std::from_chars(text, end, value);
-  return ec == std::errc() && p == end && value >= -100 && value <= 100;
+Option positionOption(const char* name, const char* help, int& target) {
+  return {name, "N", help, [name, &target](const std::string& v) {
+            return parsePosition(v, target)
+                       ? std::string()
+                       : std::string(name) + " takes a whole number from -100 to 100, not '" + v +
+                             "'";
+          }};
 }
 
 }  // namespace
 
-bool parseViewOptions(const char* command, int argc, char** argv, const AcceptedOptions& accepted,
-                      bool autoDefault, ViewOptions& o) {
-  o.autoRange = autoDefault;
-  bool optionsEnd = false;
-  for (int i = 0; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (optionsEnd || a.size() < 2 || a[0] != '-') {
-      o.files.push_back(a);
-    } else if (a == "--") {
-      optionsEnd = true;
-    } else if (a == "--datamin") {
-      o.controls.use_datamin = true;
-    } else if (a == "--no-datamin") {
-      o.controls.use_datamin = false;
-    } else if (accepted.autoRange && a == "--auto") {
-      o.autoRange = true;
-    } else if (accepted.noAuto && a == "--no-auto") {
-      o.autoRange = false;
-    } else if (accepted.northArrow && (a == "--north-arrow" || a == "--no-north-arrow")) {
-      o.controls.north_arrow = a == "--north-arrow";
-    } else if (accepted.adjust && a == "--adjust") {
-      o.adjust = true;
-    } else if (accepted.positions && (a == "--background" || a == "--brightness")) {
-      if (i + 1 >= argc) return fail(command, a + " needs a value");
-      int& target =
-          a == "--background" ? o.controls.background_position : o.controls.brightness_position;
-      if (!parsePosition(argv[++i], target))
-        return fail(command, a + " takes a whole number from -100 to 100, not '" + argv[i] + "'");
-    } else if (accepted.displayScale &&
-               (a == "--scale" || a == "--stretch" || a == "--nan-colour")) {
-      if (i + 1 >= argc) return fail(command, a + " needs a value");
-      const std::string value = argv[++i];
-      DisplayScale& scale = o.controls.display_scale;
-      if (a == "--scale") {
-        const auto limits = scaleLimitsFromName(value);
-        if (!limits)
-          return fail(command,
-                      "--scale takes default, minmax, zscale, p99.5 or p99.9, not '" + value + "'");
-        scale.limits = *limits;
-      } else if (a == "--stretch") {
-        const auto stretch = scaleStretchFromName(value);
-        if (!stretch)
-          return fail(command, "--stretch takes linear, log, sqrt or asinh, not '" + value + "'");
-        scale.stretch = *stretch;
-      } else {
-        const auto colour = rgbFromHex(value);
-        if (!colour)
-          return fail(command,
-                      "--nan-colour takes six hexadecimal digits RRGGBB, not '" + value + "'");
-        scale.nanColour = *colour;
-      }
-    } else if (accepted.displayScale && a == "--invert") {
-      o.controls.display_scale.invert = true;
-    } else if (accepted.outDir && a == "--out-dir") {
-      if (i + 1 >= argc) return fail(command, "--out-dir needs a folder");
-      o.outDir = argv[++i];
-    } else {
-      return fail(command, "unknown option '" + a + "'");
-    }
+std::vector<Option> viewOptionsOf(const AcceptedOptions& accepted, ViewOptions& o) {
+  SimpleControls& c = o.controls;
+  std::vector<Option> options = {
+      flagOption("--datamin", "use DATAMIN/DATAMAX for the display range (the default)",
+                 c.use_datamin, true),
+      flagOption("--no-datamin", "ignore DATAMIN/DATAMAX", c.use_datamin, false),
+  };
+  if (accepted.autoRange)
+    options.push_back(flagOption("--auto", "set the positions from the histogram", o.autoRange));
+  if (accepted.noAuto)
+    options.push_back(flagOption("--no-auto", "keep the positions given", o.autoRange, false));
+  if (accepted.northArrow) {
+    options.push_back(flagOption("--north-arrow", "draw the north arrow", c.north_arrow, true));
+    options.push_back(flagOption("--no-north-arrow", "draw no north arrow", c.north_arrow, false));
   }
-  return true;
+  if (accepted.adjust)
+    options.push_back(flagOption("--adjust", "adjust the range as the render pass does", o.adjust));
+  if (accepted.positions) {
+    options.push_back(
+        positionOption("--background", "background position, -100 to 100", c.background_position));
+    options.push_back(
+        positionOption("--brightness", "brightness position, -100 to 100", c.brightness_position));
+  }
+  if (accepted.displayScale) {
+    DisplayScale& scale = c.display_scale;
+    options.push_back({"--scale", "LIMITS", "default, minmax, zscale, p99.5 or p99.9",
+                       [&scale](const std::string& v) {
+                         const auto limits = scaleLimitsFromName(v);
+                         if (!limits)
+                           return "--scale takes default, minmax, zscale, p99.5 or p99.9, not '" +
+                                  v + "'";
+                         scale.limits = *limits;
+                         return std::string();
+                       }});
+    options.push_back(
+        {"--stretch", "STRETCH", "linear, log, sqrt or asinh", [&scale](const std::string& v) {
+           const auto stretch = scaleStretchFromName(v);
+           if (!stretch) return "--stretch takes linear, log, sqrt or asinh, not '" + v + "'";
+           scale.stretch = *stretch;
+           return std::string();
+         }});
+    options.push_back(flagOption("--invert", "black stars on white", scale.invert));
+    options.push_back(
+        {"--nan-colour", "RRGGBB", "the colour of NaN samples", [&scale](const std::string& v) {
+           const auto colour = rgbFromHex(v);
+           if (!colour) return "--nan-colour takes six hexadecimal digits RRGGBB, not '" + v + "'";
+           scale.nanColour = *colour;
+           return std::string();
+         }});
+  }
+  if (accepted.outDir)
+    options.push_back({"--out-dir", "DIR", "write OUT files named after each IN into DIR",
+                       [&o](const std::string& v) {
+                         o.outDir = v;
+                         return std::string();
+                       }});
+  return options;
+}
+
+std::optional<int> parseViewOptions(const char* command, int argc, char** argv,
+                                    const AcceptedOptions& accepted, bool autoDefault,
+                                    ViewOptions& o) {
+  o.autoRange = autoDefault;
+  return parseCommandLine(command, argc, argv, viewOptionsOf(accepted, o), OperandPlace::anywhere,
+                          o.files);
+}
+
+std::string unreadableReason(const std::string& path) {
+  // O_NONBLOCK: a FIFO must not wait for a writer here.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st {};
+  const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  ::close(fd);
+  return folder ? std::strerror(EISDIR) : std::string();
+}
+
+std::string cannotOpenText(const std::string& path, const std::string& reason) {
+  return "cannot open '" + path + "': " + reason;
 }
 
 Progress::Progress(std::size_t total) : total_(total), terminal_(::isatty(2) == 1) {}

@@ -2,9 +2,11 @@
 // the progress line of their batches.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/cli_options.h"
 #include "fits/headless_display.h"
 
 namespace vv::cli {
@@ -32,10 +34,23 @@ struct AcceptedOptions {
   bool displayScale = false;
 };
 
-// Parses argv into options; on a bad argument writes
-// "veskavue-cli COMMAND: reason" to stderr and returns false.
-bool parseViewOptions(const char* command, int argc, char** argv, const AcceptedOptions& accepted,
-                      bool autoDefault, ViewOptions& options);
+// The options accepted, bound to options.
+std::vector<Option> viewOptionsOf(const AcceptedOptions& accepted, ViewOptions& options);
+
+// Parses argv into options by parseCommandLine (operands into options.files):
+// nullopt to go on, else the status to end with.
+std::optional<int> parseViewOptions(const char* command, int argc, char** argv,
+                                    const AcceptedOptions& accepted, bool autoDefault,
+                                    ViewOptions& options);
+
+// Why the input file path cannot be read: the system's words for the failed
+// open ("No such file or directory", "Permission denied"), or "Is a
+// directory" for a folder; "" when it opens. A FIFO or a device opens here and
+// is left to the load ("Not a regular file !").
+std::string unreadableReason(const std::string& path);
+
+// "cannot open 'path': reason" for unreadableReason's reason.
+std::string cannotOpenText(const std::string& path, const std::string& reason);
 
 // "[k/n] name" on one terminal line of stderr, when stderr is a terminal.
 class Progress {

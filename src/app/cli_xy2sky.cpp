@@ -1,12 +1,12 @@
 // veskavue-cli xy2sky: the mouse readout of pixel positions, by either solution.
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/cli_commands.h"
 #include "app/cli_format.h"
+#include "app/cli_options.h"
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
 #include "fits/headless_display.h"
@@ -15,32 +15,25 @@
 #include "sky/plate_solution.h"
 
 namespace vv::cli {
-namespace {}  // namespace
-
 int xy2sky(int argc, char** argv) {
   bool polynomial = true;  // the dsspolynom box starts ticked
-  int i = 0;
-  for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
-    if (std::strcmp(argv[i], "--") == 0) {
-      ++i;
-      break;
-    }
-    if (std::strcmp(argv[i], "--dss") == 0)
-      polynomial = true;
-    else if (std::strcmp(argv[i], "--linear") == 0)
-      polynomial = false;
-    else
-      return usageError("xy2sky", std::string("unknown option '") + argv[i] + "'");
-  }
-  if (i == argc) return usageError("xy2sky", "no FILE given");
-  const char* path = argv[i++];
-  if (i == argc || (argc - i) % 2 != 0)
+  const std::vector<Option> options = {
+      flagOption("--dss", "by the DSS plate polynomial (the default)", polynomial, true),
+      flagOption("--linear", "by the linear solution", polynomial, false),
+  };
+  std::vector<std::string> words;
+  if (const auto end =
+          parseCommandLine("xy2sky", argc, argv, options, OperandPlace::afterOptions, words))
+    return *end;
+  if (words.empty()) return usageError("xy2sky", "no FILE given");
+  const std::string path = words[0];
+  if (words.size() == 1 || (words.size() - 1) % 2 != 0)
     return usageError("xy2sky", "give positions as pairs PX PY");
   std::vector<double> positions;
-  for (; i < argc; ++i) {
+  for (std::size_t i = 1; i < words.size(); ++i) {
     double v = 0;
-    if (!tryParseNumber(argv[i], &v))
-      return usageError("xy2sky", std::string("'") + argv[i] + "' is not a pixel position");
+    if (!tryParseNumber(words[i], &v))
+      return usageError("xy2sky", "'" + words[i] + "' is not a pixel position");
     positions.push_back(v);
   }
 
@@ -52,11 +45,11 @@ int xy2sky(int argc, char** argv) {
     result = ScanFitsHeader(*reader, state, controls);
     failure = kErrorLoadingFitsFile;  // a header without END
   }
-  if (!result) return usageError("xy2sky", std::string("cannot load '") + path + "': " + failure);
+  if (!result) return usageError("xy2sky", "cannot load '" + path + "': " + failure);
 
   const FitsHeaderSummary& h = state.header;
   if (!h.ownPlateSolution && !h.ownLinearSolution)
-    return usageError("xy2sky", std::string("'") + path + "' holds no plate solution");
+    return usageError("xy2sky", "'" + path + "' holds no plate solution");
   for (std::size_t k = 0; k < positions.size(); k += 2) {
     const double px = positions[k], py = positions[k + 1];
     const SkyPosition s = *readoutSkyAtPixel(h, px, py, polynomial);

@@ -147,7 +147,7 @@ void InfoTextsTest::infoBoxes_data() {
   QTest::newRow("About VESKAVUE")
       << 0 << "About VESKAVUE, the Realsky telescope:"
       << "VESKAVUE, Realsky r or Digitial Sky Survey r image viewer:\n\r\n\r"
-      << "\n\r\n\r\n\r\n\rThis is VESKAVUE, version 0.1.0.";
+      << "\n\r\n\r\n\r\n\rThis is VESKAVUE, version " VESKAVUE_VERSION ".";
   QTest::newRow("About DSS") << 1 << "About DSS"
                              << "The Digitized Sky Surveys were produced "
                              << "\n\rReal Sky North. 8  CD-Roms. (very high compression factor)";

@@ -25,28 +25,16 @@
 #include "fits/header_scan.h"
 #include "fits/image_display.h"
 #include "sky/overlay.h"
+#include "support/shell_run.h"
 
 namespace {
 
 using vv::test::card;
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
+using Ran = vv::test::ShellRun;
 
 Ran run(const std::string& command, const vv::test::TempDir& dir) {
-  const std::string errPath = (dir.path() / "stderr").string();
-  Ran r;
-  FILE* p = popen((command + " 2>'" + errPath + "'").c_str(), "r");
-  if (!p) return r;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) r.out.append(buffer, n);
-  const int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errPath);
-  r.err.assign(std::istreambuf_iterator<char>(err), {});
-  return r;
+  return vv::test::runInShell(command, dir);
 }
 
 // The command with a cache and settings of the test's own (no surveys.conf

@@ -10,29 +10,16 @@
 #include <string>
 
 #include "support/badly_shown_images.h"
+#include "support/shell_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
+using CliRun = vv::test::ShellRun;
 
 CliRun runCli(const std::string& args, const vv::test::TempDir& dir) {
-  const std::string errPath = (dir.path() / "stderr").string();
-  const std::string command =
-      "cd '" + dir.path().string() + "' && " + VESKAVUE_CLI + " " + args + " 2>'" + errPath + "'";
-  CliRun run;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return run;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) run.out.append(buffer, n);
-  const int status = pclose(p);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errPath);
-  run.err.assign(std::istreambuf_iterator<char>(err), {});
-  return run;
+  return vv::test::runInShell("cd '" + dir.path().string() + "' && " + VESKAVUE_CLI + " " + args,
+                              dir);
 }
 
 // Grey counts (blue bytes) of a 24-bit BMP; all zero when it cannot be read.

@@ -1,0 +1,10 @@
+# veskavue-cli's help, version, unknown commands and options, unreadable inputs.
+if(TARGET veskavue-cli)
+  add_executable(cli_usage_test ${CMAKE_CURRENT_LIST_DIR}/cli_usage_test.cpp)
+  target_link_libraries(cli_usage_test PRIVATE GTest::gtest_main veskavue_version)
+  target_include_directories(cli_usage_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(cli_usage_test PRIVATE VESKAVUE_CLI="$<TARGET_FILE:veskavue-cli>")
+  add_dependencies(cli_usage_test veskavue-cli)
+  add_test(NAME cli_usage_test COMMAND cli_usage_test)
+  set_tests_properties(cli_usage_test PROPERTIES LABELS integration)
+endif()
