@@ -52,6 +52,15 @@ LinkSettings linkSettingsFromText(const std::string& text, std::vector<std::stri
           continue;
         }
         s.stellariumPort = static_cast<std::uint16_t>(port);
+      } else if (name == "samp" && (e.key == "download_limit_mb" || e.key == "cache_limit_mb")) {
+        unsigned mb = 0;
+        const char* end = e.value.data() + e.value.size();
+        const auto [last, ec] = std::from_chars(e.value.data(), end, mb);
+        if (ec != std::errc() || last != end || mb == 0 || mb > 1024 * 1024) {
+          warn("is not a size in MiB (1..1048576)");
+          continue;
+        }
+        (e.key == "download_limit_mb" ? s.sampDownloadLimitMb : s.sampCacheLimitMb) = mb;
       }
     }
   }

@@ -8,6 +8,10 @@
 //   [samp]       enabled = true|false   (true)
 //                send_images = true|false (true: each finished request is
 //                                          sent as image.load.fits)
+//                download_limit_mb = 1024 (the largest image.load.fits
+//                                          download taken, in MiB)
+//                cache_limit_mb = 1024  (the downloads and the copies of
+//                                        images sent, each folder, in MiB)
 //   [kstars]     enabled = true|false   (true)
 //
 // A value that does not read keeps the default and is named in warnings.
@@ -26,6 +30,9 @@ struct LinkSettings {
   std::uint16_t stellariumPort = 10001;
   bool sampEnabled = true;
   bool sampSendImages = true;
+  // Read only: a save leaves these keys as the file has them.
+  std::uint32_t sampDownloadLimitMb = 1024;
+  std::uint32_t sampCacheLimitMb = 1024;
   bool kstarsEnabled = true;
 };
 

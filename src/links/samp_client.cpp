@@ -1,8 +1,11 @@
 #include "links/samp_client.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
@@ -14,6 +17,9 @@
 #include <QPointer>
 #include <QSaveFile>
 
+#include "links/cache_folder.h"
+#include "links/file_url.h"
+#include "links/peer_file.h"
 #include "links/samp_lockfile.h"
 #include "links/xmlrpc.h"
 #include "links/xmlrpc_http_server.h"
@@ -26,9 +32,9 @@ const QString kPointAt = QStringLiteral("coord.pointAt.sky");
 const QString kLoadFits = QStringLiteral("image.load.fits");
 const QString kPing = QStringLiteral("samp.app.ping");
 const QString kShutdown = QStringLiteral("samp.hub.event.shutdown");
+const QString kDisconnect = QStringLiteral("samp.hub.disconnect");
 constexpr int kHubCallTimeoutMs = 5000;
-// Larger downloads are refused: survey cut-outs are megabytes.
-constexpr qint64 kMaxDownloadBytes = qint64(2) << 30;
+constexpr qsizetype kMaxLockfileBytes = 64 * 1024;
 
 bool isString(const QVariant& v) { return v.typeId() == QMetaType::QString; }
 bool isMap(const QVariant& v) { return v.typeId() == QMetaType::QVariantMap; }
@@ -59,7 +65,25 @@ SampClient::SampClient(const QString& downloadDir, QObject* parent)
   connect(&pollTimer_, &QTimer::timeout, this, &SampClient::look);
 }
 
-SampClient::~SampClient() { unregister(); }
+SampClient::~SampClient() {
+  unregister();
+  for (const QString& file : std::as_const(madeFiles_)) QFile::remove(file);
+}
+
+void SampClient::setCacheLimits(qint64 downloadBytes, qint64 cacheBytes) {
+  downloadLimit_ = downloadBytes;
+  cacheLimit_ = cacheBytes;
+}
+
+QString SampClient::sentDir() const { return QDir(downloadDir_).filePath(QStringLiteral("sent")); }
+
+void SampClient::keepNewFile(const QString& dir, const QString& path) {
+  if (!madeFiles_.contains(path)) madeFiles_.append(path);
+  pruneCacheFolder(QFile::encodeName(dir).toStdString(), std::uint64_t(cacheLimit_),
+                   kCacheMaxAgeSeconds, QFile::encodeName(path).toStdString());
+  for (qsizetype i = madeFiles_.size() - 1; i >= 0; --i)
+    if (!QFileInfo::exists(madeFiles_[i])) madeFiles_.removeAt(i);
+}
 
 QString SampClient::callbackUrl() const { return callbackServer_->url(); }
 
@@ -97,11 +121,7 @@ QString SampClient::statusText() const {
 void SampClient::look() {
   if (!enabled_ || registering_) return;
   if (isRegistered()) {
-    // A hub that died without its shutdown message is noticed here.
-    hubCall(QStringLiteral("samp.hub.ping"), {},
-            [this](bool ok, const QVariant&, const QString& error) {
-              if (!ok) forgetHub(QStringLiteral("hub stopped answering: %1").arg(error));
-            });
+    checkRegistration();
     return;
   }
   std::string error;
@@ -115,10 +135,12 @@ void SampClient::look() {
   if (path.empty()) {
     problem = QString::fromStdString(error);
   } else {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-      problem = QStringLiteral("no lockfile %1").arg(file.fileName());
-    } else if (!sampHubFromLockfile(file.read(64 * 1024).toStdString(), &hub, &error)) {
+    std::string text;
+    if (!readRegularFile(path, kMaxLockfileBytes, &text, &error)) {
+      problem = QStringLiteral("no lockfile %1").arg(QString::fromStdString(path));
+      if (error.rfind("no file ", 0) != 0)
+        problem = QStringLiteral("lockfile: %1").arg(QString::fromStdString(error));
+    } else if (!sampHubFromLockfile(text, &hub, &error)) {
       problem = QString::fromStdString(error);
     }
   }
@@ -130,6 +152,27 @@ void SampClient::look() {
     return;
   }
   registerWith(QString::fromStdString(hub.xmlrpcUrl), QString::fromStdString(hub.secret));
+}
+
+void SampClient::checkRegistration() {
+  if (!isRegistered() || checking_) return;
+  checking_ = true;
+  // A hub that died without its shutdown message answers nothing; one that
+  // dropped this client refuses the key.
+  hubCall(QStringLiteral("samp.hub.getMetadata"), {privateKey_, selfId_},
+          [this, key = privateKey_](bool ok, const QVariant& refused, const QString& error) {
+            checking_ = false;
+            if (ok || key != privateKey_) return;
+            if (refused.toBool())
+              registerAgain(QStringLiteral("the hub dropped the registration (%1)").arg(error));
+            else
+              forgetHub(QStringLiteral("hub stopped answering: %1").arg(error));
+          });
+}
+
+void SampClient::registerAgain(const QString& why) {
+  forgetHub(why);
+  QTimer::singleShot(0, this, &SampClient::look);
 }
 
 void SampClient::registerWith(const QString& url, const QString& secret) {
@@ -176,6 +219,7 @@ void SampClient::registerWith(const QString& url, const QString& secret) {
                             const QVariantMap subscriptions{{kPointAt, QVariantMap()},
                                                             {kLoadFits, QVariantMap()},
                                                             {kPing, QVariantMap()},
+                                                            {kDisconnect, QVariantMap()},
                                                             {kShutdown, QVariantMap()}};
                             hubCall(QStringLiteral("samp.hub.declareSubscriptions"),
                                     {privateKey_, subscriptions},
@@ -220,19 +264,50 @@ void SampClient::hubCall(const QString& method, const QVariantList& params, Resp
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
   request.setTransferTimeout(kHubCallTimeoutMs);
   QNetworkReply* reply = net_->post(request, xmlRpcCallToBytes(method, params));
+  // A reply past the bound is cut off where it stands, however it is sent.
+  auto tooLarge = std::make_shared<bool>(false);
+  connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLarge] {
+    if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxHubReplyBytes) {
+      *tooLarge = true;
+      reply->abort();
+    }
+  });
+  connect(reply, &QNetworkReply::readyRead, this, [reply, tooLarge] {
+    if (reply->bytesAvailable() > kMaxHubReplyBytes) {
+      *tooLarge = true;
+      reply->abort();
+    }
+  });
+  // A refused key on a call of the registration is checked at once.
+  const bool keyed =
+      !params.isEmpty() && !privateKey_.isEmpty() && params.constFirst().toString() == privateKey_;
   // The handler may run after this client is gone (the unregister at exit):
   // the reply is a child of net_, so it dies with the client, unanswered.
-  connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
-    reply->deleteLater();
-    if (!done) return;
-    if (reply->error() != QNetworkReply::NoError) return done(false, {}, reply->errorString());
-    XmlRpcResponse response;
-    QString error;
-    if (!xmlRpcResponseFromBytes(reply->readAll(), &response, &error))
-      return done(false, {}, error);
-    if (response.fault) return done(false, {}, response.faultString);
-    done(true, response.value, {});
-  });
+  connect(
+      reply, &QNetworkReply::finished, this,
+      [this, reply, keyed, tooLarge, method, done = std::move(done)] {
+        reply->deleteLater();
+        auto finish = [&](bool ok, const QVariant& value, const QString& error) {
+          if (done) done(ok, value, error);
+        };
+        if (*tooLarge)
+          return finish(
+              false, {},
+              QStringLiteral("the hub's reply is larger than %1 MB").arg(kMaxHubReplyBytes >> 20));
+        if (reply->error() != QNetworkReply::NoError)
+          return finish(false, {}, reply->errorString());
+        XmlRpcResponse response;
+        QString error;
+        if (!xmlRpcResponseFromBytes(reply->readAll(), &response, &error))
+          return finish(false, {}, error);
+        if (response.fault) {
+          if (keyed && method != QLatin1String("samp.hub.unregister"))
+            QTimer::singleShot(0, this, &SampClient::checkRegistration);
+          // A refusal by the hub, told from a dead line by the value.
+          return finish(false, QVariant(true), response.faultString);
+        }
+        finish(true, response.value, {});
+      });
 }
 
 QByteArray SampClient::callback(const QByteArray& body) {
@@ -293,6 +368,17 @@ QVariantMap SampClient::handleMessage(const QString& senderId, const QVariantMap
     }
     return {};
   }
+  if (mtype == kDisconnect) {
+    if (senderId == hubId_) {
+      const QString reason = params.value(QStringLiteral("reason")).toString();
+      QTimer::singleShot(0, this, [this, reason] {
+        registerAgain(reason.isEmpty()
+                          ? QStringLiteral("the hub disconnected this client")
+                          : QStringLiteral("the hub disconnected this client: %1").arg(reason));
+      });
+    }
+    return {};
+  }
   if (mtype == kPointAt) {
     double ra = 0, dec = 0;
     if (!degreesOf(params.value(QStringLiteral("ra")), &ra) ||
@@ -309,14 +395,17 @@ QVariantMap SampClient::handleMessage(const QString& senderId, const QVariantMap
   if (mtype == kLoadFits) {
     const QVariant urlValue = params.value(QStringLiteral("url"));
     if (!isString(urlValue)) return failure(QStringLiteral("image.load.fits needs a url"));
-    const QUrl url(urlValue.toString(), QUrl::StrictMode);
-    if (url.isLocalFile()) {
-      const QString path = url.toLocalFile();
-      if (!QFileInfo(path).isFile())
-        return failure(QStringLiteral("image.load.fits: no file %1").arg(path));
+    const QString urlText = urlValue.toString();
+    if (isFileUrl(urlText.toStdString())) {
+      std::string local, error;
+      if (!localPathOfFileUrl(urlText.toStdString(), &local, &error) ||
+          !isReadableRegularFile(local, &error))
+        return failure(QStringLiteral("image.load.fits: %1").arg(QString::fromStdString(error)));
+      const QString path = QFile::decodeName(QByteArray::fromStdString(local));
       QTimer::singleShot(0, this, [this, path] { emit loadFitsRequested(path); });
       return {};
     }
+    const QUrl url(urlText, QUrl::StrictMode);
     if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
       *deferred = true;
       loadImage(url.toString(), msgId);
@@ -363,16 +452,31 @@ void SampClient::loadImage(const QString& url, const QString& msgId) {
                        QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setTransferTimeout(60000);
   QNetworkReply* download = net_->get(request);
-  connect(download, &QNetworkReply::readyRead, this, [download, file] {
-    if (file->size() + download->bytesAvailable() > kMaxDownloadBytes) {
-      download->abort();
-      return;
-    }
-    file->write(download->readAll());
+  const qint64 limit = std::min(downloadLimit_, cacheLimit_);
+  auto tooLarge = std::make_shared<bool>(false);
+  auto over = [download, file, limit, tooLarge](qint64 more) {
+    if (file->size() + more <= limit) return false;
+    *tooLarge = true;
+    download->abort();
+    return true;
+  };
+  connect(download, &QNetworkReply::metaDataChanged, this, [download, over] {
+    over(download->header(QNetworkRequest::ContentLengthHeader).toLongLong());
   });
-  connect(download, &QNetworkReply::finished, this, [this, download, file, msgId, url] {
+  connect(download, &QNetworkReply::readyRead, this, [download, file, over] {
+    if (!over(download->bytesAvailable())) file->write(download->readAll());
+  });
+  connect(download, &QNetworkReply::finished, this, [=, this] {
     download->deleteLater();
     file->deleteLater();
+    if (*tooLarge) {
+      file->cancelWriting();
+      reply(msgId, QStringLiteral("image.load.fits: %1 is larger than the download limit of "
+                                  "%2 bytes")
+                       .arg(url)
+                       .arg(limit));
+      return;
+    }
     if (download->error() != QNetworkReply::NoError) {
       file->cancelWriting();
       reply(msgId, QStringLiteral("image.load.fits: %1: %2").arg(url, download->errorString()));
@@ -383,6 +487,7 @@ void SampClient::loadImage(const QString& url, const QString& msgId) {
       reply(msgId, QStringLiteral("image.load.fits: %1").arg(file->errorString()));
       return;
     }
+    keepNewFile(downloadDir_, file->fileName());
     reply(msgId, QString());
     emit loadFitsRequested(file->fileName());
   });
@@ -397,16 +502,31 @@ void SampClient::sendPointAt(double ra, double dec) {
   hubCall(QStringLiteral("samp.hub.notifyAll"), {privateKey_, message});
 }
 
-void SampClient::sendImage(const QString& path) {
-  if (!isRegistered()) return;
-  const QString absolute = QFileInfo(path).absoluteFilePath();
+QString SampClient::sendImage(const QString& path, const QString& name, QString* error) {
+  if (!isRegistered()) return {};
+  const QFileInfo source(path);
+  // Peers read the pixels when they like, long after the message: each
+  // image sent is a file of its own, which nothing here writes again.
+  const QString imageId =
+      QStringLiteral("veskavue-%1-%2").arg(QCoreApplication::applicationPid()).arg(++sent_);
+  const QString copy =
+      QDir(sentDir()).filePath(QStringLiteral("%1-%2").arg(imageId, source.fileName()));
+  auto failed = [&](const QString& why) {
+    if (error) *error = QStringLiteral("cannot send %1 by SAMP: %2").arg(path, why);
+    return QString();
+  };
+  if (!QDir().mkpath(sentDir())) return failed(QStringLiteral("cannot create ") + sentDir());
+  QFile original(path);
+  if (!original.copy(copy)) return failed(original.errorString());
+  keepNewFile(sentDir(), copy);
   const QVariantMap message{
       {QStringLiteral("samp.mtype"), kLoadFits},
       {QStringLiteral("samp.params"),
-       QVariantMap{
-           {QStringLiteral("url"), QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded)},
-           {QStringLiteral("name"), QFileInfo(absolute).fileName()}}}};
+       QVariantMap{{QStringLiteral("url"), QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded)},
+                   {QStringLiteral("image-id"), imageId},
+                   {QStringLiteral("name"), name.isEmpty() ? source.fileName() : name}}}};
   hubCall(QStringLiteral("samp.hub.notifyAll"), {privateKey_, message});
+  return copy;
 }
 
 }  // namespace vv

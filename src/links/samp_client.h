@@ -3,9 +3,21 @@
 // Every few seconds, while not registered, the client looks for a hub (see
 // samp_lockfile.h) and registers as "VESKAVUE" with its metadata
 // (samp.name, samp.description.text, samp.icon.url), its callback URL and its
-// subscriptions: coord.pointAt.sky, image.load.fits, samp.app.ping and
-// samp.hub.event.shutdown. While registered it pings the hub at the same pace,
-// so a hub that went away without a word is noticed and a new one found.
+// subscriptions: coord.pointAt.sky, image.load.fits, samp.app.ping,
+// samp.hub.disconnect and samp.hub.event.shutdown. While registered it asks
+// the hub at the same pace for its own metadata, a call that carries the
+// private key: a hub that went away without a word is noticed, and so is one
+// that dropped the registration (it refuses the key), which is then made
+// again at once, as after samp.hub.disconnect. A refused key on any other
+// call starts the same check.
+//
+// What peers send is bounded: a hub's reply takes at most kMaxHubReplyBytes,
+// the lockfile and every file an image.load.fits names must be a regular
+// file (checked without blocking), file URLs are read as RFC 8089 writes
+// them (only this machine's), and http(s) downloads go into the download
+// folder up to the download limit; that folder and the folder of images sent
+// are pruned to the cache limit and kCacheMaxAgeSeconds, and what this client
+// put there is removed when it is destroyed.
 //
 // The callback server listens on 127.0.0.1 only and refuses, with an
 // XML-RPC fault, any call that does not carry the private key the hub gave.
@@ -18,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
@@ -33,10 +46,20 @@ class SampClient : public QObject {
   Q_OBJECT
 
  public:
-  // downloadDir receives http(s) images before they are handed on.
+  static constexpr qint64 kMaxHubReplyBytes = 16 << 20;
+  static constexpr qint64 kDefaultCacheLimitBytes = qint64(1) << 30;
+  static constexpr qint64 kCacheMaxAgeSeconds = 24 * 3600;
+
+  // downloadDir receives http(s) images before they are handed on; its
+  // folder "sent" the copies of images sent.
   explicit SampClient(const QString& downloadDir, QObject* parent = nullptr);
-  // Unregisters (waiting a moment for the hub's answer).
+  // Unregisters (waiting a moment for the hub's answer) and removes the
+  // files it downloaded or sent.
   ~SampClient() override;
+
+  // The largest download taken and the bound of each cache folder [bytes].
+  void setCacheLimits(qint64 downloadBytes, qint64 cacheBytes);
+  QString sentDir() const;
 
   // Starts (or stops) looking for a hub; stopping unregisters.
   void setEnabled(bool enabled);
@@ -51,11 +74,17 @@ class SampClient : public QObject {
   QString selfId() const { return selfId_; }
   // Where the hub calls this client ("http://127.0.0.1:PORT/").
   QString callbackUrl() const;
+  // The key the hub gave while registered (diagnostics and tests).
+  QString privateKey() const { return privateKey_; }
 
   // coord.pointAt.sky to every subscribed client: ra, dec [rad].
   void sendPointAt(double ra, double dec);
-  // image.load.fits of a local file to every subscribed client.
-  void sendImage(const QString& path);
+  // image.load.fits to every subscribed client of a copy of the local file
+  // at path made now (so later changes to the file do not reach what was
+  // sent), with name (shown by the peers; the file's name when empty) and an
+  // image-id of its own. Returns the copy's path; "" when not registered, or
+  // with *error set when the copy fails.
+  QString sendImage(const QString& path, const QString& name = {}, QString* error = nullptr);
 
   // Unregisters now and waits up to timeoutMs for the hub's answer.
   void unregister(int timeoutMs = 1000);
@@ -69,8 +98,12 @@ class SampClient : public QObject {
   void stateChanged();
 
  private:
+  // value is the result; on a failure, true when the hub answered with a
+  // fault (error is its faultString), invalid when no answer came.
   using ResponseHandler = std::function<void(bool ok, const QVariant& value, const QString& error)>;
   void look();
+  void checkRegistration();
+  void registerAgain(const QString& why);
   void registerWith(const QString& url, const QString& secret);
   void forgetHub(const QString& why);
   void hubCall(const QString& method, const QVariantList& params, ResponseHandler done = {});
@@ -81,7 +114,14 @@ class SampClient : public QObject {
   void reply(const QString& msgId, const QString& error, const QVariantMap& result = {});
   void loadImage(const QString& url, const QString& msgId);
 
+  void keepNewFile(const QString& dir, const QString& path);
+
   QString downloadDir_;
+  qint64 downloadLimit_ = kDefaultCacheLimitBytes;
+  qint64 cacheLimit_ = kDefaultCacheLimitBytes;
+  QStringList madeFiles_;
+  int sent_ = 0;
+  bool checking_ = false;
   QNetworkAccessManager* net_;
   XmlRpcHttpServer* callbackServer_;
   QTimer pollTimer_;

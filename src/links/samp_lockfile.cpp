@@ -1,5 +1,7 @@
 #include "links/samp_lockfile.h"
 
+#include "links/file_url.h"
+
 namespace vv {
 
 namespace {
@@ -12,26 +14,6 @@ std::string trim(const std::string& s) {
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// "%2F" style escapes of a file URL's path.
-std::string percentDecoded(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    auto hex = [](char c) {
-      return c >= '0' && c <= '9'   ? c - '0'
-             : c >= 'a' && c <= 'f' ? c - 'a' + 10
-             : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                    : -1;
-    };
-    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string sampLockfilePath(const char* sampHub, const char* home, std::string* error) {
@@ -40,8 +22,12 @@ std::string sampLockfilePath(const char* sampHub, const char* home, std::string*
     const char* prefix = "std-lockurl:";
     if (startsWith(value, prefix)) {
       const std::string url = value.substr(std::string(prefix).size());
-      if (startsWith(url, "file:///")) return percentDecoded(url.substr(7));
-      if (startsWith(url, "file://localhost/")) return percentDecoded(url.substr(16));
+      if (isFileUrl(url)) {
+        std::string path, why;
+        if (localPathOfFileUrl(url, &path, &why)) return path;
+        if (error) *error = "SAMP_HUB: " + why;
+        return {};
+      }
     }
     if (error) *error = "SAMP_HUB: only std-lockurl:file:// lockfiles are read";
     return {};

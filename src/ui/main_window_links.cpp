@@ -187,6 +187,7 @@ void Tmainwindow::applyLinkSettings() {
   } else {
     l.stellarium.stop();
   }
+  l.samp.setCacheLimits(qint64(s.sampDownloadLimitMb) << 20, qint64(s.sampCacheLimitMb) << 20);
   l.samp.setEnabled(s.sampEnabled);
   showLinkStates();
 }
@@ -263,7 +264,10 @@ void Tmainwindow::linksRequestFinished(double ra, double dec, bool extracted) {
   if (extracted && links_->settings.sampSendImages) {
     const QString image = QFileInfo(pathText(shown().file)).absoluteFilePath();
     links_->echoes.toldFile(pathBytes(image), links_->now());
-    links_->samp.sendImage(image);
+    QString error;
+    const QString copy = links_->samp.sendImage(image, {}, &error);
+    if (!copy.isEmpty()) links_->echoes.toldFile(pathBytes(copy), links_->now());
+    if (!error.isEmpty()) showErrorOnce(error.toStdString());
   }
 }
 

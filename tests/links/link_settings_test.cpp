@@ -18,12 +18,15 @@ TEST(LinkSettings, DefaultsAndValues) {
   EXPECT_TRUE(d.sampEnabled);
   EXPECT_TRUE(d.sampSendImages);
   EXPECT_TRUE(d.kstarsEnabled);
+  EXPECT_EQ(d.sampDownloadLimitMb, 1024u);
+  EXPECT_EQ(d.sampCacheLimitMb, 1024u);
 
   std::vector<std::string> warnings;
   const LinkSettings s = linkSettingsFromText(
       "# comment\n[display]\nport = 5\nenabled = false\n"
       "[stellarium]\r\n  enabled = false\r\naddress = 192.168.1.5\nport=10002\n"
-      "[samp]\nsend_images = no\n[kstars]\nenabled = off\n",
+      "[samp]\nsend_images = no\ndownload_limit_mb = 50\ncache_limit_mb=200\n"
+      "[kstars]\nenabled = off\n",
       &warnings);
   EXPECT_TRUE(warnings.empty());
   EXPECT_FALSE(s.stellariumEnabled);
@@ -32,6 +35,8 @@ TEST(LinkSettings, DefaultsAndValues) {
   EXPECT_TRUE(s.sampEnabled);
   EXPECT_FALSE(s.sampSendImages);
   EXPECT_FALSE(s.kstarsEnabled);
+  EXPECT_EQ(s.sampDownloadLimitMb, 50u);
+  EXPECT_EQ(s.sampCacheLimitMb, 200u);
 }
 
 TEST(LinkSettings, BadValuesKeepDefaultsAndAreNamed) {
@@ -45,6 +50,10 @@ TEST(LinkSettings, BadValuesKeepDefaultsAndAreNamed) {
       {"[stellarium]\nport = -1\n", "[stellarium] port: \"-1\" is not a port"},
       {"[samp]\nenabled = maybe\n", "[samp] enabled: \"maybe\" is not true or false"},
       {"[stellarium]\naddress =\n", "[stellarium] address: \"\" is not an address"},
+      {"[samp]\ncache_limit_mb = 0\n",
+       "[samp] cache_limit_mb: \"0\" is not a size in MiB (1..1048576)"},
+      {"[samp]\ndownload_limit_mb = 1G\n",
+       "[samp] download_limit_mb: \"1G\" is not a size in MiB (1..1048576)"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> warnings;

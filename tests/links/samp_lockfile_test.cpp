@@ -16,6 +16,8 @@ TEST(SampLockfile, Path) {
       {"", "/home/a", "/home/a/.samp", ""},
       {"std-lockurl:file:///tmp/hub%20one/lock", "/home/a", "/tmp/hub one/lock", ""},
       {"std-lockurl:file://localhost/tmp/lock", nullptr, "/tmp/lock", ""},
+      {"std-lockurl:file://example.org/lock", "/home/a", "",
+       "SAMP_HUB: file URL host example.org is not this computer"},
       {"std-lockurl:http://example.org/lock", "/home/a", "",
        "SAMP_HUB: only std-lockurl:file:// lockfiles are read"},
       {"/tmp/lock", "/home/a", "", "SAMP_HUB: only std-lockurl:file:// lockfiles are read"},

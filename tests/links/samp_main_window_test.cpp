@@ -64,6 +64,19 @@ class SampMainWindowTest : public QObject {
             .toString();
     }
   }
+  // Whether url is the viewer's own copy of the result file name (each image
+  // sent is a file of its own), with the bytes the file has now.
+  bool isCopyOf(const QString& url, const char* name) {
+    const QString copy = QUrl(url).toLocalFile();
+    QFile sent(copy), result(path(name));
+    if (!copy.startsWith(path("cache/veskavue/samp/sent/")) ||
+        !copy.endsWith(QLatin1Char('-') + QLatin1String(name)) || !sent.open(QIODevice::ReadOnly) ||
+        !result.open(QIODevice::ReadOnly)) {
+      qWarning("not a copy of %s: %s", name, qPrintable(url));
+      return false;
+    }
+    return sent.readAll() == result.readAll();
+  }
   QAction* action(const char* text) {
     for (QAction* a : window_->menuBar()->findChildren<QAction*>())
       if (a->text() == QLatin1String(text)) return a;
@@ -128,7 +141,7 @@ class SampMainWindowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(int(link_->requests.size()), 1, kWait);
     QVERIFY(std::abs(link_->requests[0].ra - 187.5 * kPi / 180) < 1e-4);
     QVERIFY(std::abs(link_->requests[0].dec + 12.25 * kPi / 180) < 3e-4);
-    QCOMPARE(nextImageUrl(), fileUrl("pointed.fits"));
+    QVERIFY(isCopyOf(nextImageUrl(), "pointed.fits"));
 
     window_->shown().lastMousePosition = {60 * kPi / 180, -30 * kPi / 180};
     emit window_->imageWindow()->positionClicked();
@@ -159,16 +172,16 @@ class SampMainWindowTest : public QObject {
              QStringLiteral("samp.ok"));
     QTRY_COMPARE_WITH_TIMEOUT(int(link_->requests.size()), before + 1, kWait);
     QVERIFY(std::abs(link_->requests.back().ra - 10.5 * kPi / 180) < 1e-4);
-    QCOMPARE(nextImageUrl(), fileUrl("pointed.fits"));
+    QVERIFY(isCopyOf(nextImageUrl(), "pointed.fits"));
   }
 
   // Each finished request is sent, until the Links menu switches it off
   // (kept in veskavue.conf); switched on again, the next one is sent.
   void eachImageIsSentUnlessSwitchedOff() {
     request("first.fits");
-    QCOMPARE(nextImageUrl(), fileUrl("first.fits"));
+    QVERIFY(isCopyOf(nextImageUrl(), "first.fits"));
     request("second.fits");
-    QCOMPARE(nextImageUrl(), fileUrl("second.fits"));
+    QVERIFY(isCopyOf(nextImageUrl(), "second.fits"));
 
     QAction* sendImages = action("Send each &image by SAMP");
     QVERIFY(sendImages && sendImages->isChecked());
@@ -186,7 +199,7 @@ class SampMainWindowTest : public QObject {
     request("third.fits");
     // The hub delivers from several threads: a message sent just before this
     // one may come just after it.
-    QCOMPARE(nextImageUrl(), fileUrl("third.fits"));
+    QVERIFY(isCopyOf(nextImageUrl(), "third.fits"));
     QTest::qWait(200);
     for (const QJsonObject& e : peer_.events()) {
       const QByteArray text = QJsonDocument(e).toJson();
@@ -203,7 +216,7 @@ class SampMainWindowTest : public QObject {
           .toString();
     };
     request("echoed.fits");
-    QCOMPARE(nextImageUrl(), fileUrl("echoed.fits"));
+    QVERIFY(isCopyOf(nextImageUrl(), "echoed.fits"));
     QCOMPARE(load("field.fit"), QStringLiteral("samp.ok"));
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(window_->shown().file), path("field.fit"),
                               kWait);
