@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 namespace getdss {
@@ -61,6 +62,20 @@ std::string fitsStringValue(std::string_view text) {
     if (text[i] == '\'' && i + 1 < text.size() && text[i + 1] == '\'') ++i;
   }
   return std::string(trim(s));
+}
+
+std::optional<long long> wholeNumber(double value, long long low, long long high) {
+  // Compared as doubles first (NaN fails every comparison): only a value that
+  // a long long holds is converted, then held to the range.
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (!(value >= -kTwoTo63 && value < kTwoTo63) || value != std::trunc(value)) return std::nullopt;
+  const auto whole = static_cast<long long>(value);
+  if (whole < low || whole > high) return std::nullopt;
+  return whole;
+}
+
+std::optional<long long> wholeNumber(std::optional<double> value, long long low, long long high) {
+  return value ? wholeNumber(*value, low, high) : std::nullopt;
 }
 
 std::string exactNumberText(double value) {

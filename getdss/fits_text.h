@@ -11,6 +11,11 @@ namespace getdss {
 // exponent). nullopt when it is no number.
 std::optional<double> parseFitsNumber(std::string_view text);
 
+// value as a whole number within [low, high]; nullopt when it is NaN, has a
+// fraction or lies outside (never an out-of-range conversion).
+std::optional<long long> wholeNumber(double value, long long low, long long high);
+std::optional<long long> wholeNumber(std::optional<double> value, long long low, long long high);
+
 // A FITS string value without its quotes and trailing blanks ("'07WS  '" -> "07WS").
 std::string fitsStringValue(std::string_view text);
 

@@ -61,6 +61,18 @@ void giveText(char* dst, int32_t size, const std::string& s) {
 }
 
 const GetdssSurveyCall kNoCall{};
+const GetdssSurveyReport kNoReport{};
+
+// An online call's words into the caller's buffers.
+void giveWords(const GetdssSurveyCall& c, const GetdssSurveyReport& report, int32_t status,
+               getdss::OnlineWords& words) {
+  if (words.message.empty() && status == GETDSS_BAD_REQUEST) words.message = "bad request";
+  if (words.message.empty() && status == GETDSS_INTERNAL) words.message = "internal failure";
+  if (words.detail.empty() && status != GETDSS_OK) words.detail = words.message;
+  giveText(c.message, c.messageSize, words.message);
+  giveText(c.url, c.urlSize, words.url);
+  giveText(report.text, report.textSize, status == GETDSS_OK ? std::string() : words.detail);
+}
 
 }  // namespace
 
@@ -134,12 +146,15 @@ GETDSS_API int32_t GetSurveyList(GetdssSurvey* surveys, int32_t capacity, int32_
   });
 }
 
-GETDSS_API int32_t ImageExtractFromSurvey(const ImageRequest* request, const char* survey,
-                                          const GetdssSurveyCall* call) {
+GETDSS_API int32_t ImageExtractFromSurveyReported(const ImageRequest* request, const char* survey,
+                                                  const GetdssSurveyCall* call,
+                                                  const GetdssSurveyReport* report) {
   const GetdssSurveyCall& c = call ? *call : kNoCall;
+  const GetdssSurveyReport& rep = report ? *report : kNoReport;
   giveText(c.message, c.messageSize, "");
   giveText(c.url, c.urlSize, "");
-  std::string message, url;
+  giveText(rep.text, rep.textSize, "");
+  getdss::OnlineWords words;
   const int32_t status = guarded([&] {
     if (!request || !survey || !survey[0]) return static_cast<int>(GETDSS_BAD_REQUEST);
     // The local fields are not looked at; the rest is checked as for a local cut.
@@ -153,30 +168,37 @@ GETDSS_API int32_t ImageExtractFromSurvey(const ImageRequest* request, const cha
       return getdss::runCutProcess(cutHelper(), getdss::cutArguments(r, nullptr, path.c_str()),
                                    r.resultFile, getdss::kCutTimeLimitMs);
     };
-    return getdss::extractFromSurvey(*request, survey, c, cut, message, url);
+    return getdss::extractFromSurvey(*request, survey, c, rep, cut, words);
   });
-  if (message.empty() && status == GETDSS_BAD_REQUEST) message = "bad request";
-  if (message.empty() && status == GETDSS_INTERNAL) message = "internal failure";
-  giveText(c.message, c.messageSize, message);
-  giveText(c.url, c.urlSize, url);
+  giveWords(c, rep, status, words);
+  return status;
+}
+
+GETDSS_API int32_t ImageExtractFromSurvey(const ImageRequest* request, const char* survey,
+                                          const GetdssSurveyCall* call) {
+  return ImageExtractFromSurveyReported(request, survey, call, nullptr);
+}
+
+GETDSS_API int32_t ResolveObjectNameReported(const char* name, double* raDeg, double* decDeg,
+                                             const GetdssSurveyCall* call,
+                                             const GetdssSurveyReport* report) {
+  const GetdssSurveyCall& c = call ? *call : kNoCall;
+  const GetdssSurveyReport& rep = report ? *report : kNoReport;
+  giveText(c.message, c.messageSize, "");
+  giveText(c.url, c.urlSize, "");
+  giveText(rep.text, rep.textSize, "");
+  getdss::OnlineWords words;
+  const int32_t status = guarded([&] {
+    if (!name || !name[0] || !raDeg || !decDeg) return static_cast<int>(GETDSS_BAD_REQUEST);
+    return getdss::resolveObjectName(name, *raDeg, *decDeg, c, words);
+  });
+  giveWords(c, rep, status, words);
   return status;
 }
 
 GETDSS_API int32_t ResolveObjectName(const char* name, double* raDeg, double* decDeg,
                                      const GetdssSurveyCall* call) {
-  const GetdssSurveyCall& c = call ? *call : kNoCall;
-  giveText(c.message, c.messageSize, "");
-  giveText(c.url, c.urlSize, "");
-  std::string message, url;
-  const int32_t status = guarded([&] {
-    if (!name || !name[0] || !raDeg || !decDeg) return static_cast<int>(GETDSS_BAD_REQUEST);
-    return getdss::resolveObjectName(name, *raDeg, *decDeg, c, message, url);
-  });
-  if (message.empty() && status == GETDSS_BAD_REQUEST) message = "bad request";
-  if (message.empty() && status == GETDSS_INTERNAL) message = "internal failure";
-  giveText(c.message, c.messageSize, message);
-  giveText(c.url, c.urlSize, url);
-  return status;
+  return ResolveObjectNameReported(name, raDeg, decDeg, call, nullptr);
 }
 
 }  // extern "C"

@@ -105,7 +105,7 @@
 #include <stdint.h>
 
 #define GETDSS_VERSION_MAJOR 1
-#define GETDSS_VERSION_MINOR 1
+#define GETDSS_VERSION_MINOR 2
 #define GETDSS_VERSION_PATCH 0
 #define GETDSS_VERSION \
   (GETDSS_VERSION_MAJOR * 10000 + GETDSS_VERSION_MINOR * 100 + GETDSS_VERSION_PATCH)
@@ -264,12 +264,22 @@ GETDSS_API int32_t ImageExtractFromPlate(const ImageRequest* request, const char
  *     [name]            letters, digits, '_', '-', '.'
  *     title = text
  *     url = template    https:// or http://
+ *     mirror = template another address of the same service (any number)
  *     timeout = 60      whole request [s], 1..3600; connecting takes <= 15
  * '#' and ';' start comment lines. A section named like a built-in service
  * replaces it (keys left out keep the built-in values). The section [sesame]
  * sets the name resolver's url (placeholder {name}; default
  * https://cds.unistra.fr/cgi-bin/nph-sesame/-oI/SNV?{name}) and timeout. A
  * malformed file is not used at all: the built-in services stay.
+ *
+ * MIRRORS. A service's addresses are tried in order, its url first, then its
+ * mirror lines (a section replacing a built-in service with mirror lines but
+ * no url adds them to the built-in url): a refused connection, an unknown
+ * host, a timeout, a status 500..599, an answer that is cut short, empty or
+ * not a FITS file moves on to the next address; any other outcome is the
+ * call's. When every address failed, the result and message are those of
+ * the last one. The URL handed back is that of the address whose answer was
+ * taken (or the last one tried).
  *
  * THE FETCH (libcurl): TLS peer and host verified, no redirect from https to
  * http at any hop of a chain, at most 5 redirects. The certificate
@@ -342,6 +352,53 @@ GETDSS_API int32_t ImageExtractFromSurvey(const ImageRequest* request, const cha
  * when it answers without a position. */
 GETDSS_API int32_t ResolveObjectName(const char* name, double* raDeg, double* decDeg,
                                      const GetdssSurveyCall* call);
+
+/* WHAT HAPPENED AND WHERE (1.2). ImageExtractFromSurveyReported and
+ * ResolveObjectNameReported are the two calls above with a report beside
+ * the call. GetdssSurveyCall.message keeps the words listed with the result
+ * numbers; the report's text says what happened and where, NAME being the
+ * service's host with ":port" when its URL gives one:
+ *   "connection refused by HOST:PORT" (the port the scheme implies when the
+ *       URL gives none), "host not found: HOST",
+ *   "timed out after N s waiting for NAME", "HTTP N from NAME",
+ *   "the answer is not a FITS file (TYPE from NAME)", TYPE the answer's
+ *       media type ("no type" when it names none),
+ *   "the answer from NAME was cut short (R of N bytes)",
+ *   "NAME sent an empty answer",
+ *   "the answer from NAME is larger than 256 MB",
+ *   "a header line from NAME is longer than 16 kB (or all of them than 64 kB)",
+ *   "the secure connection to NAME failed (...)",
+ *   "NAME redirected to an address not taken (...)",
+ *   "the FITS file from NAME has no DSS plate solution",
+ *   "the survey has no data here" (GETDSS_NO_PLATE),
+ *   and for every other result the words of message. When a service's
+ *   mirrors were tried and all failed, the text of each address in the
+ *   order tried, joined by "; ". "" on success. */
+
+/* Called as tiles of a tiled survey arrive: the tiles in hand of the total
+ * the field needs. Nonzero cancels (GETDSS_CANCELLED). Runs on the calling
+ * thread. */
+typedef int32_t (*GetdssTileProgress)(void* context, int32_t done, int32_t total);
+
+/* What a reported call gives back beside GetdssSurveyCall; every pointer may
+ * be null. */
+typedef struct GetdssSurveyReport {
+  char* text; /* receives what happened and where ("" on success) */
+  int32_t textSize;
+  int32_t reserved0;        /* zero */
+  GetdssTileProgress tiles; /* called with GetdssSurveyCall.context */
+  uint8_t reserved[8];      /* zero */
+} GetdssSurveyReport;
+
+/* ImageExtractFromSurvey with a report; report may be null. */
+GETDSS_API int32_t ImageExtractFromSurveyReported(const ImageRequest* request, const char* survey,
+                                                  const GetdssSurveyCall* call,
+                                                  const GetdssSurveyReport* report);
+
+/* ResolveObjectName with a report; report may be null. */
+GETDSS_API int32_t ResolveObjectNameReported(const char* name, double* raDeg, double* decDeg,
+                                             const GetdssSurveyCall* call,
+                                             const GetdssSurveyReport* report);
 
 #ifdef __cplusplus
 }

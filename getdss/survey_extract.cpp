@@ -49,60 +49,109 @@ class AnswerFile {
   std::string path_;
 };
 
-// Checks the answer and cuts it into the result file.
-int cutAnswer(const ImageRequest& r, const std::string& answer, const AnswerCut& cut,
-              std::string& message) {
-  int status = checkFitsAnswer(answer, message);
+// Checks the answer fetched from url and cuts it into the result file.
+int cutAnswer(const ImageRequest& r, const FetchAnswer& answer, const std::string& url,
+              const AnswerCut& cut, std::string& message, std::string& detail) {
+  int status = checkFitsAnswerFrom(answer, url, message, detail);
   if (status != GETDSS_OK) return status;
   AnswerFile file;
-  if (!file.write(answer)) {
-    message = "the answer cannot be kept in the temporary folder";
+  if (!file.write(answer.body)) {
+    message = detail = "the answer cannot be kept in the temporary folder";
     return GETDSS_INTERNAL;
   }
   status = cut(r, file.path());
-  if (status == GETDSS_NO_PLATE_SOLUTION)
+  const std::string name = serviceName(url);
+  if (status == GETDSS_NO_PLATE_SOLUTION) {
     message = "the service's FITS file has no DSS plate solution";
-  else if (status == GETDSS_PLATE_UNREADABLE) {
+    detail = "the FITS file from " + name + " has no DSS plate solution";
+  } else if (status == GETDSS_PLATE_UNREADABLE) {
     message = "the service sent no FITS file that can be read";
+    detail = "the answer is not a FITS file that can be read (" +
+             (answer.contentType.empty() ? std::string("no type") : answer.contentType) +
+             " from " + name + ")";
     status = GETDSS_NOT_FITS;
-  } else if (status == GETDSS_RESULT_NOT_WRITABLE)
-    message = "the result file cannot be written";
-  else if (status != GETDSS_OK)
-    message = "internal failure";
+  } else if (status == GETDSS_RESULT_NOT_WRITABLE) {
+    message = detail = "the result file cannot be written";
+  } else if (status != GETDSS_OK) {
+    message = detail = "internal failure";
+  }
   return status;
+}
+
+// Each failed address's text in the order tried.
+void addDetail(std::string& all, const std::string& one) {
+  all += (all.empty() ? "" : "; ") + one;
 }
 
 }  // namespace
 
+bool triesNextAddress(int status, long httpStatus) {
+  switch (status) {
+    case GETDSS_NO_NETWORK:
+    case GETDSS_TIMED_OUT:
+    case GETDSS_NOT_FITS:
+    case GETDSS_CUT_ANSWER:
+    case GETDSS_EMPTY_ANSWER:
+      return true;
+    case GETDSS_HTTP_STATUS:
+      return httpStatus >= 500 && httpStatus <= 599;
+    default:
+      return false;
+  }
+}
+
 int extractFromSurvey(const ImageRequest& r, const std::string& survey,
-                      const GetdssSurveyCall& call, const AnswerCut& cut, std::string& message,
-                      std::string& url) {
+                      const GetdssSurveyCall& call, const GetdssSurveyReport&,
+                      const AnswerCut& cut, OnlineWords& words) {
   std::string configError;
   const SurveyConfig config = loadSurveyConfig(configError);
   const SurveyService* service = findSurvey(config, survey);
   if (!service) {
-    message = "no survey named " + survey;
-    if (!configError.empty()) message += " (" + configError + ")";
+    words.message = "no survey named " + survey;
+    if (!configError.empty()) words.message += " (" + configError + ")";
+    words.detail = words.message;
     return GETDSS_UNKNOWN_SURVEY;
   }
-  url = surveyUrl(service->urlTemplate, r.ra, r.dec, r.width, r.height);
+  std::vector<std::string> urls;
+  for (const std::string& address : addressesOf(*service))
+    urls.push_back(surveyUrl(address, r.ra, r.dec, r.width, r.height));
+  words.url = urls.front();
   if (call.urlOnly) return GETDSS_OK;
   const SurveyCache cache = SurveyCache::user();
-  if (const auto kept = cache.lookup(url)) {
-    const int status = cutAnswer(r, *kept, cut, message);
-    // A kept answer damaged on disk since is asked for again.
+  // An answer kept from any of the addresses serves without the network; a
+  // kept answer damaged on disk since is asked for again.
+  for (const std::string& url : urls) {
+    const auto kept = cache.lookup(url);
+    if (!kept) continue;
+    FetchAnswer answer;
+    answer.body = *kept;
+    const int status = cutAnswer(r, answer, url, cut, words.message, words.detail);
     if (status != GETDSS_NOT_FITS && status != GETDSS_CUT_ANSWER && status != GETDSS_EMPTY_ANSWER &&
-        status != GETDSS_NO_PLATE_SOLUTION)
+        status != GETDSS_NO_PLATE_SOLUTION) {
+      words.url = url;
       return status;
-    message.clear();
+    }
   }
-  FetchAnswer a = fetchUrl(url, service->timeoutSeconds, call.progress, call.context);
-  if (a.status != GETDSS_OK) {
-    message = a.message;
-    return a.status;
+  std::string tried;
+  int status = GETDSS_INTERNAL;
+  for (const std::string& url : urls) {
+    words.url = url;
+    FetchAnswer a = fetchUrl(url, service->timeoutSeconds, call.progress, call.context);
+    if (a.status == GETDSS_OK) {
+      status = cutAnswer(r, a, url, cut, words.message, words.detail);
+      if (status == GETDSS_OK) {
+        cache.store(url, a.body);
+        return status;
+      }
+    } else {
+      status = a.status;
+      words.message = a.message;
+      words.detail = a.detail;
+    }
+    addDetail(tried, words.detail);
+    if (!triesNextAddress(status, a.httpStatus)) break;
   }
-  const int status = cutAnswer(r, a.body, cut, message);
-  if (status == GETDSS_OK) cache.store(url, a.body);
+  words.detail = tried;
   return status;
 }
 
@@ -124,25 +173,42 @@ bool parseSesameAnswer(const std::string& answer, double& raDeg, double& decDeg)
 }
 
 int resolveObjectName(const std::string& name, double& raDeg, double& decDeg,
-                      const GetdssSurveyCall& call, std::string& message, std::string& url) {
+                      const GetdssSurveyCall& call, OnlineWords& words) {
   std::string configError;
   const SurveyConfig config = loadSurveyConfig(configError);
-  url = sesameUrl(config.sesame.urlTemplate, name);
+  std::vector<std::string> urls;
+  for (const std::string& address : addressesOf(config.sesame))
+    urls.push_back(sesameUrl(address, name));
+  words.url = urls.front();
   if (call.urlOnly) return GETDSS_OK;
   const SurveyCache cache = SurveyCache::user();
-  if (const auto kept = cache.lookup(url); kept && parseSesameAnswer(*kept, raDeg, decDeg))
-    return GETDSS_OK;
-  FetchAnswer a = fetchUrl(url, config.sesame.timeoutSeconds, call.progress, call.context);
-  if (a.status != GETDSS_OK) {
-    message = a.message;
-    return a.status;
+  for (const std::string& url : urls)
+    if (const auto kept = cache.lookup(url); kept && parseSesameAnswer(*kept, raDeg, decDeg)) {
+      words.url = url;
+      return GETDSS_OK;
+    }
+  std::string tried;
+  int status = GETDSS_INTERNAL;
+  for (const std::string& url : urls) {
+    words.url = url;
+    FetchAnswer a = fetchUrl(url, config.sesame.timeoutSeconds, call.progress, call.context);
+    if (a.status == GETDSS_OK) {
+      if (!parseSesameAnswer(a.body, raDeg, decDeg)) {
+        words.message = words.detail = "the name resolver does not know " + name;
+        return GETDSS_NAME_NOT_FOUND;
+      }
+      cache.store(url, a.body);
+      return GETDSS_OK;
+    }
+    // The resolver answers text: a body that is no FITS file is no reason
+    // to move on here.
+    status = a.status;
+    words.message = a.message;
+    addDetail(tried, a.detail);
+    words.detail = tried;
+    if (!triesNextAddress(a.status, a.httpStatus)) break;
   }
-  if (!parseSesameAnswer(a.body, raDeg, decDeg)) {
-    message = "the name resolver does not know " + name;
-    return GETDSS_NAME_NOT_FOUND;
-  }
-  cache.store(url, a.body);
-  return GETDSS_OK;
+  return status;
 }
 
 }  // namespace getdss

@@ -14,21 +14,51 @@ namespace getdss {
 namespace {
 
 struct Transfer {
+  CURL* handle;
   std::string* body;
   GetdssProgress progress;
   void* context;
+  std::size_t headerBytes = 0;
   bool tooLarge = false;
+  bool headerTooLong = false;
   bool cancelled = false;
+  bool sized = false;
 };
 
 size_t onData(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
-  if (t->body->size() + n > kMaxAnswerBytes) {
+  std::string& body = *t->body;
+  if (!t->sized) {
+    // The announced size is refused before any of it is held, and taken in
+    // one piece; without one the body grows to at most the limit.
+    t->sized = true;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced > static_cast<curl_off_t>(kMaxAnswerBytes)) {
+      t->tooLarge = true;
+      return 0;
+    }
+    if (announced > 0) body.reserve(static_cast<std::size_t>(announced));
+  }
+  if (n > kMaxAnswerBytes - body.size()) {
     t->tooLarge = true;
     return 0;
   }
-  t->body->append(data, n);
+  if (body.size() + n > body.capacity())
+    body.reserve(std::min(kMaxAnswerBytes, std::max(body.size() + n, 2 * body.capacity())));
+  body.append(data, n);
+  return n;
+}
+
+size_t onHeader(char*, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  t->headerBytes += n;
+  if (n > kMaxHeaderLineBytes || t->headerBytes > kMaxHeaderBytes) {
+    t->headerTooLong = true;
+    return 0;
+  }
   return n;
 }
 
@@ -56,15 +86,55 @@ class Easy {
   CURL* h_;
 };
 
-std::string sizeText(std::size_t n) { return std::to_string(n); }
-
 std::string schemeOf(const std::string& url) {
   const std::size_t colon = url.find(':');
   return colon == std::string::npos ? std::string("an address without a scheme")
                                     : url.substr(0, colon);
 }
 
+std::string kibibytes(std::size_t n) { return std::to_string(n >> 10) + " kB"; }
+
+std::string cutShort(std::size_t received, const std::string& total) {
+  return "(" + std::to_string(received) + " of " + total + " bytes)";
+}
+
 }  // namespace
+
+namespace {
+
+// The host of url, and its port: as the URL gives it, or with defaultPort
+// the one its scheme implies; empty when the URL has none.
+bool urlHostPort(const std::string& url, bool defaultPort, std::string& host, std::string& port) {
+  CURLU* u = curl_url();
+  if (!u) return false;
+  char* h = nullptr;
+  char* p = nullptr;
+  const bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                  curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK;
+  if (ok) {
+    host = h;
+    port = curl_url_get(u, CURLUPART_PORT, &p, defaultPort ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK
+               ? p
+               : "";
+  }
+  curl_free(h);
+  curl_free(p);
+  curl_url_cleanup(u);
+  return ok;
+}
+
+std::string hostOf(const std::string& url) {
+  std::string host, port;
+  return urlHostPort(url, false, host, port) ? host : url;
+}
+
+}  // namespace
+
+std::string serviceName(const std::string& url, bool withPort) {
+  std::string host, port;
+  if (!urlHostPort(url, withPort, host, port)) return url;
+  return port.empty() ? host : host + ":" + port;
+}
 
 FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress progress,
                      void* context) {
@@ -75,10 +145,10 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
   CURL* h = easy.get();
   if (!h) {
     a.status = GETDSS_INTERNAL;
-    a.message = "the network library could not start";
+    a.message = a.detail = "the network library could not start";
     return a;
   }
-  Transfer t{&a.body, progress, context};
+  Transfer t{h, &a.body, progress, context};
   char errorText[CURL_ERROR_SIZE] = {};
   const long connectTimeout = std::min(kConnectTimeoutSeconds, timeoutSeconds);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -97,6 +167,8 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onData);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
@@ -112,6 +184,8 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
                      static_cast<long>(std::max<long long>(1, left.count())));
     a.body.clear();
+    t.sized = false;
+    t.headerBytes = 0;
     errorText[0] = 0;
     rc = curl_easy_perform(h);
     a.httpStatus = 0;
@@ -131,56 +205,91 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
   }
   curl_off_t announced = -1;
   curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  if (const char* type = nullptr;
+      curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
+    a.contentType = type;
+    a.contentType = a.contentType.substr(0, a.contentType.find(';'));
+    while (!a.contentType.empty() && a.contentType.back() == ' ') a.contentType.pop_back();
+  }
   const std::string detail = errorText[0] ? errorText : curl_easy_strerror(rc);
+  // Messages name the host that was asked last (a redirect's target).
+  const std::string name = serviceName(current);
+  const std::string announcedText = announced >= 0 ? std::to_string(announced) : std::string("?");
 
-  auto fail = [&](int status, std::string message) {
+  auto fail = [&](int status, std::string message, std::string what) {
     a.status = status;
     a.message = std::move(message);
+    a.detail = std::move(what);
     a.body.clear();
+    a.body.shrink_to_fit();
     return a;
   };
-  if (!refusedRedirect.empty())
-    return fail(GETDSS_INSECURE,
-                "the service redirected to an address not taken (" + refusedRedirect + ")");
+  if (!refusedRedirect.empty()) {
+    const std::string why = " (" + refusedRedirect + ")";
+    return fail(GETDSS_INSECURE, "the service redirected to an address not taken" + why,
+                name + " redirected to an address not taken" + why);
+  }
+  // curl refuses a header line longer than its own buffer as out of memory,
+  // before the header function sees it.
+  if (t.headerTooLong || (rc == CURLE_OUT_OF_MEMORY && a.body.empty()))
+    return fail(GETDSS_NOT_FITS, "the service sent no FITS file",
+                "a header line from " + name + " is longer than " + kibibytes(kMaxHeaderLineBytes) +
+                    " (or all of them than " + kibibytes(kMaxHeaderBytes) + ")");
   switch (rc) {
     case CURLE_OK:
       break;
     case CURLE_ABORTED_BY_CALLBACK:
-      return fail(GETDSS_CANCELLED, "cancelled");
+      return fail(GETDSS_CANCELLED, "cancelled", "cancelled");
     case CURLE_OPERATION_TIMEDOUT: {
       curl_off_t connected = 0;
       curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected);
-      const long after = connected == 0 ? connectTimeout : timeoutSeconds;
-      return fail(GETDSS_TIMED_OUT, "timed out after " + std::to_string(after) + " s");
+      const std::string after =
+          "timed out after " + std::to_string(connected == 0 ? connectTimeout : timeoutSeconds) +
+          " s";
+      return fail(GETDSS_TIMED_OUT, after, after + " waiting for " + name);
     }
     case CURLE_COULDNT_RESOLVE_HOST:
+      return fail(GETDSS_NO_NETWORK, "no network", "host not found: " + hostOf(current));
     case CURLE_COULDNT_RESOLVE_PROXY:
+      return fail(GETDSS_NO_NETWORK, "no network", "proxy not found (" + detail + ")");
     case CURLE_COULDNT_CONNECT:
-      return fail(GETDSS_NO_NETWORK, "no network");
+      return fail(GETDSS_NO_NETWORK, "no network",
+                  "connection refused by " + serviceName(current, true));
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
       if (a.body.empty() && rc == CURLE_GOT_NOTHING)
-        return fail(GETDSS_EMPTY_ANSWER, "the service sent an empty answer");
+        return fail(GETDSS_EMPTY_ANSWER, "the service sent an empty answer",
+                    name + " sent an empty answer");
       return fail(GETDSS_CUT_ANSWER,
-                  "the answer was cut short (" + sizeText(a.body.size()) + " of " +
-                      (announced >= 0 ? std::to_string(announced) : std::string("?")) + " bytes)");
+                  "the answer was cut short " + cutShort(a.body.size(), announcedText),
+                  "the answer from " + name + " was cut short " +
+                      cutShort(a.body.size(), announcedText));
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
-      return fail(GETDSS_INSECURE, "the secure connection failed (" + detail + ")");
+      return fail(GETDSS_INSECURE, "the secure connection failed (" + detail + ")",
+                  "the secure connection to " + name + " failed (" + detail + ")");
     case CURLE_WRITE_ERROR:
-      if (t.tooLarge) return fail(GETDSS_CUT_ANSWER, "the answer is larger than 1 GB");
-      return fail(GETDSS_INTERNAL, detail);
+      if (t.tooLarge) {
+        const std::string limit = std::to_string(kMaxAnswerBytes >> 20) + " MB";
+        return fail(GETDSS_CUT_ANSWER, "the answer is larger than " + limit,
+                    "the answer from " + name + " is larger than " + limit);
+      }
+      return fail(GETDSS_INTERNAL, detail, detail);
     default:
-      return fail(GETDSS_NO_NETWORK, "no network (" + detail + ")");
+      return fail(GETDSS_NO_NETWORK, "no network (" + detail + ")",
+                  "no connection with " + name + " (" + detail + ")");
   }
   if (a.httpStatus < 200 || a.httpStatus > 299)
-    return fail(GETDSS_HTTP_STATUS, "the service answered HTTP " + std::to_string(a.httpStatus));
+    return fail(GETDSS_HTTP_STATUS, "the service answered HTTP " + std::to_string(a.httpStatus),
+                "HTTP " + std::to_string(a.httpStatus) + " from " + name);
   if (announced >= 0 && static_cast<curl_off_t>(a.body.size()) != announced)
-    return fail(GETDSS_CUT_ANSWER, "the answer was cut short (" + sizeText(a.body.size()) + " of " +
-                                       std::to_string(announced) + " bytes)");
+    return fail(GETDSS_CUT_ANSWER,
+                "the answer was cut short " + cutShort(a.body.size(), announcedText),
+                "the answer from " + name + " was cut short " +
+                    cutShort(a.body.size(), announcedText));
   return a;
 }
 
@@ -214,14 +323,26 @@ int checkFitsAnswer(const std::string& body, std::string& message) {
     if (const std::size_t slash = value.find('/'); slash != std::string_view::npos)
       value = value.substr(0, slash);
     const auto number = parseFitsNumber(value);
-    if (key == "BITPIX  " && number) bitpix = static_cast<long long>(*number);
-    if (key == "NAXIS   " && number) naxis = static_cast<long long>(*number);
-    if (key.starts_with("NAXIS") && key != "NAXIS   " && number) {
-      if (*number < 0 || *number > 1e9) {
-        message = "the service sent no FITS file";
-        return GETDSS_NOT_FITS;
-      }
-      data *= static_cast<long long>(*number);
+    if (!number) continue;
+    // The header's numbers are the service's: each is converted only within
+    // the range that it may take.
+    auto refuse = [&] {
+      message = "the service sent no FITS file";
+      return GETDSS_NOT_FITS;
+    };
+    if (key == "BITPIX  ") {
+      const auto b = wholeNumber(number, -64, 64);
+      if (!b || (*b != 8 && *b != 16 && *b != 32 && *b != 64 && *b != -32 && *b != -64))
+        return refuse();
+      bitpix = *b;
+    } else if (key == "NAXIS   ") {
+      const auto n = wholeNumber(number, 0, 999);
+      if (!n) return refuse();
+      naxis = *n;
+    } else if (key.starts_with("NAXIS")) {
+      const auto n = wholeNumber(number, 0, 1000000000);
+      if (!n) return refuse();
+      data *= *n;
       if (data > (1ll << 40)) data = 1ll << 40;
     }
   }
@@ -243,6 +364,25 @@ int checkFitsAnswer(const std::string& body, std::string& message) {
   }
   message.clear();
   return GETDSS_OK;
+}
+
+int checkFitsAnswerFrom(const FetchAnswer& answer, const std::string& url, std::string& message,
+                        std::string& detail) {
+  const int status = checkFitsAnswer(answer.body, message);
+  const std::string name = serviceName(url);
+  if (status == GETDSS_OK)
+    detail.clear();
+  else if (status == GETDSS_EMPTY_ANSWER)
+    detail = name + " sent an empty answer";
+  else if (status == GETDSS_NOT_FITS)
+    detail = "the answer is not a FITS file (" +
+             (answer.contentType.empty() ? std::string("no type") : answer.contentType) +
+             " from " + name + ")";
+  else if (message.starts_with("the answer "))
+    detail = "the answer from " + name + message.substr(std::string_view("the answer").size());
+  else
+    detail = message + " (" + name + ")";
+  return status;
 }
 
 }  // namespace getdss

@@ -102,16 +102,16 @@ std::string replaceAll(std::string_view text, std::string_view key, const std::s
 
 const std::vector<SurveyService>& builtinSurveys() {
   static const std::vector<SurveyService> services = {
-      {"poss1_red", "STScI DSS1 red (POSS-I E, SERC-J south)", stsci("poss1_red"), 60},
-      {"poss1_blue", "STScI DSS1 blue (POSS-I O)", stsci("poss1_blue"), 60},
-      {"poss2ukstu_red", "STScI DSS2 red (POSS-II F, SERC-ER)", stsci("poss2ukstu_red"), 60},
-      {"poss2ukstu_blue", "STScI DSS2 blue (POSS-II J, SERC-J)", stsci("poss2ukstu_blue"), 60},
-      {"poss2ukstu_ir", "STScI DSS2 infrared (POSS-II N, SERC-I)", stsci("poss2ukstu_ir"), 60},
-      {"quickv", "STScI Quick V (GSC 1 plates)", stsci("quickv"), 60},
-      {"eso-dss1", "ESO DSS1", eso("DSS1"), 60},
-      {"eso-dss2-red", "ESO DSS2 red", eso("DSS2-red"), 60},
-      {"eso-dss2-blue", "ESO DSS2 blue", eso("DSS2-blue"), 60},
-      {"eso-dss2-infrared", "ESO DSS2 infrared", eso("DSS2-infrared"), 60},
+      {"poss1_red", "STScI DSS1 red (POSS-I E, SERC-J south)", stsci("poss1_red"), 60, {}},
+      {"poss1_blue", "STScI DSS1 blue (POSS-I O)", stsci("poss1_blue"), 60, {}},
+      {"poss2ukstu_red", "STScI DSS2 red (POSS-II F, SERC-ER)", stsci("poss2ukstu_red"), 60, {}},
+      {"poss2ukstu_blue", "STScI DSS2 blue (POSS-II J, SERC-J)", stsci("poss2ukstu_blue"), 60, {}},
+      {"poss2ukstu_ir", "STScI DSS2 infrared (POSS-II N, SERC-I)", stsci("poss2ukstu_ir"), 60, {}},
+      {"quickv", "STScI Quick V (GSC 1 plates)", stsci("quickv"), 60, {}},
+      {"eso-dss1", "ESO DSS1", eso("DSS1"), 60, {}},
+      {"eso-dss2-red", "ESO DSS2 red", eso("DSS2-red"), 60, {}},
+      {"eso-dss2-blue", "ESO DSS2 blue", eso("DSS2-blue"), 60, {}},
+      {"eso-dss2-infrared", "ESO DSS2 infrared", eso("DSS2-infrared"), 60, {}},
   };
   return services;
 }
@@ -119,7 +119,7 @@ const std::vector<SurveyService>& builtinSurveys() {
 SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
   SurveyConfig config;
   config.services = builtinSurveys();
-  config.sesame = {std::string(kSesameSection), "CDS Sesame", kSesameTemplate, 60};
+  config.sesame = {std::string(kSesameSection), "CDS Sesame", kSesameTemplate, 60, {}};
   const SurveyConfig defaults = config;
   error.clear();
 
@@ -138,13 +138,17 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
       config.sesame.urlTemplate =
           current.urlTemplate.empty() ? config.sesame.urlTemplate : current.urlTemplate;
       config.sesame.timeoutSeconds = current.timeoutSeconds;
+      config.sesame.mirrors = current.mirrors;
       return true;
     }
     auto it = std::find_if(config.services.begin(), config.services.end(),
                            [&](const SurveyService& s) { return s.name == current.name; });
     if (it != config.services.end()) {
       if (current.title.empty()) current.title = it->title;
-      if (current.urlTemplate.empty()) current.urlTemplate = it->urlTemplate;
+      if (current.urlTemplate.empty()) {
+        current.urlTemplate = it->urlTemplate;
+        current.mirrors.insert(current.mirrors.begin(), it->mirrors.begin(), it->mirrors.end());
+      }
     }
     if (current.title.empty() || current.urlTemplate.empty()) {
       fail(sectionLine, "section [" + current.name + "] needs both title and url");
@@ -172,7 +176,7 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
       const std::string_view name = trim(line.substr(1, line.size() - 2));
       if (!validName(name))
         return fail(lineNo, "a survey name is 1 to 63 letters, digits, '_', '-' or '.'");
-      current = SurveyService{std::string(name), "", "", 60};
+      current = SurveyService{std::string(name), "", "", 60, {}};
       inSection = true;
       sectionLine = lineNo;
       continue;
@@ -185,10 +189,15 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
     if (key == "title") {
       if (value.empty()) return fail(lineNo, "the title is empty");
       current.title = value;
-    } else if (key == "url") {
+    } else if (key == "url" || key == "mirror") {
       if (!validUrl(value))
-        return fail(lineNo, "the url starts with https:// or http:// and has no blanks");
-      current.urlTemplate = value;
+        return fail(lineNo, "the " + std::string(key) +
+                                " starts with https:// or http:// and has no blanks");
+      // Every address after the first is a mirror, whichever key gives it.
+      if (key == "mirror" || !current.urlTemplate.empty())
+        current.mirrors.emplace_back(value);
+      else
+        current.urlTemplate = value;
     } else if (key == "timeout") {
       int seconds = 0;
       const auto r = std::from_chars(value.data(), value.data() + value.size(), seconds);
@@ -213,6 +222,12 @@ SurveyConfig loadSurveyConfig(std::string& error) {
   SurveyConfig config = parseSurveyConfig(text, error);
   if (!error.empty()) error = path + error.substr(std::string_view("surveys.conf").size());
   return config;
+}
+
+std::vector<std::string> addressesOf(const SurveyService& service) {
+  std::vector<std::string> all{service.urlTemplate};
+  all.insert(all.end(), service.mirrors.begin(), service.mirrors.end());
+  return all;
 }
 
 const SurveyService* findSurvey(const SurveyConfig& config, std::string_view name) {

@@ -13,7 +13,11 @@ struct SurveyService {
   std::string title;        // as the viewer lists it
   std::string urlTemplate;  // with the placeholders of surveyUrl
   int timeoutSeconds = 60;  // the whole request; connecting takes at most 15 of them
+  std::vector<std::string> mirrors;  // further templates, tried after urlTemplate in order
 };
+
+// urlTemplate, then the mirrors.
+std::vector<std::string> addressesOf(const SurveyService& service);
 
 // The services of STScI's dss_search and ESO's dss server, https.
 const std::vector<SurveyService>& builtinSurveys();
@@ -30,10 +34,12 @@ struct SurveyConfig {
 };
 
 // Reads the INI text of surveys.conf over the built-in services: "[name]"
-// starts a section, then "key = value" lines (title, url, timeout in whole
-// seconds 1..3600); blank lines and lines starting with '#' or ';' are
-// skipped. A section of a built-in name replaces that service; a new one needs
-// both title and url; [sesame] takes url and timeout. On the first malformed
+// starts a section, then "key = value" lines (title, url, mirror, timeout in
+// whole seconds 1..3600; the first url is the service's address, every
+// further url or mirror line a mirror); blank lines and lines starting with '#' or ';' are
+// skipped. A section of a built-in name replaces that service (keys left out
+// keep its values; mirrors without a url are added to its url); a new one
+// needs both title and url; [sesame] takes url and timeout. On the first malformed
 // line, error is set to "surveys.conf line N: <what>" and the result is the
 // built-in services alone (with the default resolver).
 SurveyConfig parseSurveyConfig(std::string_view text, std::string& error);

@@ -138,12 +138,12 @@ std::string fixed(double value, int decimals) {
 }
 
 // An online request: the library's result as the exit status, "Error: N: words"
-// on failure; with --print-url the URL on standard output and nothing fetched.
+// and what happened where on failure; with --print-url the URL on standard output and nothing fetched.
 int runSurvey(const ExtractionLibrary& lib, const Options& o, Request& r) {
   r.record.resultFile = o.printUrl ? "-" : r.out.c_str();
   const OnlineResult result = lib.imageExtractFromSurvey(r.record, o.survey, {}, o.printUrl);
   if (result.status != 0) {
-    std::fprintf(stderr, "Error: %d: %s\n", result.status, result.message.c_str());
+    std::fprintf(stderr, "%s\n", onlineErrorText(result).c_str());
     return result.status;
   }
   if (o.printUrl) std::printf("%s\n", result.url.c_str());

@@ -43,7 +43,7 @@ int resolve(int argc, char** argv) {
       const OnlineResult r = lib->resolveObjectName(name, p.ra, p.dec, {});
       if (r.status == GETDSS_OK) return p;
       status = r.status;
-      message = "Error: " + std::to_string(r.status) + ": " + r.message;
+      message = onlineErrorText(r);
       return std::nullopt;
     };
   std::string message;

@@ -86,8 +86,19 @@ Result ExtractionLibrary::open(const std::string& path,
     lib->imageExtractFromSurvey_ = nullptr;
     lib->resolveObjectName_ = nullptr;
   }
+  if (!resolve("ImageExtractFromSurveyReported", lib->imageExtractFromSurveyReported_) ||
+      !resolve("ResolveObjectNameReported", lib->resolveObjectNameReported_)) {
+    lib->imageExtractFromSurveyReported_ = nullptr;
+    lib->resolveObjectNameReported_ = nullptr;
+  }
   library = std::move(lib);
   return Result::done();
+}
+
+std::string onlineErrorText(const OnlineResult& r) {
+  std::string text = "Error: " + std::to_string(r.status) + ": " + r.message;
+  if (!r.detail.empty() && r.detail != r.message) text += "\n" + r.detail;
+  return text;
 }
 
 ExtractionLibrary::~ExtractionLibrary() {
@@ -133,6 +144,8 @@ struct OnlineCall {
     call.url = url.data();
     call.urlSize = static_cast<int32_t>(url.size());
     call.urlOnly = urlOnly ? 1 : 0;
+    report.text = detail.data();
+    report.textSize = static_cast<int32_t>(detail.size());
   }
   static int32_t forward(void* context, int64_t received, int64_t total) {
     return static_cast<OnlineCall*>(context)->progress_(received, total) ? 0 : 1;
@@ -140,7 +153,15 @@ struct OnlineCall {
   const SurveyProgress& progress_;
   std::array<char, 1024> message{};
   std::array<char, GETDSS_SURVEY_URL_SIZE * 4> url{};
+  std::array<char, 4096> detail{};
   GetdssSurveyCall call{};
+  GetdssSurveyReport report{};
+
+  OnlineResult result(int status) const {
+    OnlineResult r{status, message.data(), url.data(), detail.data()};
+    if (r.detail.empty()) r.detail = r.message;
+    return r;
+  }
 };
 
 }  // namespace
@@ -149,19 +170,25 @@ OnlineResult ExtractionLibrary::imageExtractFromSurvey(const ImageRequest& reque
                                                        const std::string& survey,
                                                        const SurveyProgress& progress,
                                                        bool urlOnly) const {
-  if (!imageExtractFromSurvey_) return {GETDSS_INTERNAL, kNoSurveys, ""};
+  if (!imageExtractFromSurvey_) return {GETDSS_INTERNAL, kNoSurveys, "", kNoSurveys};
   OnlineCall c(progress, urlOnly);
-  const int status = imageExtractFromSurvey_(&request, survey.c_str(), &c.call);
-  return {status, c.message.data(), c.url.data()};
+  const int status =
+      imageExtractFromSurveyReported_
+          ? imageExtractFromSurveyReported_(&request, survey.c_str(), &c.call, &c.report)
+          : imageExtractFromSurvey_(&request, survey.c_str(), &c.call);
+  return c.result(status);
 }
 
 OnlineResult ExtractionLibrary::resolveObjectName(const std::string& name, double& raDeg,
                                                   double& decDeg,
                                                   const SurveyProgress& progress) const {
-  if (!resolveObjectName_) return {GETDSS_INTERNAL, kNoSurveys, ""};
+  if (!resolveObjectName_) return {GETDSS_INTERNAL, kNoSurveys, "", kNoSurveys};
   OnlineCall c(progress, false);
-  const int status = resolveObjectName_(name.c_str(), &raDeg, &decDeg, &c.call);
-  return {status, c.message.data(), c.url.data()};
+  const int status =
+      resolveObjectNameReported_
+          ? resolveObjectNameReported_(name.c_str(), &raDeg, &decDeg, &c.call, &c.report)
+          : resolveObjectName_(name.c_str(), &raDeg, &decDeg, &c.call);
+  return c.result(status);
 }
 
 }  // namespace vv

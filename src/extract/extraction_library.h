@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fits/result.h"
@@ -21,12 +22,22 @@ inline constexpr const char* kCdPromptEnd = "in the drive";
 // Bytes received and the announced total (-1 when unknown); false cancels.
 using SurveyProgress = std::function<bool(std::int64_t received, std::int64_t total)>;
 
-// What an online call gives back: the GetdssResult, its words, the URL asked for.
+// What an online call gives back: the GetdssResult, its words, the URL asked
+// for, and what happened and where (GetdssSurveyReport.text; the words again
+// from a library without reported calls).
 struct OnlineResult {
-  int status = GETDSS_OK;
+  OnlineResult(int status = GETDSS_OK, std::string message = {}, std::string url = {},
+               std::string detail = {})
+      : status(status), message(std::move(message)), url(std::move(url)), detail(std::move(detail)) {}
+  int status;
   std::string message;
   std::string url;
+  std::string detail;
 };
+
+// A failed online call for a terminal: "Error: N: words", then on a line of
+// its own what happened and where when that says more than the words.
+std::string onlineErrorText(const OnlineResult& result);
 
 class ExtractionLibrary {
  public:
@@ -79,6 +90,12 @@ class ExtractionLibrary {
   int32_t (*imageExtractFromSurvey_)(const ImageRequest*, const char*,
                                      const GetdssSurveyCall*) = nullptr;
   int32_t (*resolveObjectName_)(const char*, double*, double*, const GetdssSurveyCall*) = nullptr;
+  // The reported calls of a 1.2 library, or null.
+  int32_t (*imageExtractFromSurveyReported_)(const ImageRequest*, const char*,
+                                             const GetdssSurveyCall*,
+                                             const GetdssSurveyReport*) = nullptr;
+  int32_t (*resolveObjectNameReported_)(const char*, double*, double*, const GetdssSurveyCall*,
+                                        const GetdssSurveyReport*) = nullptr;
 };
 
 // The folder of the running executable (from /proc/self/exe), no '/' at the

@@ -39,5 +39,20 @@ int main(void) {
   r.subsample = 3;
   expect(ImageExtract(&r), GETDSS_BAD_REQUEST, "subsample 3");
   expect((int)sizeof plate.name, GETDSS_NAME_SIZE, "name size");
+  {
+    /* The reported calls write their text; a request refused before any
+     * network gives its words there too. */
+    char text[64];
+    GetdssSurveyReport report;
+    memset(&report, 0, sizeof report);
+    memset(text, 'x', sizeof text);
+    report.text = text;
+    report.textSize = (int32_t)sizeof text;
+    expect(ImageExtractFromSurveyReported(NULL, "poss1_red", NULL, &report), GETDSS_BAD_REQUEST,
+           "ImageExtractFromSurveyReported(NULL)");
+    expect(strcmp(text, "bad request"), 0, "the report's text");
+    expect(ResolveObjectNameReported("", NULL, NULL, NULL, NULL), GETDSS_BAD_REQUEST,
+           "ResolveObjectNameReported without a report");
+  }
   return failures == 0 ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 
 #include "survey_cache.h"
 #include "survey_extract.h"
+#include "survey_fetch.h"
 #include "survey_services.h"
 
 namespace {
@@ -111,6 +112,72 @@ TEST(SurveyConfig, SectionsAddOrReplaceAndABadLineIsNamed) {
     const SurveyConfig d = parseSurveyConfig(b.text, error);
     EXPECT_EQ(error, b.error) << b.text;
     EXPECT_EQ(d.services.size(), builtinSurveys().size()) << b.text;
+  }
+}
+
+TEST(SurveyConfig, MirrorsFollowTheUrlInOrder) {
+  std::string error;
+  const SurveyConfig c = parseSurveyConfig(
+      "[own]\ntitle = Own\nurl = http://a/{ra_deg}\nmirror = http://b/{ra_deg}\n"
+      "url = http://c/{ra_deg}\n[poss1_red]\nmirror = https://d/{ra_deg}\n",
+      error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(addressesOf(*findSurvey(c, "own")),
+            (std::vector<std::string>{"http://a/{ra_deg}", "http://b/{ra_deg}", "http://c/{ra_deg}"}));
+  EXPECT_EQ(addressesOf(*findSurvey(c, "poss1_red")),
+            (std::vector<std::string>{builtin("poss1_red").urlTemplate, "https://d/{ra_deg}"}));
+  parseSurveyConfig("[own]\ntitle = Own\nmirror = http://b/\n", error);
+  EXPECT_EQ(error, "surveys.conf line 1: section [own] needs both title and url");
+  parseSurveyConfig("[own]\ntitle = Own\nurl = http://a/\nmirror = b\n", error);
+  EXPECT_EQ(error, "surveys.conf line 4: the mirror starts with https:// or http:// and has no blanks");
+}
+
+// A primary header of the given cards (each padded to 80 columns), END and
+// the block's padding, then dataBytes zero bytes.
+std::string fitsAnswer(const std::vector<std::string>& cards, std::size_t dataBytes) {
+  std::string h;
+  for (std::string c : cards) {
+    c.resize(80, ' ');
+    h += c;
+  }
+  h += std::string("END").append(77, ' ');
+  h.resize((h.size() + 2879) / 2880 * 2880, ' ');
+  return h + std::string(dataBytes, '\0');
+}
+
+// Numbers a service puts into its header reach no conversion they do not
+// fit (BITPIX 4.4E59 as an integer is undefined).
+TEST(FitsAnswer, HeaderNumbersOutOfRangeAreNoFitsFile) {
+  const std::string simple = "SIMPLE  =                    T";
+  const struct {
+    const char* name;
+    std::vector<std::string> cards;
+    int status;
+  } cases[] = {
+      {"8-bit 10 x 2", {simple, "BITPIX  =                    8", "NAXIS   =                    2",
+                        "NAXIS1  =                   10", "NAXIS2  =                    2"},
+       GETDSS_OK},
+      {"BITPIX 4.4E59", {simple, "BITPIX  =               4.4E59", "NAXIS   =                    0"},
+       GETDSS_NOT_FITS},
+      {"BITPIX -4.4E59", {simple, "BITPIX  =              -4.4E59", "NAXIS   =                    0"},
+       GETDSS_NOT_FITS},
+      {"BITPIX 12", {simple, "BITPIX  =                   12", "NAXIS   =                    0"},
+       GETDSS_NOT_FITS},
+      {"NAXIS 8.8E58", {simple, "BITPIX  =                   16", "NAXIS   =               8.8E58"},
+       GETDSS_NOT_FITS},
+      {"NAXIS1 8.8E58", {simple, "BITPIX  =                   16", "NAXIS   =                    1",
+                         "NAXIS1  =               8.8E58"},
+       GETDSS_NOT_FITS},
+      {"NAXIS1 2.5", {simple, "BITPIX  =                   16", "NAXIS   =                    1",
+                      "NAXIS1  =                  2.5"},
+       GETDSS_NOT_FITS},
+  };
+  for (const auto& c : cases) {
+    std::string message;
+    EXPECT_EQ(checkFitsAnswer(fitsAnswer(c.cards, 20), message), c.status) << c.name;
+    if (c.status == GETDSS_NOT_FITS) {
+      EXPECT_EQ(message, "the service sent no FITS file") << c.name;
+    }
   }
 }
 

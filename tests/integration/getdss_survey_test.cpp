@@ -2,6 +2,7 @@
 // (survey_server.py, started here): veskavue-cli extract --survey as a user
 // runs it, the cache, and cancelling through the progress callback.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -74,7 +75,20 @@ class SurveyTest : public ::testing::Test {
     for (const char* path : {"good", "status500", "html", "cut", "empty", "hang"})
       conf << "[local-" << path << "]\ntitle = Local " << path << "\nurl = " << b << "/" << path
            << query << "\ntimeout = " << (std::string(path) == "hang" ? 2 : 20) << "\n\n";
-    conf << "[local-refused]\ntitle = Nobody\nurl = http://127.0.0.1:" << closedPort() << "/good\n";
+    conf << "[local-refused]\ntitle = Nobody\nurl = http://127.0.0.1:" << refusedPort << "/good\n";
+    for (const char* path : {"missing", "endless", "longheader", "manyheaders"})
+      conf << "[local-" << path << "]\ntitle = Local " << path << "\nurl = " << b << "/" << path
+           << "\n";
+    conf << "[local-unknown-host]\ntitle = Nowhere\nurl = http://no-such-host.invalid/good\n";
+    const std::string refused = "http://127.0.0.1:" + std::to_string(refusedPort) + "/good";
+    conf << "[mirror-after-refused]\ntitle = M1\nurl = " << refused << "\nmirror = " << b
+         << "/good/1\n";
+    conf << "[mirror-after-html]\ntitle = M2\nurl = " << b << "/html\nmirror = " << b
+         << "/good/2\n";
+    conf << "[mirror-after-404]\ntitle = M3\nurl = " << b << "/missing\nmirror = " << b
+         << "/good/3\n";
+    conf << "[mirror-all-fail]\ntitle = M4\nurl = " << refused << "\nmirror = " << b
+         << "/html\nmirror = " << b << "/hang\nmirror = " << b << "/status500\ntimeout = 2\n";
     const std::string tls = "https://127.0.0.1:" + std::to_string(tlsServer->port());
     const auto redirect = [](const std::string& from, const std::string& to) {
       std::string query;
@@ -107,6 +121,7 @@ class SurveyTest : public ::testing::Test {
   }
 
   TempDir dir;
+  int refusedPort = closedPort();
   survey::PlateHeader plate = xe198Part(6100, 5700, "A001");
   std::unique_ptr<SurveyServer> server, tlsServer;
 };
@@ -202,6 +217,82 @@ TEST_F(SurveyTest, EachFailureHasItsErrorKeepsTheResultFileAndCachesNothing) {
   }
   EXPECT_EQ(server->hits("/cut"), 1);
   EXPECT_EQ(server->hits("/good"), 0) << "a redirect to http was followed";
+}
+
+// The words of each failure, then on a line of their own what happened and
+// where; an endless body and oversized header lines are refused with their
+// own words, the body before it costs more than its limit.
+TEST_F(SurveyTest, FailuresSayWhatHappenedAndWhere) {
+  const std::string at = "127.0.0.1:" + std::to_string(server->port());
+  const std::string headers = "Error: 10: the service sent no FITS file\na header line from " + at +
+                              " is longer than 16 kB (or all of them than 64 kB)\n";
+  const struct {
+    const char* survey;
+    std::string output;
+    std::string environment = "";
+  } cases[] = {
+      {"local-refused", "Error: 7: no network\nconnection refused by 127.0.0.1:" +
+                            std::to_string(refusedPort) + "\n"},
+      // Without a network of its own the resolver fails at once, and no
+      // query leaves the machine.
+      {"local-unknown-host", "Error: 7: no network\nhost not found: no-such-host.invalid\n",
+       "unshare -n "},
+      {"local-hang", "Error: 8: timed out after 2 s\ntimed out after 2 s waiting for " + at + "\n"},
+      {"local-missing", "Error: 9: the service answered HTTP 404\nHTTP 404 from " + at + "\n"},
+      {"local-status500", "Error: 9: the service answered HTTP 500\nHTTP 500 from " + at + "\n"},
+      {"local-html",
+       "Error: 10: the service sent no FITS file\nthe answer is not a FITS file (text/html from " +
+           at + ")\n"},
+      {"local-empty", "Error: 16: the service sent an empty answer\n" + at + " sent an empty answer\n"},
+      {"local-longheader", headers},
+      {"local-manyheaders", headers},
+      {"local-endless", "Error: 11: the answer is larger than 256 MB\nthe answer from " + at +
+                            " is larger than 256 MB\n"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = extract(c.survey, 1, c.environment);
+    EXPECT_EQ(r.output, c.output) << c.survey;
+    EXPECT_FALSE(fs::exists(result())) << c.survey;
+  }
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 400 << 10) << "peak resident kB of a command, the endless body's";
+}
+
+// A refused connection, a timeout, a 5xx or an answer that is no FITS file
+// moves on to the next address; a 404 does not; when all fail, each is named.
+TEST_F(SurveyTest, MirrorsAreTriedInTurnAndAllFailuresAreNamed) {
+  const std::string at = "127.0.0.1:" + std::to_string(server->port());
+  for (const char* survey : {"mirror-after-refused", "mirror-after-html"}) {
+    fs::remove(result());
+    const CliRun r = extract(survey);
+    ASSERT_EQ(r.status, 0) << survey << ": " << r.output;
+    EXPECT_EQ(r.output, "") << survey;
+    EXPECT_EQ(readCut(result()).n1, 302) << survey;
+  }
+  EXPECT_EQ(server->hits("/good/1"), 1);
+  EXPECT_EQ(server->hits("/good/2"), 1);
+  EXPECT_EQ(server->hits("/html"), 1);
+  // The answer kept from the mirror serves the next request without a try
+  // of the address that failed.
+  fs::remove(result());
+  ASSERT_EQ(extract("mirror-after-html").status, 0);
+  EXPECT_EQ(server->hits("/html"), 1);
+  EXPECT_EQ(server->hits("/good/2"), 1);
+
+  fs::remove(result());
+  const CliRun missing = extract("mirror-after-404");
+  EXPECT_EQ(missing.output, "Error: 9: the service answered HTTP 404\nHTTP 404 from " + at + "\n");
+  EXPECT_EQ(server->hits("/good/3"), 0);
+
+  const CliRun all = extract("mirror-all-fail");
+  EXPECT_EQ(all.status, GETDSS_HTTP_STATUS);
+  EXPECT_EQ(all.output, "Error: 9: the service answered HTTP 500\nconnection refused by 127.0.0.1:" +
+                            std::to_string(refusedPort) +
+                            "; the answer is not a FITS file (text/html from " + at +
+                            "); timed out after 2 s waiting for " + at + "; HTTP 500 from " + at +
+                            "\n");
+  EXPECT_FALSE(fs::exists(result()));
 }
 
 TEST_F(SurveyTest, TrustedHttpsServiceIsTakenAlsoThroughAnHttpsRedirect) {

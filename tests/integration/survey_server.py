@@ -10,6 +10,9 @@ standard input closes (the test ends) or it is terminated:
   /cut          200, Content-Length of the whole file, half of it, then close
   /empty        200, no body
   /hang         accepts, reads the request and never answers
+  /endless      200 without a length, then 1 MB blocks until the client leaves (at most 2 GB)
+  /longheader   200 with a 1 MB header line
+  /manyheaders  200 with 100 header lines of 1 kB
   /redirect?URL 302 to URL (percent-encoded in the query)
   /loop         302 to itself
   /sesame?NAME  a name resolver's text answer; "unknown" has no position
@@ -61,6 +64,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
         elif url.path == "/empty":
             self.send(200, b"", "application/x-fits")
+        elif url.path == "/endless":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/x-fits")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            block = b"\0" * (1 << 20)
+            try:
+                for _ in range(2048):
+                    self.wfile.write(block)
+            except OSError:
+                pass
+            self.close_connection = True
+        elif url.path in ("/longheader", "/manyheaders"):
+            self.send_response(200)
+            if url.path == "/longheader":
+                self.send_header("X-Long", "a" * (1 << 20))
+            else:
+                for i in range(100):
+                    self.send_header("X-Line-%d" % i, "b" * 1024)
+            self.send_header("Content-Type", "application/x-fits")
+            self.send_header("Content-Length", str(len(ANSWER)))
+            self.end_headers()
+            self.wfile.write(ANSWER)
         elif url.path == "/hang":
             stop.wait(600)
             self.close_connection = True
@@ -82,8 +108,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(404, b"not here", "text/plain")
 
 
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        pass  # a client that leaves early (a refused answer) is no fault here
+
+
 def main():
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = Server(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     if len(sys.argv) == 4:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
