@@ -67,8 +67,8 @@ int cutAnswer(const ImageRequest& r, const FetchAnswer& answer, const std::strin
   } else if (status == GETDSS_PLATE_UNREADABLE) {
     message = "the service sent no FITS file that can be read";
     detail = "the answer is not a FITS file that can be read (" +
-             (answer.contentType.empty() ? std::string("no type") : answer.contentType) +
-             " from " + name + ")";
+             (answer.contentType.empty() ? std::string("no type") : answer.contentType) + " from " +
+             name + ")";
     status = GETDSS_NOT_FITS;
   } else if (status == GETDSS_RESULT_NOT_WRITABLE) {
     message = detail = "the result file cannot be written";
@@ -79,9 +79,7 @@ int cutAnswer(const ImageRequest& r, const FetchAnswer& answer, const std::strin
 }
 
 // Each failed address's text in the order tried.
-void addDetail(std::string& all, const std::string& one) {
-  all += (all.empty() ? "" : "; ") + one;
-}
+void addDetail(std::string& all, const std::string& one) { all += (all.empty() ? "" : "; ") + one; }
 
 }  // namespace
 
@@ -101,8 +99,8 @@ bool triesNextAddress(int status, long httpStatus) {
 }
 
 int extractFromSurvey(const ImageRequest& r, const std::string& survey,
-                      const GetdssSurveyCall& call, const GetdssSurveyReport&,
-                      const AnswerCut& cut, OnlineWords& words) {
+                      const GetdssSurveyCall& call, const GetdssSurveyReport&, const AnswerCut& cut,
+                      OnlineWords& words) {
   std::string configError;
   const SurveyConfig config = loadSurveyConfig(configError);
   const SurveyService* service = findSurvey(config, survey);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "fits_text.h"
 
@@ -14,24 +15,45 @@ namespace getdss {
 namespace {
 
 struct Transfer {
+  Transfer(CURL* h, std::string* b, GetdssProgress p, void* c)
+      : handle(h), body(b), progress(p), context(c) {}
   CURL* handle;
   std::string* body;
   GetdssProgress progress;
   void* context;
+  // A body of unknown size arrives in pieces, joined once it is complete, so
+  // that it is never copied while it grows.
+  std::vector<std::string> pieces;
+  std::size_t received = 0;
   std::size_t headerBytes = 0;
   bool tooLarge = false;
   bool headerTooLong = false;
   bool cancelled = false;
   bool sized = false;
+  bool announced = false;
+
+  void restart() {
+    body->clear();
+    pieces.clear();
+    received = headerBytes = 0;
+    sized = announced = false;
+  }
+  void join() {
+    if (announced) return;
+    body->reserve(received);
+    for (const std::string& piece : pieces) body->append(piece);
+    pieces.clear();
+  }
 };
+
+constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
 
 size_t onData(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
-  std::string& body = *t->body;
   if (!t->sized) {
     // The announced size is refused before any of it is held, and taken in
-    // one piece; without one the body grows to at most the limit.
+    // one piece.
     t->sized = true;
     curl_off_t announced = -1;
     curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
@@ -39,15 +61,30 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
       t->tooLarge = true;
       return 0;
     }
-    if (announced > 0) body.reserve(static_cast<std::size_t>(announced));
+    if (announced > 0) {
+      t->announced = true;
+      t->body->reserve(static_cast<std::size_t>(announced));
+    }
   }
-  if (n > kMaxAnswerBytes - body.size()) {
+  if (n > kMaxAnswerBytes - t->received) {
     t->tooLarge = true;
     return 0;
   }
-  if (body.size() + n > body.capacity())
-    body.reserve(std::min(kMaxAnswerBytes, std::max(body.size() + n, 2 * body.capacity())));
-  body.append(data, n);
+  t->received += n;
+  if (t->announced) {
+    t->body->append(data, n);
+    return n;
+  }
+  for (std::size_t done = 0; done < n;) {
+    if (t->pieces.empty() || t->pieces.back().size() == t->pieces.back().capacity()) {
+      t->pieces.emplace_back();
+      t->pieces.back().reserve(kPieceBytes);
+    }
+    std::string& piece = t->pieces.back();
+    const std::size_t take = std::min(n - done, piece.capacity() - piece.size());
+    piece.append(data + done, take);
+    done += take;
+  }
   return n;
 }
 
@@ -183,11 +220,10 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
     curl_easy_setopt(h, CURLOPT_URL, current.c_str());
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
                      static_cast<long>(std::max<long long>(1, left.count())));
-    a.body.clear();
-    t.sized = false;
-    t.headerBytes = 0;
+    t.restart();
     errorText[0] = 0;
     rc = curl_easy_perform(h);
+    if (rc == CURLE_OK) t.join();
     a.httpStatus = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &a.httpStatus);
     const char* next = nullptr;
@@ -231,7 +267,7 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
   }
   // curl refuses a header line longer than its own buffer as out of memory,
   // before the header function sees it.
-  if (t.headerTooLong || (rc == CURLE_OUT_OF_MEMORY && a.body.empty()))
+  if (t.headerTooLong || (rc == CURLE_OUT_OF_MEMORY && t.received == 0))
     return fail(GETDSS_NOT_FITS, "the service sent no FITS file",
                 "a header line from " + name + " is longer than " + kibibytes(kMaxHeaderLineBytes) +
                     " (or all of them than " + kibibytes(kMaxHeaderBytes) + ")");
@@ -243,9 +279,9 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
     case CURLE_OPERATION_TIMEDOUT: {
       curl_off_t connected = 0;
       curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected);
-      const std::string after =
-          "timed out after " + std::to_string(connected == 0 ? connectTimeout : timeoutSeconds) +
-          " s";
+      const std::string after = "timed out after " +
+                                std::to_string(connected == 0 ? connectTimeout : timeoutSeconds) +
+                                " s";
       return fail(GETDSS_TIMED_OUT, after, after + " waiting for " + name);
     }
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -258,13 +294,12 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
-      if (a.body.empty() && rc == CURLE_GOT_NOTHING)
+      if (t.received == 0 && rc == CURLE_GOT_NOTHING)
         return fail(GETDSS_EMPTY_ANSWER, "the service sent an empty answer",
                     name + " sent an empty answer");
-      return fail(GETDSS_CUT_ANSWER,
-                  "the answer was cut short " + cutShort(a.body.size(), announcedText),
-                  "the answer from " + name + " was cut short " +
-                      cutShort(a.body.size(), announcedText));
+      return fail(
+          GETDSS_CUT_ANSWER, "the answer was cut short " + cutShort(t.received, announcedText),
+          "the answer from " + name + " was cut short " + cutShort(t.received, announcedText));
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CACERT_BADFILE:
@@ -286,10 +321,9 @@ FetchAnswer fetchUrl(const std::string& url, int timeoutSeconds, GetdssProgress 
     return fail(GETDSS_HTTP_STATUS, "the service answered HTTP " + std::to_string(a.httpStatus),
                 "HTTP " + std::to_string(a.httpStatus) + " from " + name);
   if (announced >= 0 && static_cast<curl_off_t>(a.body.size()) != announced)
-    return fail(GETDSS_CUT_ANSWER,
-                "the answer was cut short " + cutShort(a.body.size(), announcedText),
-                "the answer from " + name + " was cut short " +
-                    cutShort(a.body.size(), announcedText));
+    return fail(
+        GETDSS_CUT_ANSWER, "the answer was cut short " + cutShort(t.received, announcedText),
+        "the answer from " + name + " was cut short " + cutShort(t.received, announcedText));
   return a;
 }
 
@@ -376,8 +410,8 @@ int checkFitsAnswerFrom(const FetchAnswer& answer, const std::string& url, std::
     detail = name + " sent an empty answer";
   else if (status == GETDSS_NOT_FITS)
     detail = "the answer is not a FITS file (" +
-             (answer.contentType.empty() ? std::string("no type") : answer.contentType) +
-             " from " + name + ")";
+             (answer.contentType.empty() ? std::string("no type") : answer.contentType) + " from " +
+             name + ")";
   else if (message.starts_with("the answer "))
     detail = "the answer from " + name + message.substr(std::string_view("the answer").size());
   else

@@ -9,10 +9,10 @@
 namespace getdss {
 
 struct SurveyService {
-  std::string name;         // [a-z0-9_-], as named in surveys.conf's section
-  std::string title;        // as the viewer lists it
-  std::string urlTemplate;  // with the placeholders of surveyUrl
-  int timeoutSeconds = 60;  // the whole request; connecting takes at most 15 of them
+  std::string name;                  // [a-z0-9_-], as named in surveys.conf's section
+  std::string title;                 // as the viewer lists it
+  std::string urlTemplate;           // with the placeholders of surveyUrl
+  int timeoutSeconds = 60;           // the whole request; connecting takes at most 15 of them
   std::vector<std::string> mirrors;  // further templates, tried after urlTemplate in order
 };
 

@@ -138,7 +138,8 @@ std::string fixed(double value, int decimals) {
 }
 
 // An online request: the library's result as the exit status, "Error: N: words"
-// and what happened where on failure; with --print-url the URL on standard output and nothing fetched.
+// and what happened where on failure; with --print-url the URL on standard output and nothing
+// fetched.
 int runSurvey(const ExtractionLibrary& lib, const Options& o, Request& r) {
   r.record.resultFile = o.printUrl ? "-" : r.out.c_str();
   const OnlineResult result = lib.imageExtractFromSurvey(r.record, o.survey, {}, o.printUrl);

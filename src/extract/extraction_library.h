@@ -28,7 +28,10 @@ using SurveyProgress = std::function<bool(std::int64_t received, std::int64_t to
 struct OnlineResult {
   OnlineResult(int status = GETDSS_OK, std::string message = {}, std::string url = {},
                std::string detail = {})
-      : status(status), message(std::move(message)), url(std::move(url)), detail(std::move(detail)) {}
+      : status(status),
+        message(std::move(message)),
+        url(std::move(url)),
+        detail(std::move(detail)) {}
   int status;
   std::string message;
   std::string url;

@@ -122,14 +122,16 @@ TEST(SurveyConfig, MirrorsFollowTheUrlInOrder) {
       "url = http://c/{ra_deg}\n[poss1_red]\nmirror = https://d/{ra_deg}\n",
       error);
   ASSERT_EQ(error, "");
-  EXPECT_EQ(addressesOf(*findSurvey(c, "own")),
-            (std::vector<std::string>{"http://a/{ra_deg}", "http://b/{ra_deg}", "http://c/{ra_deg}"}));
+  EXPECT_EQ(
+      addressesOf(*findSurvey(c, "own")),
+      (std::vector<std::string>{"http://a/{ra_deg}", "http://b/{ra_deg}", "http://c/{ra_deg}"}));
   EXPECT_EQ(addressesOf(*findSurvey(c, "poss1_red")),
             (std::vector<std::string>{builtin("poss1_red").urlTemplate, "https://d/{ra_deg}"}));
   parseSurveyConfig("[own]\ntitle = Own\nmirror = http://b/\n", error);
   EXPECT_EQ(error, "surveys.conf line 1: section [own] needs both title and url");
   parseSurveyConfig("[own]\ntitle = Own\nurl = http://a/\nmirror = b\n", error);
-  EXPECT_EQ(error, "surveys.conf line 4: the mirror starts with https:// or http:// and has no blanks");
+  EXPECT_EQ(error,
+            "surveys.conf line 4: the mirror starts with https:// or http:// and has no blanks");
 }
 
 // A primary header of the given cards (each padded to 80 columns), END and
@@ -154,22 +156,29 @@ TEST(FitsAnswer, HeaderNumbersOutOfRangeAreNoFitsFile) {
     std::vector<std::string> cards;
     int status;
   } cases[] = {
-      {"8-bit 10 x 2", {simple, "BITPIX  =                    8", "NAXIS   =                    2",
-                        "NAXIS1  =                   10", "NAXIS2  =                    2"},
+      {"8-bit 10 x 2",
+       {simple, "BITPIX  =                    8", "NAXIS   =                    2",
+        "NAXIS1  =                   10", "NAXIS2  =                    2"},
        GETDSS_OK},
-      {"BITPIX 4.4E59", {simple, "BITPIX  =               4.4E59", "NAXIS   =                    0"},
+      {"BITPIX 4.4E59",
+       {simple, "BITPIX  =               4.4E59", "NAXIS   =                    0"},
        GETDSS_NOT_FITS},
-      {"BITPIX -4.4E59", {simple, "BITPIX  =              -4.4E59", "NAXIS   =                    0"},
+      {"BITPIX -4.4E59",
+       {simple, "BITPIX  =              -4.4E59", "NAXIS   =                    0"},
        GETDSS_NOT_FITS},
-      {"BITPIX 12", {simple, "BITPIX  =                   12", "NAXIS   =                    0"},
+      {"BITPIX 12",
+       {simple, "BITPIX  =                   12", "NAXIS   =                    0"},
        GETDSS_NOT_FITS},
-      {"NAXIS 8.8E58", {simple, "BITPIX  =                   16", "NAXIS   =               8.8E58"},
+      {"NAXIS 8.8E58",
+       {simple, "BITPIX  =                   16", "NAXIS   =               8.8E58"},
        GETDSS_NOT_FITS},
-      {"NAXIS1 8.8E58", {simple, "BITPIX  =                   16", "NAXIS   =                    1",
-                         "NAXIS1  =               8.8E58"},
+      {"NAXIS1 8.8E58",
+       {simple, "BITPIX  =                   16", "NAXIS   =                    1",
+        "NAXIS1  =               8.8E58"},
        GETDSS_NOT_FITS},
-      {"NAXIS1 2.5", {simple, "BITPIX  =                   16", "NAXIS   =                    1",
-                      "NAXIS1  =                  2.5"},
+      {"NAXIS1 2.5",
+       {simple, "BITPIX  =                   16", "NAXIS   =                    1",
+        "NAXIS1  =                  2.5"},
        GETDSS_NOT_FITS},
   };
   for (const auto& c : cases) {

@@ -23,19 +23,34 @@ struct CliRun {
   int status = -1;
   std::string output;
   double seconds = 0;
+  long peakKb = 0;  // the command's peak resident size
 };
 
 // environment: assignments before the command ("NAME=value "), or empty.
 CliRun runCli(const std::string& environment, const std::string& args) {
   CliRun r;
   const auto start = std::chrono::steady_clock::now();
-  FILE* p = popen((environment + VESKAVUE_CLI + " " + args + " 2>&1").c_str(), "r");
-  if (!p) return r;
+  const std::string command = environment + VESKAVUE_CLI + " " + args + " 2>&1";
+  int out[2];
+  if (pipe(out) != 0) return r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
   std::array<char, 4096> buf{};
-  for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;)
-    r.output.append(buf.data(), n);
-  const int status = pclose(p);
+  for (ssize_t n; (n = read(out[0], buf.data(), buf.size())) > 0;)
+    r.output.append(buf.data(), static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.peakKb = usage.ru_maxrss;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return r;
 }
@@ -243,7 +258,8 @@ TEST_F(SurveyTest, FailuresSayWhatHappenedAndWhere) {
       {"local-html",
        "Error: 10: the service sent no FITS file\nthe answer is not a FITS file (text/html from " +
            at + ")\n"},
-      {"local-empty", "Error: 16: the service sent an empty answer\n" + at + " sent an empty answer\n"},
+      {"local-empty",
+       "Error: 16: the service sent an empty answer\n" + at + " sent an empty answer\n"},
       {"local-longheader", headers},
       {"local-manyheaders", headers},
       {"local-endless", "Error: 11: the answer is larger than 256 MB\nthe answer from " + at +
@@ -253,10 +269,8 @@ TEST_F(SurveyTest, FailuresSayWhatHappenedAndWhere) {
     const CliRun r = extract(c.survey, 1, c.environment);
     EXPECT_EQ(r.output, c.output) << c.survey;
     EXPECT_FALSE(fs::exists(result())) << c.survey;
+    EXPECT_LT(r.peakKb, 320 << 10) << c.survey << ": peak resident kB";
   }
-  rusage usage{};
-  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-  EXPECT_LT(usage.ru_maxrss, 400 << 10) << "peak resident kB of a command, the endless body's";
 }
 
 // A refused connection, a timeout, a 5xx or an answer that is no FITS file
@@ -287,11 +301,10 @@ TEST_F(SurveyTest, MirrorsAreTriedInTurnAndAllFailuresAreNamed) {
 
   const CliRun all = extract("mirror-all-fail");
   EXPECT_EQ(all.status, GETDSS_HTTP_STATUS);
-  EXPECT_EQ(all.output, "Error: 9: the service answered HTTP 500\nconnection refused by 127.0.0.1:" +
-                            std::to_string(refusedPort) +
-                            "; the answer is not a FITS file (text/html from " + at +
-                            "); timed out after 2 s waiting for " + at + "; HTTP 500 from " + at +
-                            "\n");
+  EXPECT_EQ(all.output,
+            "Error: 9: the service answered HTTP 500\nconnection refused by 127.0.0.1:" +
+                std::to_string(refusedPort) + "; the answer is not a FITS file (text/html from " +
+                at + "); timed out after 2 s waiting for " + at + "; HTTP 500 from " + at + "\n");
   EXPECT_FALSE(fs::exists(result()));
 }
 
