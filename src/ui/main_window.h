@@ -5,8 +5,7 @@
 //   main_window.cpp          layout, the image request, scrolling, painting
 //   main_window_startup.cpp  creation, show, destruction, "Save settings"
 //   main_window_menu.cpp     the main menu and its commands
-//   main_window_dde.cpp      the DDE client and server conversations
-//   main_window_links.cpp    Stellarium, SAMP and KStars
+//   main_window_dde.cpp      the DDE client and server conversations, the links panel's wiring
 //   main_window_scale.cpp    the Scale menu
 #pragma once
 
@@ -33,16 +32,12 @@ namespace vv {
 class DdeLink;
 class ExtractionLink;
 class HeaderCardsWindow;
+class LinksPanel;
 class RecentFiles;
 struct ExtractionRequest;
 struct OnlineResult;
 class StartupState;
 class TRealsky;
-
-struct LinkParts;
-struct LinkPartsDeleter {
-  void operator()(LinkParts* parts) const;
-};
 
 // The scroll bars keep their layout names `background` and `brightness`, so
 // the viewer options reach the FITS routines through controls(), not through
@@ -173,14 +168,11 @@ class Tmainwindow : public QMainWindow {
   // waits, and only the latest waits (RequestQueue::tellOnce).
   void showErrorOnce(const std::string& message);
 
-  // --- Links beyond DDE (main_window_links.cpp): Stellarium, SAMP, KStars,
-  // set in the INI file at settingsPath (see links/link_settings.h).
+  // --- Links beyond DDE (ui/links_panel.h, wired in main_window_dde.cpp):
+  // Stellarium, SAMP, KStars, set in the INI file at settingsPath (see
+  // links/link_settings.h).
   void setUpLinks(const std::string& settingsPath);
   void closeLinks();
-  void applyLinkSettings();
-  void saveLinkSettings();
-  void editStellariumAddress();
-  void showLinkStates();
   // A partner's position [rad]: requested once the running request, if any,
   // has finished; of several that come meanwhile only the last.
   void linkPositionArrived(double ra, double dec);
@@ -248,7 +240,7 @@ class Tmainwindow : public QMainWindow {
   std::unique_ptr<ExtractionLink> extraction_;
   std::unique_ptr<DdeLink> dde_;
   std::unique_ptr<StartupState> startup_;
-  std::unique_ptr<LinkParts, LinkPartsDeleter> links_;
+  LinksPanel* links_ = nullptr;  // a child of the window
   std::unique_ptr<RecentFiles> recent_;
   QPointer<HeaderCardsWindow> headerCards_;
   MainWindowWidgets ui_;

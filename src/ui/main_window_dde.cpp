@@ -1,5 +1,6 @@
 // The DDE client conversation with the planetarium and the server
-// conversation offered to other programs.
+// conversation offered to other programs, and the links beyond DDE
+// (ui/links_panel.h) wired to the requests.
 #include "ui/main_window.h"
 
 #include <stdexcept>
@@ -15,26 +16,23 @@
 #include "ui/dde_link.h"
 #include "ui/error_guard.h"
 #include "ui/image_window.h"
+#include "ui/link_light.h"
+#include "ui/links_panel.h"
+#include "sky/angle_text.h"
 #include "viewer/dde_target.h"
 
 namespace vv {
 
 namespace {
 
-// The status colours: the classic 16-colour palette's green (#008000) and red.
-const QColor kLinkOpenColour(0x00, 0x80, 0x00);
-const QColor kLinkLostColour(0xff, 0x00, 0x00);
-
-void showLinkState(QLabel* label, const char* text, const QColor& colour, bool clearItalic) {
+void showLinkState(QLabel* label, const char* text, bool open) {
   label->setText(QString::fromLatin1(text));
-  if (clearItalic) {
+  if (open) {
     QFont font = label->font();
     font.setItalic(false);
     label->setFont(font);
   }
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
+  showLinkLight(label, open);
 }
 
 }  // namespace
@@ -125,20 +123,55 @@ void Tmainwindow::sendClickedPosition() {
   if (dde_) dde_->sendClickedPosition(clickedPositionTexts(at));
 }
 
-void Tmainwindow::DdeClientConv1Open() {
-  showLinkState(ui_.Labelserver, "<->DDE server", kLinkOpenColour, true);
-}
+void Tmainwindow::DdeClientConv1Open() { showLinkState(ui_.Labelserver, "<->DDE server", true); }
 
 void Tmainwindow::DdeClientConv1Close() {
-  showLinkState(ui_.Labelserver, "<X>DDE server !", kLinkLostColour, false);
+  showLinkState(ui_.Labelserver, "<X>DDE server !", false);
 }
 
-void Tmainwindow::outputOpen() {
-  showLinkState(ui_.Labelclient, "<->DDE client", kLinkOpenColour, true);
+void Tmainwindow::outputOpen() { showLinkState(ui_.Labelclient, "<->DDE client", true); }
+
+void Tmainwindow::outputClose() { showLinkState(ui_.Labelclient, "<X>DDE client !", false); }
+
+// --- The links beyond DDE.
+
+void Tmainwindow::setUpLinks(const std::string& settingsPath) {
+  if (links_) return;
+  links_ = new LinksPanel(this, centralWidget(), menuBar(), layoutScale(), dialogs_, settingsPath);
+  connect(links_, &LinksPanel::positionArrived, this,
+          [this](double ra, double dec) { linkPositionArrived(ra, dec); });
+  connect(links_, &LinksPanel::failed, this,
+          [this](const std::string& message) { showErrorOnce(message); });
+  connect(links_, &LinksPanel::fileArrived, this, [this](const QString& path) {
+    try {
+      openFitsForDisplay(path);
+    } catch (...) {
+      showErrorOnce(failureOf());
+    }
+  });
 }
 
-void Tmainwindow::outputClose() {
-  showLinkState(ui_.Labelclient, "<X>DDE client !", kLinkLostColour, false);
+void Tmainwindow::closeLinks() {
+  if (links_) links_->close();
+}
+
+void Tmainwindow::linkPositionArrived(double ra, double dec) {
+  if (!state().ddeReady) return;
+  // Requests run one at a time; positions that come while one runs replace
+  // each other.
+  requests_.offerLatest([this, ra, dec] {
+    ui_.Edit1->setText(QString::fromStdString(raToMinutesText(ra, ':')));
+    ui_.Edit2->setText(QString::fromStdString(decToMinutesText(dec, ':')));
+    Button1Click();
+  });
+}
+
+void Tmainwindow::linksRequestFinished(double ra, double dec, bool extracted) {
+  if (links_) links_->requestFinished(ra, dec, extracted, shown().file);
+}
+
+void Tmainwindow::linksSendClicked(double ra, double dec) {
+  if (links_) links_->sendClicked(ra, dec);
 }
 
 }  // namespace vv

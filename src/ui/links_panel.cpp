@@ -1,44 +1,33 @@
-// The links beyond DDE: Stellarium's telescope protocol, SAMP and KStars.
-// A position from any of them runs an image request, as the planetarium's
-// target does; a left click in the image window goes back to each of them.
-#include "ui/main_window.h"
+#include "ui/links_panel.h"
 
-#include <numbers>
 #include <optional>
 
+#include <QAction>
 #include <QBuffer>
-#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QIcon>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPalette>
-#include <QStandardPaths>
-#include <QTimer>
 
 #include "links/kstars_link.h"
 #include "links/link_echoes.h"
 #include "links/link_settings.h"
 #include "links/samp_client.h"
 #include "links/stellarium_server.h"
-#include "sky/angle_text.h"
+#include "ui/dialog_provider.h"
 #include "ui/error_guard.h"
 #include "ui/layout_font.h"
+#include "ui/link_light.h"
 #include "ui/path_bytes.h"
 
 namespace vv {
 
 namespace {
-
-const QColor kLinkedColour(0x00, 0x80, 0x00);
-const QColor kFailedColour(0xff, 0x00, 0x00);
 
 QString cacheDir() {
   const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
@@ -65,18 +54,13 @@ QByteArray iconPng() {
 }
 
 void showState(QLabel* label, std::optional<bool> linked, const QString& hint) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText,
-                   !linked   ? label->parentWidget()->palette().color(QPalette::WindowText)
-                   : *linked ? kLinkedColour
-                             : kFailedColour);
-  label->setPalette(palette);
+  showLinkLight(label, linked);
   label->setToolTip(hint);
 }
 
 }  // namespace
 
-struct LinkParts {
+struct LinksPanel::Parts {
   std::string settingsPath;
   LinkSettings settings;
   StellariumServer stellarium;
@@ -90,12 +74,10 @@ struct LinkParts {
   double now() const { return double(sinceStart.elapsed()) / 1000; }
 };
 
-void LinkPartsDeleter::operator()(LinkParts* parts) const { delete parts; }
-
-void Tmainwindow::setUpLinks(const std::string& settingsPath) {
-  if (links_) return;
-  links_.reset(new LinkParts);
-  LinkParts& l = *links_;
+LinksPanel::LinksPanel(QWidget* owner, QWidget* client, QMenuBar* menuBar, double layoutScale,
+                       DialogProvider& dialogs, const std::string& settingsPath)
+    : QObject(owner), parts_(std::make_unique<Parts>()), owner_(owner), dialogs_(dialogs) {
+  Parts& l = *parts_;
   l.settingsPath = settingsPath;
   l.sinceStart.start();
   std::vector<std::string> warnings;
@@ -103,15 +85,14 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
 
   // The states, in a row under the DDE labels: right of "Prompt CD", the one
   // row there that no check box caption runs into.
-  auto* client = centralWidget();
-  const QFont font = fittedFont(layoutFont("MS Sans Serif", 15, layoutScale(), true),
-                                {{QStringLiteral("Stellarium"), scaled(52, layoutScale())}});
+  const QFont font = fittedFont(layoutFont("MS Sans Serif", 15, layoutScale, true),
+                                {{QStringLiteral("Stellarium"), scaled(52, layoutScale)}});
   auto label = [&](const char* text, int left, int width) {
     auto* w = new QLabel(QString::fromLatin1(text), client);
     w->setObjectName(QStringLiteral("Label") + QString::fromLatin1(text));
     w->setFont(font);
-    w->setGeometry(scaled(left, layoutScale()), scaled(195, layoutScale()),
-                   scaled(width, layoutScale()), scaled(16, layoutScale()));
+    w->setGeometry(scaled(left, layoutScale), scaled(195, layoutScale), scaled(width, layoutScale),
+                   scaled(16, layoutScale));
     w->show();
     return w;
   };
@@ -119,7 +100,7 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
   l.sampLabel = label("SAMP", 296, 30);
   l.kstarsLabel = label("KStars", 328, 38);
 
-  QMenu* menu = menuBar()->addMenu(QStringLiteral("&Links"));
+  QMenu* menu = menuBar->addMenu(QStringLiteral("&Links"));
   menu->setObjectName(QStringLiteral("Links"));
   auto toggle = [&](const char* text, bool on) {
     QAction* a = menu->addAction(QString::fromLatin1(text));
@@ -135,48 +116,46 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
   menu->addSeparator();
   l.kstarsOn = toggle("&KStars", l.settings.kstarsEnabled);
   auto changed = [this] {
-    LinkParts& l = *links_;
+    Parts& l = *parts_;
     l.settings.stellariumEnabled = l.stellariumOn->isChecked();
     l.settings.sampEnabled = l.sampOn->isChecked();
     l.settings.sampSendImages = l.sampImages->isChecked();
     l.settings.kstarsEnabled = l.kstarsOn->isChecked();
-    saveLinkSettings();
-    applyLinkSettings();
+    saveSettings();
+    applySettings();
   };
   for (QAction* a : {l.stellariumOn, l.sampOn, l.sampImages, l.kstarsOn})
     connect(a, &QAction::triggered, this, changed);
   connect(address, &QAction::triggered, this, [this] { editStellariumAddress(); });
 
-  connect(&l.stellarium, &StellariumServer::gotoReceived, this,
-          [this](double ra, double dec) { linkPositionArrived(ra, dec); });
-  connect(&l.samp, &SampClient::pointAtReceived, this,
-          [this](double ra, double dec) { linkPositionArrived(ra, dec); });
-  connect(&l.samp, &SampClient::loadFitsRequested, this, [this](const QString& path) {
-    if (links_->echoes.isEchoOfFile(pathBytes(QFileInfo(path).absoluteFilePath()), links_->now()))
-      return;
-    try {
-      openFitsForDisplay(path);
-    } catch (...) {
-      showErrorOnce(failureOf());
-    }
+  connect(&l.stellarium, &StellariumServer::gotoReceived, this, [this](double ra, double dec) {
+    if (!parts_->echoes.isEcho(ra, dec, parts_->now())) emit positionArrived(ra, dec);
   });
-  connect(&l.stellarium, &StellariumServer::stateChanged, this, [this] { showLinkStates(); });
-  connect(&l.samp, &SampClient::stateChanged, this, [this] { showLinkStates(); });
-  connect(&l.kstars, &KStarsLink::stateChanged, this, [this] { showLinkStates(); });
+  connect(&l.samp, &SampClient::pointAtReceived, this, [this](double ra, double dec) {
+    if (!parts_->echoes.isEcho(ra, dec, parts_->now())) emit positionArrived(ra, dec);
+  });
+  connect(&l.samp, &SampClient::loadFitsRequested, this, [this](const QString& path) {
+    if (!parts_->echoes.isEchoOfFile(pathBytes(QFileInfo(path).absoluteFilePath()), parts_->now()))
+      emit fileArrived(path);
+  });
+  connect(&l.stellarium, &StellariumServer::stateChanged, this, [this] { showStates(); });
+  connect(&l.samp, &SampClient::stateChanged, this, [this] { showStates(); });
+  connect(&l.kstars, &KStarsLink::stateChanged, this, [this] { showStates(); });
   l.samp.setIcon(iconPng());
 
-  applyLinkSettings();
+  applySettings();
   for (const std::string& w : warnings) qWarning("%s: %s", settingsPath.c_str(), w.c_str());
 }
 
-void Tmainwindow::closeLinks() {
-  if (!links_) return;
-  links_->samp.setEnabled(false);  // unregisters
-  links_->stellarium.stop();
+LinksPanel::~LinksPanel() = default;
+
+void LinksPanel::close() {
+  parts_->samp.setEnabled(false);  // unregisters
+  parts_->stellarium.stop();
 }
 
-void Tmainwindow::applyLinkSettings() {
-  LinkParts& l = *links_;
+void LinksPanel::applySettings() {
+  Parts& l = *parts_;
   const LinkSettings& s = l.settings;
   if (s.stellariumEnabled) {
     QHostAddress address;
@@ -189,18 +168,18 @@ void Tmainwindow::applyLinkSettings() {
   }
   l.samp.setCacheLimits(qint64(s.sampDownloadLimitMb) << 20, qint64(s.sampCacheLimitMb) << 20);
   l.samp.setEnabled(s.sampEnabled);
-  showLinkStates();
+  showStates();
 }
 
-void Tmainwindow::saveLinkSettings() {
-  const std::string error = writeLinkSettings(links_->settingsPath, links_->settings);
-  if (!error.empty()) showErrorBox(this, dialogs(), error);
+void LinksPanel::saveSettings() {
+  const std::string error = writeLinkSettings(parts_->settingsPath, parts_->settings);
+  if (!error.empty()) showErrorBox(owner_, dialogs_, error);
 }
 
-void Tmainwindow::editStellariumAddress() {
-  LinkParts& l = *links_;
-  const std::optional<QString> answer = dialogs().askText(
-      this, QStringLiteral("Stellarium telescope server"),
+void LinksPanel::editStellariumAddress() {
+  Parts& l = *parts_;
+  const std::optional<QString> answer = dialogs_.askText(
+      owner_, QStringLiteral("Stellarium telescope server"),
       QStringLiteral("Address and port to listen on (127.0.0.1 serves this computer only):"),
       QStringLiteral("%1:%2")
           .arg(QString::fromStdString(l.settings.stellariumAddress))
@@ -216,19 +195,18 @@ void Tmainwindow::editStellariumAddress() {
     host = host.mid(1, host.size() - 2);
   if (!address.setAddress(host) || !portOk || port == 0 || port > 65535) {
     showErrorBox(
-        this, dialogs(),
+        owner_, dialogs_,
         "\"" + text.toStdString() + "\" is not an address and port (e.g. 127.0.0.1:10001)");
     return;
   }
   l.settings.stellariumAddress = host.toStdString();
   l.settings.stellariumPort = static_cast<std::uint16_t>(port);
-  saveLinkSettings();
-  applyLinkSettings();
+  saveSettings();
+  applySettings();
 }
 
-void Tmainwindow::showLinkStates() {
-  if (!links_) return;
-  LinkParts& l = *links_;
+void LinksPanel::showStates() {
+  Parts& l = *parts_;
   const LinkSettings& s = l.settings;
   const QString stellarium = l.stellarium.statusText();
   std::optional<bool> stellariumLinked;  // neutral while off or waiting for a client
@@ -245,35 +223,22 @@ void Tmainwindow::showLinkStates() {
                 (s.kstarsEnabled ? l.kstars.statusText() : QStringLiteral("off")));
 }
 
-void Tmainwindow::linkPositionArrived(double ra, double dec) {
-  if (!links_ || !state().ddeReady) return;
-  if (links_->echoes.isEcho(ra, dec, links_->now())) return;
-  // Requests run one at a time; positions that come while one runs replace
-  // each other.
-  requests_.offerLatest([this, ra, dec] {
-    ui_.Edit1->setText(QString::fromStdString(raToMinutesText(ra, ':')));
-    ui_.Edit2->setText(QString::fromStdString(decToMinutesText(dec, ':')));
-    Button1Click();
-  });
-}
-
-void Tmainwindow::linksRequestFinished(double ra, double dec, bool extracted) {
-  if (!links_) return;
-  links_->echoes.told(ra, dec, links_->now());
-  links_->stellarium.setPosition(ra, dec);
-  if (extracted && links_->settings.sampSendImages) {
-    const QString image = QFileInfo(pathText(shown().file)).absoluteFilePath();
-    links_->echoes.toldFile(pathBytes(image), links_->now());
+void LinksPanel::requestFinished(double ra, double dec, bool extracted, const std::string& file) {
+  Parts& l = *parts_;
+  l.echoes.told(ra, dec, l.now());
+  l.stellarium.setPosition(ra, dec);
+  if (extracted && l.settings.sampSendImages) {
+    const QString image = QFileInfo(pathText(file)).absoluteFilePath();
+    l.echoes.toldFile(pathBytes(image), l.now());
     QString error;
-    const QString copy = links_->samp.sendImage(image, {}, &error);
-    if (!copy.isEmpty()) links_->echoes.toldFile(pathBytes(copy), links_->now());
-    if (!error.isEmpty()) showErrorOnce(error.toStdString());
+    const QString copy = l.samp.sendImage(image, {}, &error);
+    if (!copy.isEmpty()) l.echoes.toldFile(pathBytes(copy), l.now());
+    if (!error.isEmpty()) emit failed(error.toStdString());
   }
 }
 
-void Tmainwindow::linksSendClicked(double ra, double dec) {
-  if (!links_) return;
-  LinkParts& l = *links_;
+void LinksPanel::sendClicked(double ra, double dec) {
+  Parts& l = *parts_;
   l.echoes.told(ra, dec, l.now());
   l.stellarium.setPosition(ra, dec);
   l.samp.sendPointAt(ra, dec);
