@@ -34,8 +34,9 @@ const std::vector<CommandHelp> kCommandHelps = {
     {"chart", "a finder chart of a FITS file, or a cut and a chart for each target of a list",
      "chart [--size PAGE] [--dpi N] [--no-grid] [--no-compass] [--no-marker] "
      "[--no-scale-bar] [--dss|--linear] [--target POSITION] [--title TEXT] [render and "
-     "display-scale options] "
-     "(IN OUT.pdf|OUT.png | --list FILE --out-dir DIR [--format pdf|png] [--width ARCMIN] "
+     "display-scale options] [observer's options: --eso, --run-id, --pi, --fov, --slit, "
+     "--instrument, --mark, --pm, --epoch...] "
+     "(IN OUT.pdf|OUT.png|OUT.jpg | --list FILE --out-dir DIR [--format pdf|png|jpg] [--width ARCMIN] "
      "[--height ARCMIN] [--subsample N] (--data DIR [--supplement DIR] | --survey NAME))"},
     {"plates", "the plates that hold a position, nearest first",
      "plates --ra TEXT --dec TEXT --data DIR [--supplement DIR]"},

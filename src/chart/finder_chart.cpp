@@ -1,5 +1,6 @@
 #include "chart/finder_chart.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "chart/jpeg_file.h"
 #include "chart/overlay_painter.h"
 #include "fits/chart_title.h"
 
@@ -134,6 +136,9 @@ void paintChart(QPainter& painter, const ChartContent& c, const ChartOptions& o,
   view.labelsOutside = true;
   view.lightSky = o.lightSky;
   paintOverlay(painter, c.overlay, raster.width(), raster.height(), view);
+  ChartFigures figures{c.fieldOutlines, {}, c.plateTarget};
+  for (const ChartMarkPoint& m : c.marks) figures.marks.push_back({m.at, m.text, m.index});
+  paintFigures(painter, figures, raster.width(), raster.height(), view);
 
   QPen frame(Qt::black);
   frame.setWidthF(0.25 * perMm);
@@ -210,9 +215,33 @@ std::string writeFinderChart(const ChartContent& content, const ChartOptions& op
   if (!content.picture || content.picture->empty()) return "there is no picture";
   if (options.dpi < 10 || options.dpi > 2400) return "the resolution must lie in 10..2400 dpi";
   const bool pdf = endsWithNoCase(path, ".pdf");
-  if (!pdf && !endsWithNoCase(path, ".png")) return "the chart's name must end in .png or .pdf";
+  const bool jpeg = endsWithNoCase(path, ".jpg") || endsWithNoCase(path, ".jpeg");
+  if (!pdf && !jpeg && !endsWithNoCase(path, ".png"))
+    return "the chart's name must end in .png, .jpg or .pdf";
   const PixelLayout l = pixelLayoutFor(content, options);
   if (layout) *layout = chartLayoutFor(content, options);
+  if (jpeg) {
+    if (static_cast<double>(l.pageWidth) * l.pageHeight > 4.0e8)
+      return "the page is too large for a JPEG at this resolution";
+    QImage page(l.pageWidth, l.pageHeight, QImage::Format_RGB32);
+    if (page.isNull()) return "the memory cannot hold the page";
+    {
+      QPainter painter(&page);
+      paintChart(painter, content, options, l);
+    }
+    // Format_RGB32 is 0xffRRGGBB a pixel: blue, green, red, unused in memory.
+    const JpegEncoded encoded =
+        jpegWithin(page.constBits(), page.width(), page.height(),
+                   static_cast<std::size_t>(page.bytesPerLine()), options.maxBytes);
+    if (!encoded.error.empty()) return encoded.error;
+    if (const std::string error = writeWholeFile(path, encoded.bytes); !error.empty())
+      return error;
+    if (layout) {
+      layout->jpegQuality = encoded.quality;
+      layout->bytes = encoded.bytes.size();
+    }
+    return {};
+  }
 
   QSaveFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
@@ -248,6 +277,7 @@ std::string writeFinderChart(const ChartContent& content, const ChartOptions& op
     }
   }
   if (!file.commit()) return file.errorString().toStdString();
+  if (layout) layout->bytes = static_cast<std::size_t>(QFileInfo(file.fileName()).size());
   return {};
 }
 

@@ -1,10 +1,12 @@
 // A finder chart: the picture at full resolution with the coordinate overlay
-// drawn on top and a title block, as a PNG page or a PDF page with vector
-// overlays and real text, through Qt's painter and PDF writer.
+// drawn on top and a title block, as a PNG page, a JPEG page under a size
+// limit, or a PDF page with vector overlays and real text, through Qt's
+// painter and PDF writer.
 //
 // Text needs a QGuiApplication (any platform; "offscreen" does).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +32,15 @@ struct ChartOptions {
   int dpi = 150;  // page pixels per inch: the PNG's resolution, the picture's size when fitted
   bool lightSky = false;  // the picture shows black stars on white: dark overlay colours
   bool grid = true, compass = true, marker = true, scaleBar = true;
+  std::size_t maxBytes = 0;  // a JPEG's largest size [bytes]; 0 for no limit
+};
+
+// A mark on the chart (an acquisition or guide star): its symbol cycles
+// through square, triangle, diamond and circle by index, labelled by text.
+struct ChartMarkPoint {
+  PicturePoint at;
+  std::string text;
+  int index = 0;
 };
 
 struct ChartContent {
@@ -37,6 +48,12 @@ struct ChartContent {
   Overlay overlay;                      // of the picture
   std::string name;                     // the chart's heading
   std::vector<std::string> titleLines;  // under the heading (fits/chart_title.h)
+  // Instrument fields and slits: polylines in picture coordinates, each
+  // drawn as it stands (a closed outline ends at its first point).
+  std::vector<std::vector<PicturePoint>> fieldOutlines;
+  std::vector<ChartMarkPoint> marks;
+  // The target at the plate's epoch when it has moved since (a small circle).
+  std::optional<PicturePoint> plateTarget;
 };
 
 // The chart of a picture rendered from a file with this header: the overlay
@@ -52,6 +69,8 @@ std::optional<ChartContent> finderChartContent(const Raster& picture,
 struct ChartLayout {
   double pageWidth = 0, pageHeight = 0;
   double pictureX = 0, pictureY = 0, pictureWidth = 0, pictureHeight = 0;
+  int jpegQuality = 0;     // of a JPEG written, 1..100
+  std::size_t bytes = 0;   // of the file written
 };
 
 // The layout of content (its picture set) on the page options ask for.
@@ -62,9 +81,12 @@ struct ChartLayout {
 // its size at most).
 ChartLayout chartLayoutFor(const ChartContent& content, const ChartOptions& options);
 
-// Writes the chart to path, PNG or PDF by its extension (".png", ".pdf", any
-// case), through a temporary file renamed at the end: the file at path is
-// complete or as it was. The PDF embeds the picture at its own resolution.
+// Writes the chart to path, PNG, JPEG or PDF by its extension (".png",
+// ".jpg", ".jpeg", ".pdf", any case), through a temporary file renamed at the
+// end: the file at path is complete or as it was. The PDF embeds the picture
+// at its own resolution; the JPEG takes the highest quality within
+// options.maxBytes (jpeg_file.h) and is refused, writing nothing, when even
+// the lowest does not fit.
 // Returns an empty string, or the reason it could not.
 std::string writeFinderChart(const ChartContent& content, const ChartOptions& options,
                              const std::string& path, ChartLayout* layout = nullptr);

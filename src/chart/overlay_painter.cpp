@@ -14,12 +14,16 @@ namespace vv {
 namespace {
 
 struct Colours {
-  QColor grid, compass, scaleBar, marker;
+  QColor grid, compass, scaleBar, marker, field, mark;
 };
 
+// On a light sky every colour is dark enough to read on white paper.
 Colours coloursFor(bool lightSky) {
-  if (lightSky) return {QColor(0, 70, 190), QColor(0, 0, 0), QColor(0, 0, 0), QColor(200, 0, 0)};
-  return {QColor(90, 170, 255), QColor(255, 215, 70), QColor(255, 255, 255), QColor(255, 70, 70)};
+  if (lightSky)
+    return {QColor(0, 70, 190), QColor(0, 0, 0),   QColor(0, 0, 0),
+            QColor(200, 0, 0),  QColor(0, 120, 0), QColor(150, 0, 150)};
+  return {QColor(90, 170, 255), QColor(255, 215, 70), QColor(255, 255, 255),
+          QColor(255, 70, 70),  QColor(80, 255, 120), QColor(255, 120, 255)};
 }
 
 // Picture coordinates to the painter's: the picture stretched over its rect,
@@ -206,7 +210,66 @@ void paintMarker(QPainter& painter, QPointF at, const OverlayView& view, const C
     painter.drawLine(at + d * inner, at + d * outer);
 }
 
+void paintMarkSymbol(QPainter& painter, QPointF at, int index, double r) {
+  switch (((index % 4) + 4) % 4) {
+    case 0:
+      painter.drawRect(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
+      break;
+    case 1: {
+      QPolygonF t;
+      t << at + QPointF(0, -1.2 * r) << at + QPointF(1.05 * r, 0.7 * r)
+        << at + QPointF(-1.05 * r, 0.7 * r);
+      painter.drawPolygon(t);
+      break;
+    }
+    case 2: {
+      QPolygonF d;
+      d << at + QPointF(0, -1.3 * r) << at + QPointF(1.3 * r, 0) << at + QPointF(0, 1.3 * r)
+        << at + QPointF(-1.3 * r, 0);
+      painter.drawPolygon(d);
+      break;
+    }
+    default:
+      painter.drawEllipse(at, r, r);
+      break;
+  }
+}
+
 }  // namespace
+
+void paintFigures(QPainter& painter, const ChartFigures& f, int naxis1, int naxis2,
+                  const OverlayView& view) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, !view.cosmetic);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  painter.setClipRect(view.picture, Qt::IntersectClip);
+  const Colours colours = coloursFor(view.lightSky);
+  const Mapper map(view.picture, naxis1, naxis2);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(penFor(colours.field, 0.3, view));
+  QPainterPath path;
+  for (const auto& piece : f.outlines) {
+    if (piece.empty()) continue;
+    path.moveTo(map(piece.front()));
+    for (std::size_t i = 1; i < piece.size(); ++i) path.lineTo(map(piece[i]));
+  }
+  painter.drawPath(path);
+  if (f.plateTarget) {
+    painter.setPen(penFor(colours.marker, 0.25, view));
+    painter.drawEllipse(map(*f.plateTarget), 1.2 * view.unitsPerMm, 1.2 * view.unitsPerMm);
+  }
+  painter.setPen(penFor(colours.mark, 0.3, view));
+  painter.setFont(fontOf(7, view, true));
+  const double r = 1.6 * view.unitsPerMm;
+  for (const FigureMark& m : f.marks) {
+    const QPointF at = map(m.at);
+    paintMarkSymbol(painter, at, m.index, r);
+    painter.drawText(QRectF(at.x() + 1.5 * r, at.y() - 2.5 * r, 10 * r, 2 * r),
+                     Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip,
+                     QString::fromStdString(m.text));
+  }
+  painter.restore();
+}
 
 void paintOverlay(QPainter& painter, const Overlay& o, int naxis1, int naxis2,
                   const OverlayView& view) {

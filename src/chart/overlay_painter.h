@@ -6,6 +6,10 @@
 #include <QPainter>
 #include <QRectF>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "sky/overlay.h"
 
 namespace vv {
@@ -25,6 +29,25 @@ struct OverlayView {
 // (p.x * picture.width() / naxis1, p.y * picture.height() / naxis2). The
 // painter's state is restored afterwards.
 void paintOverlay(QPainter& painter, const Overlay& overlay, int naxis1, int naxis2,
+                  const OverlayView& view);
+
+// What the observer adds over the overlay: instrument fields and slits
+// (polylines in picture coordinates), marked stars and the target's
+// position at the plate's epoch.
+struct FigureMark {
+  PicturePoint at;
+  std::string text;
+  int index = 0;  // the symbol: square, triangle, diamond, circle, then again
+};
+struct ChartFigures {
+  std::vector<std::vector<PicturePoint>> outlines;
+  std::vector<FigureMark> marks;
+  std::optional<PicturePoint> plateTarget;
+};
+
+// Draws figures as paintOverlay draws the overlay (same picture mapping and
+// colours for a light or a dark sky), clipped to the picture.
+void paintFigures(QPainter& painter, const ChartFigures& figures, int naxis1, int naxis2,
                   const OverlayView& view);
 
 }  // namespace vv

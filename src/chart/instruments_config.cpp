@@ -1,0 +1,134 @@
+#include "chart/instruments_config.h"
+
+#include <optional>
+
+#include "viewer/config_file.h"
+
+namespace vv {
+namespace {
+
+std::string trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  return std::string(s.substr(first, s.find_last_not_of(" \t\r") - first + 1));
+}
+
+bool sameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<InstrumentField> fieldOf(const std::string& key, const std::string& value) {
+  if (key == "fov") return parseFovText(value);
+  if (key == "fov-circle") return parseFovCircleText(value);
+  if (key == "slit") return parseSlitText(value);
+  return std::nullopt;
+}
+
+Instrument builtin(const char* name, const char* title,
+                   std::initializer_list<std::pair<const char*, const char*>> fields) {
+  Instrument i{name, title, {}};
+  for (const auto& [key, value] : fields) i.fields.push_back(*fieldOf(key, value));
+  return i;
+}
+
+}  // namespace
+
+const std::vector<Instrument>& builtinInstruments() {
+  static const std::vector<Instrument> list = {
+      builtin("FORS2", "VLT FORS2, standard resolution collimator", {{"fov", "6.8x6.8"}}),
+      builtin("MUSE-WFM", "VLT MUSE, wide field mode", {{"fov", "1x1"}}),
+      builtin("HAWKI", "VLT HAWK-I", {{"fov", "7.5x7.5"}}),
+      builtin("XSHOOTER", "VLT X-shooter, 11\u2033 slit and acquisition field",
+              {{"slit", "11x0.9"}, {"fov", "1.5x1.5"}}),
+      builtin("EFOSC2", "NTT EFOSC2", {{"fov", "4.1x4.1"}}),
+  };
+  return list;
+}
+
+std::vector<Instrument> parseInstrumentsConfig(std::string_view text, std::string& error) {
+  std::vector<Instrument> own;
+  int lineNumber = 0;
+  auto fail = [&](const std::string& what) {
+    error = "instruments.conf line " + std::to_string(lineNumber) + ": " + what;
+    return builtinInstruments();
+  };
+  int headLine = 0;
+  for (std::size_t start = 0; start <= text.size();) {
+    const auto end = std::min(text.find('\n', start), text.size());
+    const std::string line = trimmed(text.substr(start, end - start));
+    start = end + 1;
+    ++lineNumber;
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    if (line.front() == '[') {
+      if (!own.empty() && own.back().fields.empty()) {
+        lineNumber = headLine;
+        return fail("[" + own.back().name + "] has no fov, fov-circle or slit");
+      }
+      const std::string name = line.back() == ']' ? trimmed(line.substr(1, line.size() - 2)) : "";
+      if (name.empty()) return fail("a section head is [NAME]");
+      own.push_back({name, name, {}});
+      headLine = lineNumber;
+      continue;
+    }
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) return fail("'" + line + "' is not key = value");
+    if (own.empty()) return fail("a key before the first [NAME]");
+    const std::string key = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
+    if (key == "title") {
+      own.back().title = value;
+      continue;
+    }
+    if (key != "fov" && key != "fov-circle" && key != "slit")
+      return fail("unknown key '" + key + "' (title, fov, fov-circle, slit)");
+    const auto field = fieldOf(key, value);
+    if (!field) return fail(key + " '" + value + "' does not read as a field");
+    own.back().fields.push_back(*field);
+  }
+  if (!own.empty() && own.back().fields.empty()) {
+    lineNumber = headLine;
+    return fail("[" + own.back().name + "] has no fov, fov-circle or slit");
+  }
+  std::vector<Instrument> all = builtinInstruments();
+  for (Instrument& i : own) {
+    bool replaced = false;
+    for (Instrument& b : all)
+      if (sameNoCase(b.name, i.name)) {
+        b = i;
+        replaced = true;
+      }
+    if (!replaced) all.push_back(std::move(i));
+  }
+  return all;
+}
+
+std::string instrumentsConfigPath() {
+  std::string path = configFilePath();
+  return path.substr(0, path.rfind('/') + 1) + "instruments.conf";
+}
+
+std::vector<Instrument> loadInstruments(std::string& error) {
+  const std::string path = instrumentsConfigPath();
+  std::string why;
+  const auto text = readConfigText(path, &why);
+  if (!text) {
+    error = path + ": " + why;
+    return builtinInstruments();
+  }
+  std::vector<Instrument> list = parseInstrumentsConfig(*text, error);
+  if (!error.empty()) error = path + ": " + error.substr(error.find("line "));
+  return list;
+}
+
+const Instrument* findInstrument(const std::vector<Instrument>& instruments,
+                                 std::string_view name) {
+  for (const Instrument& i : instruments)
+    if (sameNoCase(i.name, name)) return &i;
+  return nullptr;
+}
+
+}  // namespace vv
