@@ -12,3 +12,12 @@ if(TARGET veskavue-cli AND TARGET demo_survey)
   add_test(NAME cli_chart_test COMMAND cli_chart_test)
   set_tests_properties(cli_chart_test PROPERTIES LABELS integration)
 endif()
+
+# Instrument fields and proper motions against astropy (python3-astropy).
+if(TARGET veskavue-cli)
+  find_program(VESKAVUE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  add_test(NAME cli_chart_fields
+    COMMAND ${VESKAVUE_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/cli_chart_fields_test.py
+            $<TARGET_FILE:veskavue-cli> ${CMAKE_CURRENT_BINARY_DIR}/cli_chart_fields_work)
+  set_tests_properties(cli_chart_fields PROPERTIES LABELS integration TIMEOUT 120)
+endif()
