@@ -217,7 +217,7 @@ std::string writeFinderChart(const ChartContent& content, const ChartOptions& op
   const bool pdf = endsWithNoCase(path, ".pdf");
   const bool jpeg = endsWithNoCase(path, ".jpg") || endsWithNoCase(path, ".jpeg");
   if (!pdf && !jpeg && !endsWithNoCase(path, ".png"))
-    return "the chart's name must end in .png, .jpg or .pdf";
+    return "the chart's name must end in .png or .pdf, or .jpg for a JPEG";
   const PixelLayout l = pixelLayoutFor(content, options);
   if (layout) *layout = chartLayoutFor(content, options);
   if (jpeg) {

@@ -84,20 +84,23 @@ std::vector<ObservingRow> parseObservingList(const std::string& text, std::strin
     std::vector<std::string> cells;
     if (first) {
       first = false;
-      // A table when the first line's cells are all column names and one of
-      // them names the target; a name such as "M31" keeps the old form.
-      bool names = splitCsvLine(line, cells) && !cells.empty();
+      // A table when a cell of the first line names the target column
+      // and there are several cells, or the line is that name alone; a
+      // name such as "M31" keeps the old form.
       bool target = false;
-      ObservingRow probe;
-      for (const std::string& c : cells) {
-        if (!columnOf(probe, lowered(c))) names = false;
-        if (lowered(c) == "name" || lowered(c) == "position") target = true;
-      }
-      if (names && target) {
-        for (const std::string& c : cells) header.push_back(lowered(c));
+      if (splitCsvLine(line, cells))
+        for (const std::string& c : cells)
+          if (lowered(c) == "name" || lowered(c) == "position") target = true;
+      if (target) {
+        ObservingRow probe;
+        for (const std::string& c : cells) {
+          if (!columnOf(probe, lowered(c)))
+            return fail("unknown column '" + c +
+                        "' (name, position, pm, epoch, instrument, fov, fov-circle, slit, marks)");
+          header.push_back(lowered(c));
+        }
         continue;
       }
-      if (names) return fail("a table needs a name or position column");
     }
     ObservingRow row;
     row.line = n;

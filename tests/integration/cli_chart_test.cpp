@@ -406,4 +406,260 @@ TEST(CliChart, ChartsForAList) {
   EXPECT_NE(usage.err.find("one of --data DIR and --survey NAME"), std::string::npos) << usage.err;
 }
 
+// The size in bytes of a file; -1 when it is missing.
+long long sizeOf(const std::filesystem::path& p) {
+  std::error_code ec;
+  const auto n = std::filesystem::file_size(p, ec);
+  return ec ? -1 : static_cast<long long>(n);
+}
+
+// The mean grey of the picture's middle half on a page written at 150 dpi.
+double pictureMeanGrey(const std::string& path, const Placed& p) {
+  QImage page(QString::fromStdString(path));
+  if (page.isNull()) return -1;
+  page = page.convertToFormat(QImage::Format_Grayscale8);
+  const double perMm = 150 / 25.4;
+  const int x0 = static_cast<int>((p.x + p.w / 4) * perMm), x1 = static_cast<int>((p.x + 3 * p.w / 4) * perMm);
+  const int y0 = static_cast<int>((p.y + p.h / 4) * perMm), y1 = static_cast<int>((p.y + 3 * p.h / 4) * perMm);
+  double sum = 0;
+  long n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x, ++n) sum += qGray(page.pixel(x, y));
+  return n ? sum / n : -1;
+}
+
+// The report of a chart named out: its "picture at" line.
+Placed placedFor(const std::string& out, const std::string& name) {
+  const auto at = out.find("chart " + name + ":");
+  return at == std::string::npos ? Placed{} : placedPicture(out.substr(at));
+}
+
+// An ESO chart of each target of a list, cut from the demo survey (and one
+// from an online survey's stand-in): every item ESO asks for is in the PDF's
+// text, and the JPEG of the same chart is a negative of at most 1,000,000 bytes.
+TEST(CliChart, EsoChartsOfAListHaveEveryRequiredItem) {
+  vv::test::TempDir dir;
+  dir.write("guides.txt", "# guide stars\n0:42:50.0,+41:18:00,G1\n10.66,41.25,G2\n");
+  const std::string list = dir.write(
+      "run.csv",
+      "# the demo survey's fields\n"
+      "name,instrument,fov,slit,marks\n"
+      "M31,FORS2,,,\n"
+      "M32,,4x4@37,11x1@37,\n"
+      "Polaris,XSHOOTER,,,\n"
+      "\"00 42 44.3 +41 16 09\",EFOSC2,,,guides.txt\n");
+  const std::filesystem::path out = dir.path() / "charts";
+  std::filesystem::create_directory(out);
+  const Ran r = cli("chart --eso --run-id 110.2345.001 --pi 'A. Observer' --list " + list +
+                        " --out-dir " + out.string() +
+                        " --width 8 --height 8 --format pdf,jpg --data " DEMO_SURVEY_DIR,
+                    dir);
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find("4 of 4 charts made"), std::string::npos) << r.out;
+
+  struct Case {
+    const char* base;
+    const char* name;
+    std::vector<const char*> items;  // beyond those of every chart
+  };
+  const Case cases[] = {
+      {"1-M31", "M31", {"FoV 6.8\u2032 \u00D7 6.8\u2032 PA 0\u00B0"}},
+      {"2-M32",
+       "M32",
+       {"FoV 4\u2032 \u00D7 4\u2032 PA 37\u00B0", "Slit 11\u2033 \u00D7 1\u2033 PA 37\u00B0"}},
+      {"3-Polaris",
+       "Polaris",
+       {"Slit 11\u2033 \u00D7 0.9\u2033 PA 0\u00B0", "FoV 1.5\u2032 \u00D7 1.5\u2032 PA 0\u00B0"}},
+      {"4-00_42_44.3_+41_16_09",
+       "00 42 44.3 +41 16 09",
+       {"FoV 4.1\u2032 \u00D7 4.1\u2032 PA 0\u00B0", "Mark 1 G1: 0: 42 50.00 +41: 18 00.0 offset",
+        "Mark 2 G2: 0: 42 38.40 +41: 15 00.0 offset"}},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path pdf = out / (std::string(c.base) + ".pdf");
+    const std::filesystem::path jpg = out / (std::string(c.base) + ".jpg");
+    const std::string text =
+        " " + squeezed(run("pdftotext -enc UTF-8 '" + pdf.string() + "' -", dir).out) + " ";
+    std::vector<std::string> items = {"Run 110.2345.001",
+                                      "PI A. Observer",
+                                      std::string("Target ") + c.name,
+                                      "Band GSSS bandpass code 8",
+                                      "Plate epoch 19",
+                                      " N ",
+                                      " E ",
+                                      "Solution DSS plate polynomial"};
+    items.insert(items.end(), c.items.begin(), c.items.end());
+    for (const std::string& item : items)
+      EXPECT_NE(text.find(item), std::string::npos) << c.base << ": " << item << " in " << text;
+    // The scale bar's length is written over it ("1′", "2′", ...).
+    bool bar = false;
+    for (const char* length : {" 30\u2033 ", " 1\u2032 ", " 2\u2032 ", " 5\u2032 "})
+      bar = bar || text.find(length) != std::string::npos;
+    EXPECT_TRUE(bar) << c.base << ": no scale bar length in " << text;
+    const long long bytes = sizeOf(jpg);
+    EXPECT_GT(bytes, 1000) << c.base;
+    EXPECT_LE(bytes, 1000000) << c.base;
+    // A negative: the sky light, the stars dark.
+    EXPECT_GT(pictureMeanGrey(jpg.string(), placedFor(r.out, jpg.string())), 150) << c.base;
+  }
+  // The offsets of the marks from the target, east and north: the first
+  // lies 64.2" east (85.5 s of time at a declination of 41.3 degrees)
+  // and 111.0" north of 00 42 44.3 +41 16 09.
+  const std::string marked = squeezed(
+      run("pdftotext -enc UTF-8 '" + (out / "4-00_42_44.3_+41_16_09.pdf").string() + "' -", dir)
+          .out);
+  EXPECT_NE(marked.find("G1: 0: 42 50.00 +41: 18 00.0 offset +64.2\u2033 E +111.0\u2033 N"),
+            std::string::npos)
+      << marked;
+
+  // From the online survey's stand-in: the survey named by the library's table.
+  const std::string answer = (dir.path() / "answer.fits").string();
+  getdss_test::writePatternPlate(answer, getdss_test::xe198Part(6100, 5700, "A001"), 302, 203,
+                                 survey::Compression::None);
+  getdss_test::SurveyServer server(answer);
+  writeSurveysConf(dir, "[local-good]\ntitle = Local stand-in\nurl = " + server.base() +
+                            "/good?r={ra_hms}&d={dec_dms}&w={width_arcmin}&h={height_arcmin}\n");
+  // The stand-in answers with the same plate part wherever asked: the target
+  // is the part's centre.
+  const Ran centre = cli("xy2sky " + answer + " 151.5 102", dir);
+  double ra = 0, dec = 0;
+  ASSERT_EQ(std::sscanf(centre.out.c_str(), "%*s %*s %lf %lf", &ra, &dec), 2) << centre.out;
+  char position[64];
+  std::snprintf(position, sizeof position, "%.5f %+.5f", ra * 180 / M_PI, dec * 180 / M_PI);
+  const std::string online =
+      dir.write("online.csv", std::string("position,fov\n") + position + ",2x2@10\n");
+  const Ran o = cli("chart --eso --run-id 110.2345.001 --pi 'A. Observer' --list " + online +
+                        " --out-dir " + out.string() +
+                        " --width 5 --height 5 --format pdf,jpg --survey local-good",
+                    dir);
+  ASSERT_EQ(o.status, 0) << o.err << o.out;
+  const std::string stem = "1-" + std::string(position).replace(std::string(position).find(' '), 1, "_");
+  const std::string text =
+      squeezed(run("pdftotext -enc UTF-8 '" + (out / (stem + ".pdf")).string() + "' -", dir).out);
+  for (const std::string& item : {std::string("Run 110.2345.001"), std::string("PI A. Observer"),
+                                 "Target " + std::string(position),
+                                 std::string("Survey Local stand-in"),
+                                 std::string("Band GSSS bandpass code 8"),
+                                 std::string("FoV 2\u2032 \u00D7 2\u2032 PA 10\u00B0")})
+    EXPECT_NE(text.find(item), std::string::npos) << item << " in " << text;
+  EXPECT_LE(sizeOf(out / (stem + ".jpg")), 1000000);
+}
+
+// An ESO chart that lacks an item is not written, and the message names
+// what it lacks; a chart that cannot be made small enough is refused too.
+TEST(CliChart, EsoCheckRefusesAnIncompleteChart) {
+  vv::test::TempDir dir;
+  const std::string cut = (dir.path() / "m31.fits").string();
+  const Ran made = cli("extract --ra 0:42.7 --dec +41:16 --width 10 --height 10 --data " DEMO_SURVEY_DIR
+                       " " + cut, dir);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string out = (dir.path() / "chart.jpg").string();
+  const std::string all = "chart --eso --run-id 110.2345.001 --pi 'A. Observer' --fov 4x4 ";
+  const Ran good = cli(all + cut + " " + out, dir);
+  ASSERT_EQ(good.status, 0) << good.err;
+  EXPECT_LE(sizeOf(out), 1000000);
+  EXPECT_NE(good.out.find("JPEG quality 95"), std::string::npos) << good.out;
+  std::filesystem::remove(out);
+
+  struct Case {
+    const char* name;
+    std::string args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no PI", "chart --eso --run-id 110.2345.001 --fov 4x4 " + cut, "lacks the PI's name (--pi)"},
+      {"blank PI", "chart --eso --run-id 110.2345.001 --pi ' ' --fov 4x4 " + cut,
+       "lacks the PI's name (--pi)"},
+      {"no run", "chart --eso --pi 'A. Observer' --fov 4x4 " + cut, "lacks the run ID (--run-id)"},
+      {"no field", "chart --eso --run-id 1 --pi P " + cut, "lacks the instrument's field of view"},
+      {"field beyond the picture", all + "--fov 12x3@90 " + cut,
+       "lacks the whole field of view inside the picture (FoV 12\u2032 \u00D7 3\u2032 PA 90\u00B0)"},
+      {"target off the picture", all + "--target '0:44 +41:16' " + cut,
+       "lacks the target marked in the picture"},
+      {"no marker", all + "--no-marker " + cut, "lacks the target marked in the picture"},
+      {"no compass", all + "--no-compass " + cut, "lacks north and east (the compass)"},
+      {"no scale bar", all + "--no-scale-bar " + cut, "lacks the scale bar"},
+      {"no band in the file", all + chartFixture(dir), "lacks the band or wavelength range"},
+      {"too large even at the lowest quality", all + "--max-bytes 5000 " + cut,
+       "even JPEG quality 5 takes"},
+  };
+  for (const Case& c : cases) {
+    const Ran r = cli(c.args + " " + out, dir);
+    EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
+  }
+  // Under a tighter limit the quality drops until the file fits.
+  const Ran tight = cli(all + "--max-bytes 60000 " + cut + " " + out, dir);
+  ASSERT_EQ(tight.status, 0) << tight.err;
+  EXPECT_LE(sizeOf(out), 60000);
+  int quality = 0;
+  const auto q = tight.out.find("JPEG quality ");
+  ASSERT_NE(q, std::string::npos) << tight.out;
+  std::sscanf(tight.out.c_str() + q, "JPEG quality %d", &quality);
+  EXPECT_GE(quality, 5);
+  EXPECT_LT(quality, 95);
+}
+
+// Bad instrument fields, marks, motions and lists are usage errors that
+// name the option; instruments.conf adds instruments and names its bad lines.
+TEST(CliChart, ObservingOptionsAndListsAreChecked) {
+  vv::test::TempDir dir;
+  const std::string in = chartFixture(dir);
+  const std::string out = (dir.path() / "chart.png").string();
+  struct Case {
+    const char* name;
+    std::string args;
+    const char* message;
+  };
+  const std::string list = dir.write("bad.csv", "name,fov,colour\nM31,,red\n");
+  const std::string cells = dir.write("cells.csv", "name,fov\nM31,4x4,extra\n");
+  const Case cases[] = {
+      {"fov without height", "--fov 4x", "--fov takes WIDTHxHEIGHT[@PA] in arcmin, not '4x'"},
+      {"fov without angle", "--fov 4x4@", "--fov takes"},
+      {"fov of zero", "--fov 0x3", "--fov takes"},
+      {"fov of three sides", "--fov 4x4x4", "--fov takes"},
+      {"slit in words", "--slit long", "--slit takes LENGTHxWIDTH[@PA] in arcsec"},
+      {"circle of no size", "--fov-circle -1", "--fov-circle takes a radius in arcmin"},
+      {"mark without dec", "--mark 10.6", "--mark takes RA,DEC[,LABEL], not '10.6'"},
+      {"pm of one number", "--pm 12", "--pm takes PMRA,PMDEC in mas/yr"},
+      {"epoch of two digits", "--epoch 27", "--epoch takes a year from 1000 to 3000"},
+      {"unknown instrument", "--instrument NOPE",
+       "no instrument named 'NOPE' (FORS2, MUSE-WFM, HAWKI, XSHOOTER, EFOSC2)"},
+      {"missing marks file", "--marks " + (dir.path() / "none.txt").string(), "--marks: cannot read"},
+      {"max bytes too small", "--max-bytes 10", "--max-bytes takes"},
+      {"unknown format", "--format gif --list x --out-dir .", "--format takes pdf, png or jpg"},
+      {"unknown column", "--list " + list + " --out-dir . --data .",
+       "line 1: unknown column 'colour' (name, position, pm, epoch"},
+      {"more cells than columns", "--list " + cells + " --out-dir . --data .",
+       "line 2: 3 cells, the header names 2"},
+  };
+  for (const Case& c : cases) {
+    const bool listed = c.args.find("--list") != std::string::npos;
+    const Ran r = cli("chart " + c.args + (listed ? "" : " " + in + " " + out), dir);
+    EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
+  }
+
+  // '×' for 'x'; an instrument of the user's own, turned by 30 degrees.
+  writeSurveysConf(dir, "");
+  std::ofstream(dir.path() / "config/veskavue/instruments.conf")
+      << "# mine\n[CAM]\ntitle = A camera\nfov = 3x2\nslit = 20x1@10\n";
+  const Ran own = cli("chart --no-auto --instrument cam@30 --fov 2\u00D72 " + in + " " + out, dir);
+  ASSERT_EQ(own.status, 0) << own.err;
+  EXPECT_NE(own.out.find("field 1 FoV 2\u2032 \u00D7 2\u2032 PA 0\u00B0"), std::string::npos)
+      << own.out;
+  EXPECT_NE(own.out.find("field 2 FoV 3\u2032 \u00D7 2\u2032 PA 30\u00B0"), std::string::npos)
+      << own.out;
+  EXPECT_NE(own.out.find("field 3 Slit 20\u2033 \u00D7 1\u2033 PA 40\u00B0"), std::string::npos)
+      << own.out;
+  std::ofstream(dir.path() / "config/veskavue/instruments.conf") << "[CAM]\nfov = 3y2\n";
+  const Ran bad = cli("chart --no-auto --instrument CAM " + in + " " + out, dir);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("instruments.conf: line 2: fov '3y2' does not read as a field"),
+            std::string::npos)
+      << bad.err;
+}
+
 }  // namespace
