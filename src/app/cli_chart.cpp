@@ -242,7 +242,19 @@ std::optional<int> parseChartArgs(int argc, char** argv, ChartArgs& a, ViewOptio
     a.negative = true;
     if (!a.maxBytesGiven) a.chart.maxBytes = kEsoMaxBytes;
   }
-  return true;
+  return std::nullopt;
+}
+
+// Qt's start warns when XDG_RUNTIME_DIR is unset (root in a plain shell, a
+// cron job): the chart uses no runtime folder, so that warning is dropped and
+// every other message goes on as Qt would print it.
+QtMessageHandler qtDefaultHandler = nullptr;
+void dropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: ")) &&
+      message.contains(QLatin1String("runtime")))
+    return;
+  if (qtDefaultHandler) qtDefaultHandler(type, context, message);
 }
 
 SkyPosition toRadians(const SkyPositionDegrees& p) {
