@@ -86,9 +86,10 @@ bool fieldsOf(const std::string& texts, FieldShape shape, std::vector<Instrument
                    : shape == FieldShape::Circle ? parseFovCircleText(t)
                                                  : parseFovText(t);
     if (!f) {
-      why = shape == FieldShape::Slit     ? "--slit takes LENGTHxWIDTH[@PA] in arcsec, not '" + t + "'"
-            : shape == FieldShape::Circle ? "--fov-circle takes a radius in arcmin, not '" + t + "'"
-                                          : "--fov takes WIDTHxHEIGHT[@PA] in arcmin, not '" + t + "'";
+      why = shape == FieldShape::Slit ? "--slit takes LENGTHxWIDTH[@PA] in arcsec, not '" + t + "'"
+            : shape == FieldShape::Circle
+                ? "--fov-circle takes a radius in arcmin, not '" + t + "'"
+                : "--fov takes WIDTHxHEIGHT[@PA] in arcmin, not '" + t + "'";
       return false;
     }
     into.push_back(*f);
@@ -106,8 +107,7 @@ std::optional<int> parseChartArgs(int argc, char** argv, ChartArgs& a, ViewOptio
                     return std::string();
                   }};
   };
-  auto fieldOption = [&a](const char* name, const char* value, const char* help,
-                         FieldShape shape) {
+  auto fieldOption = [&a](const char* name, const char* value, const char* help, FieldShape shape) {
     return Option{name, value, help, [&a, shape](const std::string& v) {
                     std::string why;
                     if (v.empty()) return std::string("a field needs a size");
@@ -149,10 +149,11 @@ std::optional<int> parseChartArgs(int argc, char** argv, ChartArgs& a, ViewOptio
       text("--data", "DIR", "with --list: the folder of the survey plates", a.data),
       text("--supplement", "DIR", "with --list: the supplement folder", a.supplement),
       text("--survey", "NAME", "with --list: an online survey in place of --data", a.survey),
-      flagOption("--negative", "a negative: dark stars on white, dark overlay colours",
-                 a.negative),
-      flagOption("--eso", "an ESO finding chart: --negative, JPEG of at most 1000000 bytes, "
-                 "refused when an item is missing", a.eso),
+      flagOption("--negative", "a negative: dark stars on white, dark overlay colours", a.negative),
+      flagOption("--eso",
+                 "an ESO finding chart: --negative, JPEG of at most 1000000 bytes, "
+                 "refused when an item is missing",
+                 a.eso),
       {"--max-bytes", "N", "a JPEG's largest size: the highest quality that fits",
        [&a](const std::string& v) {
          int n = 0;
@@ -208,8 +209,8 @@ std::optional<int> parseChartArgs(int argc, char** argv, ChartArgs& a, ViewOptio
     const std::string f = a.format.substr(start, end - start);
     start = end + 1;
     if (f != "pdf" && f != "png" && f != "jpg") {
-      return usageError(kCommand, "--format takes pdf, png or jpg (or several: pdf,jpg), not '" +
-                                      a.format + "'");
+      return usageError(
+          kCommand, "--format takes pdf, png or jpg (or several: pdf,jpg), not '" + a.format + "'");
     }
   }
   if (!a.instrument.empty()) {
@@ -318,9 +319,9 @@ bool chartOne(const std::string& in, const std::vector<std::string>& outs, const
   PlateFacts facts;
   if (observing) {
     facts = plateFactsOf(in, h, job.surveyTitle);
-    const std::string error = addObservingItems(*content, h, polynomial,
-                                                job.target.value_or(content->overlay.centre),
-                                                job.name, r, facts, &placed);
+    const std::string error =
+        addObservingItems(*content, h, polynomial, job.target.value_or(content->overlay.centre),
+                          job.name, r, facts, &placed);
     if (!error.empty()) {
       why = error;
       return false;
@@ -349,13 +350,12 @@ bool chartOne(const std::string& in, const std::vector<std::string>& outs, const
       std::printf("  JPEG quality %d, %zu bytes\n", layout.jpegQuality, layout.bytes);
   }
   if (placed.moved)
-    std::printf("  target at %s: %s %s deg, at %s: %s %s deg\n",
-                fixedText(placed.plateEpoch, 0, 4).c_str(),
-                degreesText(placed.plateTarget.ra).c_str(),
-                degreesText(placed.plateTarget.dec).c_str(),
-                fixedText(placed.observingEpoch, 0, 4).c_str(),
-                degreesText(placed.observedTarget.ra).c_str(),
-                degreesText(placed.observedTarget.dec).c_str());
+    std::printf(
+        "  target at %s: %s %s deg, at %s: %s %s deg\n", fixedText(placed.plateEpoch, 0, 4).c_str(),
+        degreesText(placed.plateTarget.ra).c_str(), degreesText(placed.plateTarget.dec).c_str(),
+        fixedText(placed.observingEpoch, 0, 4).c_str(),
+        degreesText(placed.observedTarget.ra).c_str(),
+        degreesText(placed.observedTarget.dec).c_str());
   for (std::size_t i = 0; i < placed.fields.size(); ++i) {
     std::string corners;
     for (const PixelPosition& c : placed.fields[i].corners)
@@ -453,8 +453,9 @@ int chartList(const ChartArgs& a, ViewOptions& view) {
   std::string listError;
   const std::vector<ObservingRow> entries = parseObservingList(listText, listError);
   if (!listError.empty()) return usageError(kCommand, a.list + " " + listError);
-  const std::string listFolder =
-      a.list.find('/') == std::string::npos ? std::string() : a.list.substr(0, a.list.rfind('/') + 1);
+  const std::string listFolder = a.list.find('/') == std::string::npos
+                                     ? std::string()
+                                     : a.list.substr(0, a.list.rfind('/') + 1);
   std::unique_ptr<ExtractionLibrary> lib;
   if (const Result opened = ExtractionLibrary::open("", lib); !opened) {
     std::fprintf(stderr, "%s\n", opened.message.c_str());
@@ -515,7 +516,8 @@ int chartList(const ChartArgs& a, ViewOptions& view) {
     // Room round the fields of view, so the whole of each lies in the picture.
     double cutWidth = width, cutHeight = height;
     for (const InstrumentField& f : job.request.fields) {
-      const double across = (f.shape == FieldShape::Circle ? 2 * f.width : std::hypot(f.width, f.height)) / 60;
+      const double across =
+          (f.shape == FieldShape::Circle ? 2 * f.width : std::hypot(f.width, f.height)) / 60;
       cutWidth = std::max(cutWidth, 1.25 * across);
       cutHeight = std::max(cutHeight, 1.25 * across);
     }

@@ -36,7 +36,8 @@ const std::vector<CommandHelp> kCommandHelps = {
      "[--no-scale-bar] [--dss|--linear] [--target POSITION] [--title TEXT] [render and "
      "display-scale options] [observer's options: --eso, --run-id, --pi, --fov, --slit, "
      "--instrument, --mark, --pm, --epoch...] "
-     "(IN OUT.pdf|OUT.png|OUT.jpg | --list FILE --out-dir DIR [--format pdf|png|jpg] [--width ARCMIN] "
+     "(IN OUT.pdf|OUT.png|OUT.jpg | --list FILE --out-dir DIR [--format pdf|png|jpg] [--width "
+     "ARCMIN] "
      "[--height ARCMIN] [--subsample N] (--data DIR [--supplement DIR] | --survey NAME))"},
     {"plates", "the plates that hold a position, nearest first",
      "plates --ra TEXT --dec TEXT --data DIR [--supplement DIR]"},

@@ -234,8 +234,7 @@ std::string writeFinderChart(const ChartContent& content, const ChartOptions& op
         jpegWithin(page.constBits(), page.width(), page.height(),
                    static_cast<std::size_t>(page.bytesPerLine()), options.maxBytes);
     if (!encoded.error.empty()) return encoded.error;
-    if (const std::string error = writeWholeFile(path, encoded.bytes); !error.empty())
-      return error;
+    if (const std::string error = writeWholeFile(path, encoded.bytes); !error.empty()) return error;
     if (layout) {
       layout->jpegQuality = encoded.quality;
       layout->bytes = encoded.bytes.size();

@@ -69,8 +69,8 @@ std::optional<ChartContent> finderChartContent(const Raster& picture,
 struct ChartLayout {
   double pageWidth = 0, pageHeight = 0;
   double pictureX = 0, pictureY = 0, pictureWidth = 0, pictureHeight = 0;
-  int jpegQuality = 0;     // of a JPEG written, 1..100
-  std::size_t bytes = 0;   // of the file written
+  int jpegQuality = 0;    // of a JPEG written, 1..100
+  std::size_t bytes = 0;  // of the file written
 };
 
 // The layout of content (its picture set) on the page options ask for.

@@ -47,7 +47,6 @@ std::vector<Instrument> loadInstruments(std::string& error);
 std::string instrumentsConfigPath();
 
 // The instrument of that name, ignoring ASCII letter case; null when none.
-const Instrument* findInstrument(const std::vector<Instrument>& instruments,
-                                 std::string_view name);
+const Instrument* findInstrument(const std::vector<Instrument>& instruments, std::string_view name);
 
 }  // namespace vv

@@ -105,9 +105,8 @@ std::optional<ChartMark> parseMarkText(const std::string& text) {
   if (first == std::string::npos) return std::nullopt;
   const auto second = text.find(',', first + 1);
   const std::string ra = trimmed(text.substr(0, first));
-  const std::string dec = trimmed(text.substr(first + 1, second == std::string::npos
-                                                              ? std::string::npos
-                                                              : second - first - 1));
+  const std::string dec = trimmed(
+      text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
   if (ra.empty() || dec.empty()) return std::nullopt;
   const auto p = parseSkyPositionText(ra + " " + dec);
   if (!p) return std::nullopt;
@@ -221,7 +220,8 @@ std::string addObservingItems(ChartContent& c, const FitsHeaderSummary& header, 
   if (!facts.survey.empty()) plate += "Survey " + facts.survey + "   ";
   plate += "Band " + (facts.band.empty() ? std::string("not stated") : facts.band);
   if (!facts.wavelength.empty()) plate += "   Wavelength " + facts.wavelength;
-  plate += "   Plate epoch " + (facts.epoch ? fixedText(*facts.epoch, 0, 2) : std::string("unknown"));
+  plate +=
+      "   Plate epoch " + (facts.epoch ? fixedText(*facts.epoch, 0, 2) : std::string("unknown"));
   lines.push_back(plate);
   if (p.moved) {
     lines.push_back("Target at plate epoch " + fixedText(p.plateEpoch, 0, 2) + ": " +
@@ -245,9 +245,8 @@ std::string addObservingItems(ChartContent& c, const FitsHeaderSummary& header, 
   return {};
 }
 
-std::string missingEsoItem(const ChartContent& c, const ChartOptions& o,
-                           const ObservingRequest& r, const PlateFacts& facts,
-                           const ObservingPlacement& p) {
+std::string missingEsoItem(const ChartContent& c, const ChartOptions& o, const ObservingRequest& r,
+                           const PlateFacts& facts, const ObservingPlacement& p) {
   const int naxis1 = c.picture->width(), naxis2 = c.picture->height();
   if (trimmed(r.runId).empty()) return "the run ID (--run-id)";
   if (trimmed(r.pi).empty()) return "the PI's name (--pi)";

@@ -43,9 +43,9 @@ struct ObservingRequest {
 
 // What the file says about its plate. Empty texts where it says nothing.
 struct PlateFacts {
-  std::string survey;      // SURVEY card, else the online survey's title
-  std::string band;        // EMULSION and FILTER, with the GSSS BANDPASS code
-  std::string wavelength;  // WAVELMIN..WAVELMAX [nm]
+  std::string survey;           // SURVEY card, else the online survey's title
+  std::string band;             // EMULSION and FILTER, with the GSSS BANDPASS code
+  std::string wavelength;       // WAVELMIN..WAVELMAX [nm]
   std::optional<double> epoch;  // of DATE-OBS (and UT)
 };
 
@@ -56,14 +56,14 @@ PlateFacts plateFactsOf(const std::string& path, const FitsHeaderSummary& header
 
 // Where the chart puts things, for the command's report: FITS pixels.
 struct FieldPlacement {
-  std::string text;                     // "fov 6.8×6.8′ PA 37°"
-  std::vector<PixelPosition> corners;   // rectangles and slits
-  bool inside = false;                  // the whole outline lies in the picture
+  std::string text;                    // "fov 6.8×6.8′ PA 37°"
+  std::vector<PixelPosition> corners;  // rectangles and slits
+  bool inside = false;                 // the whole outline lies in the picture
 };
 struct ObservingPlacement {
   SkyPosition plateTarget, observedTarget;
   double plateEpoch = 0, observingEpoch = 0;
-  bool moved = false;                   // a proper motion was applied
+  bool moved = false;  // a proper motion was applied
   std::vector<FieldPlacement> fields;
 };
 

@@ -419,8 +419,10 @@ double pictureMeanGrey(const std::string& path, const Placed& p) {
   if (page.isNull()) return -1;
   page = page.convertToFormat(QImage::Format_Grayscale8);
   const double perMm = 150 / 25.4;
-  const int x0 = static_cast<int>((p.x + p.w / 4) * perMm), x1 = static_cast<int>((p.x + 3 * p.w / 4) * perMm);
-  const int y0 = static_cast<int>((p.y + p.h / 4) * perMm), y1 = static_cast<int>((p.y + 3 * p.h / 4) * perMm);
+  const int x0 = static_cast<int>((p.x + p.w / 4) * perMm),
+            x1 = static_cast<int>((p.x + 3 * p.w / 4) * perMm);
+  const int y0 = static_cast<int>((p.y + p.h / 4) * perMm),
+            y1 = static_cast<int>((p.y + 3 * p.h / 4) * perMm);
   double sum = 0;
   long n = 0;
   for (int y = y0; y < y1; ++y)
@@ -440,20 +442,19 @@ Placed placedFor(const std::string& out, const std::string& name) {
 TEST(CliChart, EsoChartsOfAListHaveEveryRequiredItem) {
   vv::test::TempDir dir;
   dir.write("guides.txt", "# guide stars\n0:42:50.0,+41:18:00,G1\n10.66,41.25,G2\n");
-  const std::string list = dir.write(
-      "run.csv",
-      "# the demo survey's fields\n"
-      "name,instrument,fov,slit,marks\n"
-      "M31,FORS2,,,\n"
-      "M32,,4x4@37,11x1@37,\n"
-      "Polaris,XSHOOTER,,,\n"
-      "\"00 42 44.3 +41 16 09\",EFOSC2,,,guides.txt\n");
+  const std::string list = dir.write("run.csv",
+                                     "# the demo survey's fields\n"
+                                     "name,instrument,fov,slit,marks\n"
+                                     "M31,FORS2,,,\n"
+                                     "M32,,4x4@37,11x1@37,\n"
+                                     "Polaris,XSHOOTER,,,\n"
+                                     "\"00 42 44.3 +41 16 09\",EFOSC2,,,guides.txt\n");
   const std::filesystem::path out = dir.path() / "charts";
   std::filesystem::create_directory(out);
-  const Ran r = cli("chart --eso --run-id 110.2345.001 --pi 'A. Observer' --list " + list +
-                        " --out-dir " + out.string() +
-                        " --width 8 --height 8 --format pdf,jpg --data " DEMO_SURVEY_DIR,
-                    dir);
+  const Ran r =
+      cli("chart --eso --run-id 110.2345.001 --pi 'A. Observer' --list " + list + " --out-dir " +
+              out.string() + " --width 8 --height 8 --format pdf,jpg --data " DEMO_SURVEY_DIR,
+          dir);
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_NE(r.out.find("4 of 4 charts made"), std::string::npos) << r.out;
 
@@ -528,19 +529,20 @@ TEST(CliChart, EsoChartsOfAListHaveEveryRequiredItem) {
   std::snprintf(position, sizeof position, "%.5f %+.5f", ra * 180 / M_PI, dec * 180 / M_PI);
   const std::string online =
       dir.write("online.csv", std::string("position,fov\n") + position + ",2x2@10\n");
-  const Ran o = cli("chart --eso --run-id 110.2345.001 --pi 'A. Observer' --list " + online +
-                        " --out-dir " + out.string() +
-                        " --width 5 --height 5 --format pdf,jpg --survey local-good",
-                    dir);
+  const Ran o =
+      cli("chart --eso --run-id 110.2345.001 --pi 'A. Observer' --list " + online + " --out-dir " +
+              out.string() + " --width 5 --height 5 --format pdf,jpg --survey local-good",
+          dir);
   ASSERT_EQ(o.status, 0) << o.err << o.out;
-  const std::string stem = "1-" + std::string(position).replace(std::string(position).find(' '), 1, "_");
+  const std::string stem =
+      "1-" + std::string(position).replace(std::string(position).find(' '), 1, "_");
   const std::string text =
       squeezed(run("pdftotext -enc UTF-8 '" + (out / (stem + ".pdf")).string() + "' -", dir).out);
-  for (const std::string& item : {std::string("Run 110.2345.001"), std::string("PI A. Observer"),
-                                 "Target " + std::string(position),
-                                 std::string("Survey Local stand-in"),
-                                 std::string("Band GSSS bandpass code 8"),
-                                 std::string("FoV 2\u2032 \u00D7 2\u2032 PA 10\u00B0")})
+  for (const std::string& item :
+       {std::string("Run 110.2345.001"), std::string("PI A. Observer"),
+        "Target " + std::string(position), std::string("Survey Local stand-in"),
+        std::string("Band GSSS bandpass code 8"),
+        std::string("FoV 2\u2032 \u00D7 2\u2032 PA 10\u00B0")})
     EXPECT_NE(text.find(item), std::string::npos) << item << " in " << text;
   EXPECT_LE(sizeOf(out / (stem + ".jpg")), 1000000);
 }
@@ -550,8 +552,9 @@ TEST(CliChart, EsoChartsOfAListHaveEveryRequiredItem) {
 TEST(CliChart, EsoCheckRefusesAnIncompleteChart) {
   vv::test::TempDir dir;
   const std::string cut = (dir.path() / "m31.fits").string();
-  const Ran made = cli("extract --ra 0:42.7 --dec +41:16 --width 10 --height 10 --data " DEMO_SURVEY_DIR
-                       " " + cut, dir);
+  const Ran made = cli(
+      "extract --ra 0:42.7 --dec +41:16 --width 10 --height 10 --data " DEMO_SURVEY_DIR " " + cut,
+      dir);
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string out = (dir.path() / "chart.jpg").string();
   const std::string all = "chart --eso --run-id 110.2345.001 --pi 'A. Observer' --fov 4x4 ";
@@ -573,7 +576,8 @@ TEST(CliChart, EsoCheckRefusesAnIncompleteChart) {
       {"no run", "chart --eso --pi 'A. Observer' --fov 4x4 " + cut, "lacks the run ID (--run-id)"},
       {"no field", "chart --eso --run-id 1 --pi P " + cut, "lacks the instrument's field of view"},
       {"field beyond the picture", all + "--fov 12x3@90 " + cut,
-       "lacks the whole field of view inside the picture (FoV 12\u2032 \u00D7 3\u2032 PA 90\u00B0)"},
+       "lacks the whole field of view inside the picture (FoV 12\u2032 \u00D7 3\u2032 PA "
+       "90\u00B0)"},
       {"target off the picture", all + "--target '0:44 +41:16' " + cut,
        "lacks the target marked in the picture"},
       {"no marker", all + "--no-marker " + cut, "lacks the target marked in the picture"},
@@ -626,7 +630,8 @@ TEST(CliChart, ObservingOptionsAndListsAreChecked) {
       {"epoch of two digits", "--epoch 27", "--epoch takes a year from 1000 to 3000"},
       {"unknown instrument", "--instrument NOPE",
        "no instrument named 'NOPE' (FORS2, MUSE-WFM, HAWKI, XSHOOTER, EFOSC2)"},
-      {"missing marks file", "--marks " + (dir.path() / "none.txt").string(), "--marks: cannot read"},
+      {"missing marks file", "--marks " + (dir.path() / "none.txt").string(),
+       "--marks: cannot read"},
       {"max bytes too small", "--max-bytes 10", "--max-bytes takes"},
       {"unknown format", "--format gif --list x --out-dir .", "--format takes pdf, png or jpg"},
       {"unknown column", "--list " + list + " --out-dir . --data .",
