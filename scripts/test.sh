@@ -79,6 +79,7 @@ fi
 # plate beside saods9 (on an Xvfb screen of the script's own).
 bash bench/whole_process.sh build 5 || echo "(whole-process figures did not complete)"
 bash bench/viewer_start.sh build 3 || echo "(viewer start figures did not complete)"
+bash bench/finder_charts.sh build 3 || echo "(finder chart figures did not complete)"
 
 if [ $status -eq 0 ]; then echo "ALL TESTS PASSED"; else echo "SOME TESTS FAILED"; fi
 exit $status
