@@ -13,6 +13,7 @@
 
 #include "cut_file.h"
 #include "fits_text.h"
+#include "fits/same_file.h"
 
 namespace getdss {
 namespace {
@@ -316,6 +317,8 @@ int cutPlateFile(const std::string& path, const Placement& best, const char* res
                  bool* opened) {
   const PlateEntry& plate = *best.plate;
   *opened = false;
+  // The cut must not replace the plate it is cut from.
+  if (vv::sameFile(path, resultFile)) return GETDSS_RESULT_NOT_WRITABLE;
   Fits in;
   int fstatus = 0;
   if (fits_open_diskfile(&in.ref(), path.c_str(), READONLY, &fstatus) != 0) {

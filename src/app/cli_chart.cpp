@@ -23,6 +23,7 @@
 #include "extract/extraction_library.h"
 #include "fits/file_name.h"
 #include "fits/headless_display.h"
+#include "fits/same_file.h"
 #include "fits/render.h"
 #include "sky/angle_text.h"
 #include "viewer/object_catalogue.h"
@@ -291,6 +292,11 @@ struct ChartJob {
 // reason in why; an --eso chart that lacks a required item is not written.
 bool chartOne(const std::string& in, const std::vector<std::string>& outs, const ChartJob& job,
               const ChartArgs& a, ViewOptions& view, std::string& why) {
+  for (const std::string& out : outs)
+    if (sameFile(in, out)) {
+      why = "cannot write " + out + ": " + kTargetIsSource;
+      return false;
+    }
   FitsState state;
   HeadlessDisplay display;
   if (view.autoRange) AutoRangeFitsImage(in, state, display, view.controls);

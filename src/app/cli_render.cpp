@@ -14,6 +14,7 @@
 #include "fits/header_scan.h"
 #include "fits/headless_display.h"
 #include "fits/png.h"
+#include "fits/same_file.h"
 #include "fits/render.h"
 
 namespace vv::cli {
@@ -40,6 +41,11 @@ bool shortOfItsHeader(const std::string& in) {
 // Returns 0, or 1 when the load failed or the picture could not be written.
 int renderOne(const std::string& in, const std::string& out, bool autoRange, FitsState& state,
               SimpleControls& controls, bool named) {
+  if (sameFile(in, out)) {
+    std::fprintf(stderr, "veskavue-cli render: cannot write %s: %s\n", out.c_str(),
+                 kTargetIsSource);
+    return 1;
+  }
   HeadlessDisplay display;
   const bool png = endsWith(out, ".png");
   if (!png) display.streamBmpTo(out);  // written while the rows are made

@@ -13,6 +13,7 @@
 #include "fits/image_display.h"
 #include "fits/parallel_rows.h"
 #include "fits/render.h"
+#include "fits/same_file.h"
 #include "fits/sample_scaling.h"
 
 namespace vv {
@@ -126,13 +127,6 @@ bool isHigherAxisWcs(const char* card) {
       return i > 2 || (matrix && j > 2);
     }
   return false;
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
 }
 
 struct HeaderFacts {

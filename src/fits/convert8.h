@@ -5,6 +5,7 @@
 
 #include "fits/fits_reader.h"  // kShorterThanHeader
 #include "fits/header_summary.h"
+#include "fits/same_file.h"  // kTargetIsSource
 
 namespace vv {
 
@@ -27,7 +28,6 @@ struct ConversionOutcome {
 inline constexpr const char* kTooLargeForConversion = "Too large FITS file !";
 inline constexpr const char* kAlreadyEightBit = "Already an 8 bit FITS file !";
 // Refusals of files the conversion cannot describe in 8 bits.
-inline constexpr const char* kTargetIsSource = "The target is the FITS file itself !";
 inline constexpr const char* kNoEndCard = "No END card in the FITS header !";
 inline constexpr const char* kNoBitpixCard = "No BITPIX card in the FITS header !";
 inline constexpr const char* kUnsupportedBitpix = "Unsupported BITPIX in the FITS header !";

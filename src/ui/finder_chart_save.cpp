@@ -6,6 +6,7 @@
 
 #include "chart/finder_chart.h"
 #include "fits/file_name.h"
+#include "fits/same_file.h"
 #include "ui/dialog_provider.h"
 #include "ui/path_bytes.h"
 #include "viewer/shown_image.h"
@@ -28,6 +29,8 @@ void saveFinderChart(QWidget* owner, DialogProvider& dialogs, DialogMemory& memo
   if (!chosen->endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) &&
       !chosen->endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
     path += ".pdf";
+  if (sameFile(path, shown.file))
+    throw std::runtime_error("Cannot write " + path + ": " + kTargetIsSource);
   ChartOptions options;
   options.lightSky = lightSky;
   const std::string error = writeFinderChart(*content, options, path);

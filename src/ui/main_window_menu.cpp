@@ -267,7 +267,7 @@ void Tmainwindow::ConvertallFITStoBMP1Click() {
     delete made;
     made = imageWindow();
     showFitsImage(f, shown(), *imageWindow(), controls(), autoAdjust());
-    savePicture(imageWindow()->picture(), bmpNameOf(f), false);
+    savePicture(imageWindow()->picture(), bmpNameOf(f), f, false);
   });
 }
 

@@ -12,7 +12,10 @@
 
 namespace vv {
 
-void savePicture(const Raster& picture, const std::string& path, bool pngByName) {
+void savePicture(const Raster& picture, const std::string& path, const std::string& source,
+                 bool pngByName) {
+  if (sameFile(path, source))
+    throw std::runtime_error("Cannot write " + path + ": " + kTargetIsSource);
   const Result written =
       pngByName && writesPng(path) ? writePng(picture, path) : writeBmp(picture, path);
   if (!written) throw std::runtime_error("Cannot write " + path + ": " + written.message);
@@ -24,7 +27,7 @@ void savePictureOf(const TRealsky& window, QWidget* owner, DialogProvider& dialo
       dialogs.saveFile(owner, pathText(bmpNameOf(window.document().file)),
                        QStringLiteral("BMP files (*.bmp)|*.bmp"), memory);
   if (!chosen) return;
-  savePicture(window.picture(), pathBytes(*chosen), true);
+  savePicture(window.picture(), pathBytes(*chosen), window.document().file, true);
 }
 
 }  // namespace vv

@@ -14,10 +14,12 @@ struct DialogMemory;
 class DialogProvider;
 class TRealsky;
 
-// Writes picture to path, as PNG when pngByName and the name ends in ".png",
-// else as BMP. Throws std::runtime_error "Cannot write <path>: <reason>" for
-// the handler's guard to show; no file is then left behind.
-void savePicture(const Raster& picture, const std::string& path, bool pngByName);
+// Writes the picture of the file source to path, as PNG when pngByName and
+// the name ends in ".png", else as BMP. Throws std::runtime_error "Cannot
+// write <path>: <reason>" for the handler's guard to show, also for a path
+// that is source itself (sameFile); no file is then left behind.
+void savePicture(const Raster& picture, const std::string& path, const std::string& source,
+                 bool pngByName);
 
 // Asks for the name (the BMP name of window's own file) and writes the
 // window's picture there; cancelled, nothing happens.

@@ -1,8 +1,5 @@
 #include "viewer/result_file.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace vv {
 
 std::string shownFitsFile(const std::string& resultFileText, const std::string& startDirectory) {
@@ -20,15 +17,6 @@ bool writesPng(const std::string& picturePath) {
     if (c != kPng[i]) return false;
   }
   return true;
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  namespace fs = std::filesystem;
-  std::error_code ea, eb;
-  if (!fs::exists(a, ea) || !fs::exists(b, eb)) return false;
-  const fs::path ca = fs::canonical(a, ea), cb = fs::canonical(b, eb);
-  return !ea && !eb && ca == cb;
 }
 
 }  // namespace vv

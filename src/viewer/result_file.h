@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "fits/same_file.h"
+
 namespace vv {
 
 // The file a request shows (and the commands then work on): the result-file
@@ -16,10 +18,6 @@ std::string shownFitsFile(const std::string& resultFileText, const std::string& 
 // every other name; the BMP batch writes BMP always.
 bool writesPng(const std::string& picturePath);
 
-// True when both names are the same file: the same text, or two spellings of
-// one existing file ("./m31.fit" and "m31.fit", a link and its target), as
-// their canonical paths say. Converting a file onto itself would replace its
-// samples by the 8-bit copy.
-bool sameFile(const std::string& a, const std::string& b);
+// sameFile: fits/same_file.h.
 
 }  // namespace vv

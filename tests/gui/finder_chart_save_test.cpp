@@ -1,5 +1,7 @@
 // "Save finder chart...": the chart of the picture shown, by the name asked
 // for, read back with pdftotext; refusals leave nothing behind.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -80,6 +82,40 @@ class FinderChartSaveTest : public QObject {
     QVERIFY2(text.contains("Survey TEST SURVEY"), qPrintable(text));
     // Asked for the polynomial, but the header has none: the linear solution.
     QVERIFY2(text.contains("Solution linear WCS"), qPrintable(text));
+  }
+
+  // The shown file as the chart's name, by any spelling or link: refused,
+  // the file as it was.
+  void chartOntoTheShownFileIsRefused() {
+    QTemporaryDir dir;
+    const QString shown = dir.filePath("m31.pdf");
+    QFile f(shown);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("SIMPLE  =                    T");
+    f.close();
+    QVERIFY(QFile::link(shown, dir.filePath("alias.pdf")));
+    QCOMPARE(::link(QFile::encodeName(shown).constData(),
+                    QFile::encodeName(dir.filePath("hard.pdf")).constData()),
+             0);
+    ShownImage state = stateWithField();
+    state.file = QFile::encodeName(shown).toStdString();
+    const Raster picture(200, 160);
+    for (const char* target : {"m31.pdf", "./m31.pdf", "alias.pdf", "hard.pdf"}) {
+      test::FakeDialogs dialogs;
+      DialogMemory memory;
+      dialogs.saveAnswers = {dir.filePath(QString::fromLatin1(target))};
+      try {
+        saveFinderChart(nullptr, dialogs, memory, state, picture, false, false);
+        QFAIL(target);
+      } catch (const std::runtime_error& e) {
+        QVERIFY2(
+            QString::fromStdString(e.what()).endsWith(": The target is the FITS file itself !"),
+            e.what());
+      }
+      QFile back(shown);
+      QVERIFY(back.open(QIODevice::ReadOnly));
+      QCOMPARE(back.readAll(), QByteArray("SIMPLE  =                    T"));
+    }
   }
 
   void refusalsLeaveNothing() {

@@ -1,6 +1,8 @@
 // The three batch conversions: dialogs, per-file steps, refusals, the
 // hour-glass pointer, the progress dialog with its Cancel, and what the BMP
 // batch leaves behind.
+#include <unistd.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -41,6 +43,8 @@ class MenuBatchTest : public QObject {
   void bmpBatch_data();
   void bmpBatch();
   void bmpBatchFailureEndsItAndRestoresThePointer();
+  void bmpBatchOntoItsOwnFileIsRefused_data();
+  void bmpBatchOntoItsOwnFileIsRefused();
   void bmpBatchSavesTheMessageOfAnUnreadableFileAndGoesOn();
   void bmpBatchKeepsNoPictureOfEarlierFiles();
   void cancelInTheProgressDialogStopsAfterTheCurrentFile();
@@ -177,7 +181,7 @@ void MenuBatchTest::bmpBatch() {
 
   widgetsOf(h.w()).ConvertallFITStoBMP1->trigger();
 
-  QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().messages[0].text));
+  QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().firstText()));
   const QByteArray bmp16 = menutest::readAll(h.path("m16.bmp"));
   QVERIFY(bmp16.startsWith("BM"));
   QCOMPARE(bmp16.size(), 54 + 10 * 32);
@@ -221,6 +225,41 @@ void MenuBatchTest::bmpBatchFailureEndsItAndRestoresThePointer() {
   QVERIFY(!QFile::exists(h.path("second.bmp")));
 }
 
+// A file whose BMP name is the file itself (a FITS file named .bmp, a BMP
+// name that is a symbolic or hard link to it) ends the batch in the error
+// box, the file as it was.
+void MenuBatchTest::bmpBatchOntoItsOwnFileIsRefused_data() {
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<QString>("how");
+  QTest::newRow("named .bmp") << "m.bmp"
+                              << "";
+  QTest::newRow("a symbolic link") << "m.fit"
+                                   << "symbolic";
+  QTest::newRow("a hard link") << "m.fit"
+                               << "hard";
+}
+
+void MenuBatchTest::bmpBatchOntoItsOwnFileIsRefused() {
+  QFETCH(QString, input);
+  QFETCH(QString, how);
+  Harness h;
+  const QString file = h.path(input), bmp = h.path("m.bmp");
+  writeFits(file, menutest::twoLevelImage16());
+  if (how == "symbolic") QVERIFY(QFile::link(file, bmp));
+  if (how == "hard")
+    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(bmp).constData()), 0);
+  const QByteArray before = menutest::readAll(file);
+  h.dialogs().openAnswers.push_back({file});
+
+  widgetsOf(h.w()).ConvertallFITStoBMP1->trigger();
+
+  QCOMPARE(h.dialogs().messages.size(), std::size_t(1));
+  QCOMPARE(h.dialogs().messages[0].icon, vv::MessageIcon::error);
+  QCOMPARE(h.dialogs().messages[0].text,
+           "Cannot write " + bmp + ": The target is the FITS file itself !");
+  QVERIFY(menutest::readAll(file) == before);
+}
+
 // A file the render cannot read gets the picture with the painted message as
 // its BMP, without a box; the batch goes on with the next file.
 void MenuBatchTest::bmpBatchSavesTheMessageOfAnUnreadableFileAndGoesOn() {
@@ -235,7 +274,7 @@ void MenuBatchTest::bmpBatchSavesTheMessageOfAnUnreadableFileAndGoesOn() {
 
   widgetsOf(h.w()).ConvertallFITStoBMP1->trigger();
 
-  QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().messages[0].text));
+  QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().firstText()));
   const QByteArray message = menutest::readAll(h.path("broken.bmp"));
   QVERIFY(message.startsWith("BM"));
   QVERIFY(message.size() > 54);
@@ -259,7 +298,7 @@ void MenuBatchTest::bmpBatchKeepsNoPictureOfEarlierFiles() {
 
   widgetsOf(h.w()).ConvertallFITStoBMP1->trigger();
 
-  QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().messages[0].text));
+  QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().firstText()));
   for (int i = 0; i < 5; ++i) QVERIFY(QFile::exists(h.path(QStringLiteral("f%1.bmp").arg(i))));
   // The window from before the batch (released later, as any window is) and
   // the last file's.

@@ -1,6 +1,8 @@
 // The main menu: its tree, the single-file commands with their dialogs, the
 // information boxes, the header box and "&Exit". The batch conversions and
 // dropping files have tests of their own.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <QAction>
@@ -61,6 +63,8 @@ class MenuTest : public QObject {
   void saveAsBmp();
   void saveAsBmpCancelled();
   void saveAsBmpFailureShowsTheErrorBox();
+  void saveAsBmpOntoTheShownFileIsRefused_data();
+  void saveAsBmpOntoTheShownFileIsRefused();
   void saveAsEightBit_data();
   void saveAsEightBit();
   void saveAsEightBitConfirmingTheSourceAsksAgain_data();
@@ -149,7 +153,7 @@ void MenuTest::loadFitsFile() {
   QCOMPARE(h.dialogs().opens[0].filter,
            QString("8, 16, 32 and -32 bit FITS files (*.fit*)|*.FIT*"));
   QVERIFY(!h.dialogs().opens[0].multiple);
-  QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().messages[0].text));
+  QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().firstText()));
   QCOMPARE(QString::fromStdString(h.w().shown().file), file);
   QVERIFY(h.w().imageWindow() != before);  // always a new window
   QVERIFY(h.w().imageWindow()->isVisible());
@@ -346,7 +350,7 @@ void MenuTest::saveAsBmp() {
   QCOMPARE(h.dialogs().saves.size(), std::size_t(1));
   QCOMPARE(h.dialogs().saves[0].initialName, h.path("m16.bmp"));
   QCOMPARE(h.dialogs().saves[0].filter, QString("BMP files (*.bmp)|*.bmp"));
-  QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().messages[0].text));
+  QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().firstText()));
   const QByteArray bytes = menutest::readAll(h.path(name));
   QVERIFY2(bytes.startsWith(magic), qPrintable(name));
   if (magic == "BM") {
@@ -382,6 +386,37 @@ void MenuTest::saveAsBmpFailureShowsTheErrorBox() {
   QCOMPARE(box.icon, vv::MessageIcon::error);
   QCOMPARE(box.caption, QString("VESKAVUE"));
   QCOMPARE(box.text, "Cannot write " + target + ": No such file or directory.");
+}
+
+// The shown file by its own name, another spelling, a symbolic link or a
+// hard link: the error box, and the file keeps its bytes.
+void MenuTest::saveAsBmpOntoTheShownFileIsRefused_data() {
+  QTest::addColumn<QString>("target");
+  QTest::newRow("its own name") << kSixteen;
+  QTest::newRow("another spelling") << "./" + kSixteen;
+  QTest::newRow("a symbolic link") << "alias.bmp";
+  QTest::newRow("a hard link") << "hard.bmp";
+}
+
+void MenuTest::saveAsBmpOntoTheShownFileIsRefused() {
+  QFETCH(QString, target);
+  Harness h;
+  const QString file = h.path(kSixteen);
+  writeFits(file, menutest::twoLevelImage16());
+  QVERIFY(QFile::link(file, h.path("alias.bmp")));
+  QCOMPARE(::link(QFile::encodeName(file).constData(),
+                  QFile::encodeName(h.path("hard.bmp")).constData()),
+           0);
+  const QByteArray before = menutest::readAll(file);
+  h.dialogs().openAnswers.push_back({file});
+  widgetsOf(h.w()).LoadFITSfile1->trigger();
+  h.dialogs().saveAnswers.push_back(h.path(target));
+  widgetsOf(h.w()).SaveasBMP1->trigger();
+  QCOMPARE(h.dialogs().messages.size(), std::size_t(1));
+  QCOMPARE(h.dialogs().messages[0].icon, vv::MessageIcon::error);
+  QCOMPARE(h.dialogs().messages[0].text,
+           "Cannot write " + h.path(target) + ": The target is the FITS file itself !");
+  QVERIFY(menutest::readAll(file) == before);
 }
 
 void MenuTest::saveAsEightBit_data() {

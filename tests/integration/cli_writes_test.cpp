@@ -161,6 +161,36 @@ TEST_F(CliWritesTest, ReadOnlyTargetsAndFifosAreRefusedAndStay) {
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
+// A target that is the input, by its own name, another spelling, a symbolic
+// link or a hard link, is refused by every writer before anything is
+// written; the input keeps its bytes. The input is named as a picture so
+// that each writer takes the name as a target of its kind.
+TEST_F(CliWritesTest, TargetThatIsTheInputIsRefusedByEveryWriter) {
+  fs::copy_file(dir / "field.fits", dir / "in.png");
+  fs::create_symlink("in.png", dir / "alias.png");
+  fs::create_hard_link(dir / "in.png", dir / "hard.png");
+  const std::string before = text(dir / "in.png");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // the target comes last
+  } writers[] = {
+      {"render", {"render", "--no-auto", "in.png"}},
+      {"to8bit", {"to8bit", "in.png"}},
+      {"chart", {"chart", "--no-auto", "in.png"}},
+  };
+  const char* spellings[] = {"in.png", "./in.png", "alias.png", "hard.png"};
+  const std::vector<std::string> files = {"alias.png", "field.fits", "hard.png", "in.png"};
+  for (const auto& w : writers)
+    for (const char* target : spellings) {
+      const CliRun r = cli(withTarget(w.args, target));
+      EXPECT_EQ(r.status, 1) << w.name << " onto " << target << ": " << r.err;
+      EXPECT_NE(r.err.find("The target is the FITS file itself !"), std::string::npos)
+          << w.name << " onto " << target << ": " << r.err;
+      EXPECT_TRUE(text(dir / "in.png") == before) << w.name << " onto " << target;
+      EXPECT_EQ(entries(), files) << w.name << " onto " << target;
+    }
+}
+
 TEST_F(CliWritesTest, AKilledConversionsTemporaryFileIsRemovedByTheNext) {
   // Large enough that the conversion is still writing when it is killed.
   ASSERT_EQ(finish(spawnIn(dir, {STAR_FIELD, "big.fits", "8000", "4000", "16"}), dir).status, 0);

@@ -337,6 +337,24 @@ TEST_F(ExtractTest, ReplacingAResultKeepsWhatItReplaces) {
   EXPECT_EQ(folderEntries(dir.path() / "out"), std::vector<std::string>{"cut.fits"});
 }
 
+// A result that is the plate being cut, by any name, is refused before the
+// plate is touched.
+TEST_F(ExtractTest, ResultThatIsThePlateIsRefused) {
+  const std::string plate = dir.str("data/corner.fits");
+  fs::create_symlink(plate, dir.path() / "out" / "alias.fits");
+  fs::create_hard_link(plate, dir.path() / "out" / "hard.fits");
+  const std::string before = fileText(plate);
+  for (const std::string& target : {plate, dir.str("data/./corner.fits"), dir.str("out/alias.fits"),
+                                    dir.str("out/hard.fits")}) {
+    Request q(dir.str("data"), target, dir.str("work"));
+    q.at(vv::dssPixelToSky(viewerModel(corner), 400.5, 400.5));
+    EXPECT_EQ(ImageExtract(&q.r), GETDSS_RESULT_NOT_WRITABLE) << target;
+    EXPECT_TRUE(fileText(plate) == before) << target;
+  }
+  EXPECT_EQ(folderEntries(dir.path() / "out"),
+            (std::vector<std::string>{"alias.fits", "hard.fits"}));
+}
+
 // Plate data that crashes the decoder costs the call error 4, not the
 // process: the cut runs in the library's helper program.
 TEST_F(ExtractTest, ADamagedCompressedPlateIsUnreadableAndTheCallerLives) {

@@ -38,6 +38,9 @@ class FakeDialogs : public DialogProvider {
   std::vector<OpenCall> opens;
   std::vector<SaveCall> saves;
   std::vector<Message> messages;
+  // The first box's text, or nothing: for a check's failure text, which is
+  // made also when the check holds.
+  QString firstText() const { return messages.empty() ? QString() : messages[0].text; }
   std::deque<std::optional<QString>> textAnswers;  // nullopt: Cancel
   std::vector<TextCall> asks;
   std::function<void(const Message&)> onMessage;  // runs while the box would be up

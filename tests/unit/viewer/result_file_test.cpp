@@ -48,6 +48,7 @@ TEST(ResultFile, SameFile) {
   std::ofstream(file) << "x";
   std::ofstream(dir / "other.fit") << "x";
   fs::create_symlink(file, dir / "link.fit");
+  fs::create_hard_link(file, dir / "hard.fit");
   struct Case {
     const char* name;
     std::string a, b;
@@ -56,6 +57,7 @@ TEST(ResultFile, SameFile) {
       {"the same text, even of no file", "/none/x.fit", "/none/x.fit", true},
       {"another spelling", file, (dir / "sub" / ".." / "m31.fit").string(), true},
       {"a link to it", (dir / "link.fit").string(), file, true},
+      {"a hard link to it", (dir / "hard.fit").string(), file, true},
       {"another file with the same bytes", (dir / "other.fit").string(), file, false},
       {"one of them missing", file, (dir / "m31.fit8").string(), false},
   };
