@@ -26,6 +26,7 @@
 #include "ui/layout_font.h"
 #include "ui/online_request.h"
 #include "ui/path_bytes.h"
+#include "ui/scale_menu.h"
 #include "ui/startup_state.h"
 #include "ui/wait_cursor.h"
 #include "viewer/image_request.h"
@@ -97,7 +98,6 @@ Tmainwindow::Tmainwindow(AppState& state, DialogProvider& dialogs, QWidget* pare
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       state_(state),
       dialogs_(dialogs),
-      controls_(std::make_unique<MainWindowControls>(ui_, displayScale_)),
       requests_({[this](RequestQueue::Handler f) { QTimer::singleShot(0, this, std::move(f)); },
                  [this](const std::string& message) { showErrorBox(this, dialogs_, message); }}) {
   setObjectName(QStringLiteral("mainwindow"));
@@ -106,16 +106,16 @@ Tmainwindow::Tmainwindow(AppState& state, DialogProvider& dialogs, QWidget* pare
   scale_ = logicalDpiX() / 120.0;
   createControls();
   buildMainMenu();
-  buildScaleMenu();
+  scaleMenu_ = new ScaleMenu(this, menuBar(), dialogs_);
+  connect(scaleMenu_, &ScaleMenu::chosen, this,
+          [this] { guard([this] { displayScaleChosen(); }); });
+  controls_ = std::make_unique<MainWindowControls>(ui_, scaleMenu_->scale());
   connectControls();
   addConveniences();
   FormCreate();
 }
 
-Tmainwindow::~Tmainwindow() {
-  FormDestroy();
-  dropScaleMenu();
-}
+Tmainwindow::~Tmainwindow() { FormDestroy(); }
 
 void Tmainwindow::createControls() {
   auto* client = new QWidget(this);
@@ -446,6 +446,22 @@ void Tmainwindow::centringClick() {
   ui_.Edit1->setText(QString::fromStdString(raToMinutesText(at.ra, ':')));
   ui_.Edit2->setText(QString::fromStdString(decToMinutesText(at.dec, ':')));
   Button1Click();
+}
+
+void Tmainwindow::setUpDisplayScale(const std::string& settingsPath) {
+  scaleMenu_->setUp(settingsPath);
+}
+
+const DisplayScale& Tmainwindow::displayScale() const { return scaleMenu_->scale(); }
+
+void Tmainwindow::chooseDisplayScale(const DisplayScale& scale) { scaleMenu_->choose(scale); }
+
+void Tmainwindow::displayScaleChosen() {
+  // The shown picture follows at once, as after a scroll of the bars.
+  if (imageWindow_ && imageWindow_->isVisible() && !shown().file.empty()) {
+    const WaitCursor wait;
+    showFitsImage(shown().file, shown(), *imageWindow_, controls(), autoAdjust());
+  }
 }
 
 void Tmainwindow::backgroundScroll() {

@@ -6,7 +6,6 @@
 //   main_window_startup.cpp  creation, show, destruction, "Save settings"
 //   main_window_menu.cpp     the main menu and its commands
 //   main_window_dde.cpp      the DDE client and server conversations, the links panel's wiring
-//   main_window_scale.cpp    the Scale menu
 #pragma once
 
 #include <functional>
@@ -33,6 +32,7 @@ class DdeLink;
 class ExtractionLink;
 class HeaderCardsWindow;
 class LinksPanel;
+class ScaleMenu;
 class RecentFiles;
 struct ExtractionRequest;
 struct OnlineResult;
@@ -200,12 +200,12 @@ class Tmainwindow : public QMainWindow {
   // The window of the last "All header cards...", if any.
   HeaderCardsWindow* headerCardsWindow() const;
 
-  // --- Display scale (main_window_scale.cpp): the Scale menu, its choice
-  // kept in the [display] section of the INI file at settingsPath (see
+  // --- Display scale (ui/scale_menu.h): the Scale menu, its choice kept in
+  // the [display] section of the INI file at settingsPath (see
   // viewer/display_settings.h). Before the call the standard rule holds and
   // nothing is saved.
   void setUpDisplayScale(const std::string& settingsPath);
-  const DisplayScale& displayScale() const { return displayScale_; }
+  const DisplayScale& displayScale() const;
   // A choice of the menu: kept, saved, and the shown picture rendered anew.
   void chooseDisplayScale(const DisplayScale& scale);
 
@@ -223,9 +223,8 @@ class Tmainwindow : public QMainWindow {
 
   void createControls();
   void connectControls();
-  void buildScaleMenu();
-  void dropScaleMenu();
-  void showDisplayScaleChecks();
+  // The shown picture rendered anew under the display scale just chosen.
+  void displayScaleChosen();
   // Runs handler through the error guard.
   template <typename F>
   void guard(F&& handler);
@@ -244,10 +243,7 @@ class Tmainwindow : public QMainWindow {
   std::unique_ptr<RecentFiles> recent_;
   QPointer<HeaderCardsWindow> headerCards_;
   MainWindowWidgets ui_;
-  DisplayScale displayScale_;
-  std::string displaySettingsPath_;
-  struct ScaleMenu* scaleMenu_ = nullptr;  // the Scale menu's actions; freed with the window
-  QMetaObject::Connection scaleMenuGone_;
+  ScaleMenu* scaleMenu_ = nullptr;  // a child of the window
   std::vector<OnlineSurvey> onlineSurveys_;
   int pendingSourceIndex_ = -1;
   RequestQueue requests_;
