@@ -3,8 +3,8 @@
 VESKAVUE_PACKAGES="cmake g++ make pkg-config qt6-base-dev libgtest-dev libbenchmark-dev \
 libcfitsio-dev libcurl4-openssl-dev poppler-utils dbus-daemon dbus-x11 libglib2.0-bin xvfb xauth fonts-dejavu-core \
 clang clang-format libclang-rt-14-dev imagemagick locales libdbus-1-dev \
-zlib1g-dev libcfitsio-bin fitsverify python3-astropy wcstools gzip python3 openssl \
-stellarium openbox x11-utils saods9 liberfa-dev libturbojpeg0-dev"
+zlib1g-dev libcfitsio-bin fitsverify python3-astropy python3-erfa wcstools gzip python3 openssl \
+wcslib-dev stellarium openbox x11-utils saods9 liberfa-dev libturbojpeg0-dev"
 
 ensure_packages() {
   local missing=() p

@@ -11,6 +11,7 @@
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
 #include "fits/headless_display.h"
+#include "fits/sky_readout.h"
 
 namespace vv::cli {
 namespace {
@@ -85,6 +86,8 @@ std::string summaryJson(const FitsState& state, const ScanResult& result) {
   o.add("displayRange", "[" + std::to_string(state.displayRange.low) + ", " +
                             std::to_string(state.displayRange.high) + "]");
   o.add("dataStart", std::to_string(result.dataStart));
+  // The sky solution of the readout with the dsspolynom box ticked, as it starts.
+  o.text("solution", readoutSolutionName(h, true));
   return o.close();
 }
 

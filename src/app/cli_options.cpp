@@ -13,7 +13,8 @@ const std::vector<CommandHelp> kCommandHelps = {
     {"header", "scan each header in turn on one state and print a JSON object a file",
      "header [--datamin|--no-datamin] FILE..."},
     {"xy2sky", "the sky position of FITS pixel positions (radians, then the caption texts)",
-     "xy2sky [--dss|--linear] FILE PX PY [PX PY ...]"},
+     "xy2sky [--dss|--linear] FILE PX PY [PX PY ...] | "
+     "xy2sky --inverse [--dss|--linear] FILE RA DEC [RA DEC ...]"},
     {"angle", "the angle texts of the viewer",
      "angle parse TEXT | angle ra-minutes|dec-minutes|ra-seconds|dec-seconds RADIANS [SEP] | "
      "angle fixed VALUE WIDTH DECIMALS"},

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <string_view>
 
 #include "fits/fits_reader.h"
 #include "fits/image_display.h"
@@ -174,6 +175,12 @@ struct ScanLocals {
   bool sawCd = false;                     // a CD card in this header
   bool sawCdelt2 = false;                 // a CDELT2 card in this header
   bool sawAmdx = false, sawAmdy = false;  // coefficient cards in this header
+  std::string cards;                      // every card read, for WCSLIB
+  std::string ctype1, ctype2;             // the primary CTYPE1/CTYPE2 values, trimmed
+  bool sawCtype = false;
+  std::string radesys;      // the primary RADESYS (or RADECSYS), trimmed
+  double equinox = 2000;    // the primary EQUINOX (or EPOCH)
+  bool worldCards = false;  // PC, PV, LONPOLE, ... of the primary description
 };
 
 // Rows 5-10 of the table (see applyCard), for a card of the primary
@@ -209,6 +216,51 @@ void applyPrimaryWcsCard(const char* card, LinearSolution& lin, ScanLocals& scan
       scan.sawCd = true;
     }
   }
+}
+
+// The primary description's cards that the linear solution does not
+// describe: a header with any of them goes to WCSLIB.
+void noteWorldCard(const char* card, ScanLocals& scan) {
+  std::string_view key(card, 8);
+  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+  if (key.empty() || !(card[8] == '=' && card[9] == ' ')) return;
+  const auto value = [card] {
+    std::string v = ReadCardText(card);
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    return v;
+  };
+  const bool primary = isDigit(key.back());  // no alternate letter after the axis number
+  const auto indexed = [&](std::string_view root) {
+    return primary && key.size() > root.size() && key.starts_with(root) &&
+           isDigit(key[root.size()]);
+  };
+  if (key == "CTYPE1") {
+    scan.ctype1 = value();
+    scan.sawCtype = true;
+  } else if (key == "CTYPE2") {
+    scan.ctype2 = value();
+    scan.sawCtype = true;
+  } else if (key == "RADESYS" || key == "RADECSYS") {
+    scan.radesys = value();
+  } else if (key == "EQUINOX" || (key == "EPOCH" && scan.equinox == 2000)) {
+    scan.equinox = ReadCardNumber(card);
+  } else if (indexed("PC") || indexed("PV") || indexed("PS") || indexed("CUNIT") ||
+             key == "LONPOLE" || key == "LATPOLE" || key == "A_ORDER" || key == "B_ORDER" ||
+             indexed("DP") || indexed("DQ") || indexed("CPDIS") || indexed("CQDIS")) {
+    // CUNITi other than degrees is rare, but the linear solution takes degrees.
+    if (!(indexed("CUNIT") && value() == "deg")) scan.worldCards = true;
+  }
+}
+
+// Whether the header's world coordinates go beyond the linear solution: a
+// CTYPE pair other than RA---TAN/DEC--TAN, a world card the linear solution
+// does not read, or a frame other than ICRS or FK5 J2000. A header without
+// CTYPE1/CTYPE2 keeps the linear solution, whatever else it holds.
+bool beyondLinear(const ScanLocals& scan) {
+  if (!scan.sawCtype) return false;
+  if (scan.ctype1 != "RA---TAN" || scan.ctype2 != "DEC--TAN" || scan.worldCards) return true;
+  if (scan.radesys.empty()) return scan.equinox != 2000;
+  return !(scan.radesys == "ICRS" || (scan.radesys == "FK5" && scan.equinox == 2000));
 }
 
 // Every row of the keyword table in header_scan.h, in row order; each sees
@@ -408,6 +460,9 @@ std::optional<ScanResult> ScanFitsHeader(FitsReader& reader, FitsState& state,
   h.subsample = 1;
   h.linear.cd = {};
   h.ownPlateSolution = h.ownLinearSolution = false;
+  h.beyondLinear = false;
+  h.world.reset();
+  h.worldRefusal.clear();
   for (std::string* s : {&h.dateObs, &h.ut, &h.plateLabel, &h.plateId, &h.telescope, &h.instrument,
                          &h.origin, &h.timeObs})
     s->clear();
@@ -422,9 +477,17 @@ std::optional<ScanResult> ScanFitsHeader(FitsReader& reader, FitsState& state,
       return std::nullopt;
     consumed += kCardSize;
     applyCard(card, state, controls, scan);
+    noteWorldCard(card, scan);
+    scan.cards.append(card, kCardSize);
     if (at(card, 1, "END")) break;  // ENDTIME and the like end it too
   }
   completeLinearSolution(h, scan);
+  if (beyondLinear(scan)) {
+    h.beyondLinear = true;
+    WorldSolution::Reading world = WorldSolution::read(scan.cards);
+    h.world = std::move(world.solution);
+    h.worldRefusal = std::move(world.refusal);
+  }
 
   ScanResult result;
   result.bzero = scan.bzero;

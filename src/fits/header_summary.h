@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "sky/plate_solution.h"
 #include "sky/sky_to_pixel.h"
+#include "sky/world_solution.h"
 
 namespace vv {
 
@@ -36,6 +38,15 @@ struct FitsHeaderSummary {
   // cards giving a non-zero CD matrix. Reset by every scan.
   bool ownPlateSolution = false;
   bool ownLinearSolution = false;
+  // Whether the header's world coordinates go beyond what the linear solution
+  // describes (a projection other than TAN, PC, PV, LONPOLE/LATPOLE, a
+  // distortion, axes other than RA---TAN/DEC--TAN, a frame other than
+  // ICRS/FK5 J2000); then WCSLIB's reading of them, or why they give no sky
+  // position. Reset by every scan; the linear solution is never used for such
+  // a header.
+  bool beyondLinear = false;
+  std::shared_ptr<const WorldSolution> world;
+  std::string worldRefusal;
 };
 
 // Whether the summary holds a DSS plate polynomial: pixel sizes and the first
@@ -45,9 +56,12 @@ inline bool hasPlatePolynomial(const FitsHeaderSummary& h) {
          h.plate.amdy[0] != 0;
 }
 
-// The solution the readout uses with the polynomial flag given.
+// The solution the readout uses with the polynomial flag given: without the
+// polynomial, the world solution of a header beyond the linear one (none when
+// WCSLIB gave none).
 inline ImageSolution imageSolutionOf(const FitsHeaderSummary& h, bool polynomial) {
-  return {h.linear, h.plate, h.subsample, polynomial};
+  const bool world = !polynomial && h.beyondLinear;
+  return {h.linear, h.plate, h.subsample, polynomial, world ? h.world : nullptr, world && !h.world};
 }
 
 // Everything the FITS routines keep between calls. One object, owned by the

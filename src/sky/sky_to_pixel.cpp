@@ -1,7 +1,10 @@
 #include "sky/sky_to_pixel.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
+
+#include "sky/world_solution.h"
 
 namespace vv {
 namespace {
@@ -91,10 +94,16 @@ PlateDerivatives dssLocalDerivatives(const DssPlateModel& m, double x, double y,
 }
 
 SkyPosition ImageSolution::pixelToSky(double px, double py) const {
+  if (!polynomial && (world || noSky)) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto s = world ? world->pixelToSky(px, py) : std::nullopt;
+    return s.value_or(SkyPosition{nan, nan});
+  }
   return skyAtPixel(linear, plate, subsample, px, py, polynomial);
 }
 
 std::optional<PixelPosition> ImageSolution::skyToPixel(const SkyPosition& sky) const {
+  if (!polynomial && (world || noSky)) return world ? world->skyToPixel(sky) : std::nullopt;
   if (!polynomial) return wcsSkyToPixel(linear, sky);
   if (subsample < 1) return std::nullopt;
   const auto scan = dssSkyToPixel(plate, sky);

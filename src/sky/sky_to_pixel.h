@@ -6,11 +6,14 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "sky/plate_solution.h"
 
 namespace vv {
+
+class WorldSolution;
 
 struct PixelPosition {
   double x = 0, y = 0;  // [pixel]
@@ -46,15 +49,20 @@ struct PlateDerivatives {
 PlateDerivatives dssLocalDerivatives(const DssPlateModel& plate, double x, double y,
                                      const SkyPosition& about);
 
-// The plate solution of one image in use for its readout: the linear one, or
-// the polynomial of a cut-out subsampled by `subsample` (as skyAtPixel).
+// The plate solution of one image in use for its readout: the linear one, the
+// polynomial of a cut-out subsampled by `subsample` (as skyAtPixel), or a
+// world solution read by WCSLIB (world set), or none at all (noSky: a header
+// whose world coordinates give no sky position).
 struct ImageSolution {
   LinearSolution linear;
   DssPlateModel plate;
   int subsample = 1;
   bool polynomial = false;
+  std::shared_ptr<const WorldSolution> world = nullptr;
+  bool noSky = false;
 
-  // skyAtPixel at image pixel (px, py).
+  // skyAtPixel at image pixel (px, py), or the world solution's position
+  // there; NaN where that has none (and everywhere with noSky).
   SkyPosition pixelToSky(double px, double py) const;
   // Its inverse: the image pixel whose readout is `sky` (to 0.001 plate-scan
   // pixel for the polynomial); nullopt where the inverse of the solution in

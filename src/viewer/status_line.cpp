@@ -102,17 +102,20 @@ std::string statusLineText(const FitsHeaderSummary& header, const PointerReadout
             decToSecondsText(readout.position->dec, 'd') + "   " +
             degreesText(readout.position->ra, false) + " " +
             degreesText(readout.position->dec, true);
+    // A header in another frame: its own coordinates beside the J2000 ones.
+    if (readoutSolution(header, dssChosen) == ReadoutSolution::world &&
+        !header.world->frameName().empty()) {
+      if (const auto own = header.world->pixelToOwnFrame(readout.pixelX, readout.pixelY))
+        text += "   " + header.world->frameName() + " " + header.world->longitudeLabel() + " " +
+                degreesText(own->ra, false) + " " + header.world->latitudeLabel() + " " +
+                degreesText(own->dec, true);
+    }
   }
   text += '\n';
-  switch (readout.position ? readoutSolution(header, dssChosen) : ReadoutSolution::none) {
-    case ReadoutSolution::platePolynomial:
-      return text + "DSS plate polynomial";
-    case ReadoutSolution::linear:
-      return text + "linear WCS";
-    case ReadoutSolution::none:
-      break;
-  }
-  return text + "no plate solution";
+  // A world solution has no position outside its projection.
+  if (!readout.position && readoutSolution(header, dssChosen) != ReadoutSolution::none)
+    return text + "no plate solution";
+  return text + readoutSolutionName(header, dssChosen);
 }
 
 }  // namespace vv

@@ -1,0 +1,351 @@
+#include "sky/world_solution.h"
+
+#include <erfa.h>
+#include <wcslib/sph.h>
+#include <wcslib/wcs.h>
+#include <wcslib/wcserr.h>
+#include <wcslib/wcsfix.h>
+#include <wcslib/wcshdr.h>
+#include <wcslib/wcsmath.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+
+namespace vv {
+namespace {
+
+constexpr double kDegree = std::numbers::pi / 180;
+
+// The supergalactic frame in galactic coordinates, as WCSLIB's Euler angles
+// for sphx2s/sphs2x: the galactic longitude of the supergalactic pole, its
+// colatitude, the supergalactic longitude of the galactic pole, and the
+// colatitude's cosine and sine (de Vaucouleurs' definition: pole at
+// l = 47.37, b = 6.32 degrees; zero longitude at l = 137.37, b = 0).
+struct SupergalacticEuler {
+  double angles[5];
+  SupergalacticEuler() {
+    angles[0] = 47.37;
+    angles[1] = 90 - 6.32;
+    angles[2] = 90;
+    angles[3] = std::cos(angles[1] * kDegree);
+    angles[4] = std::sin(angles[1] * kDegree);
+  }
+};
+const SupergalacticEuler kSupergalactic;
+
+// FK5 positions between the mean equator and equinox of the Julian epoch
+// `equinox` and those of J2000 (IAU 1976 precession), in place [rad].
+void precessFk5(double equinox, bool fromJ2000, double& ra, double& dec) {
+  double date1 = 0, date2 = 0, p[3][3], v[3], w[3];
+  eraEpj2jd(equinox, &date1, &date2);
+  eraPmat76(date1, date2, p);  // J2000 to the date
+  eraS2c(ra, dec, v);
+  if (fromJ2000)
+    eraRxp(p, v, w);
+  else
+    eraTrxp(p, v, w);
+  eraC2s(w, &ra, &dec);
+}
+
+// Supergalactic to galactic coordinates (toGalactic) or back [rad].
+SkyPosition rotateSupergalactic(const SkyPosition& from, bool toGalactic) {
+  const double lng = from.ra / kDegree, lat = from.dec / kDegree;
+  double outLng = 0, outLat = 0;
+  if (toGalactic)
+    sphx2s(kSupergalactic.angles, 1, 1, 1, 1, &lng, &lat, &outLng, &outLat);
+  else
+    sphs2x(kSupergalactic.angles, 1, 1, 1, 1, &lng, &lat, &outLng, &outLat);
+  return {outLng * kDegree, outLat * kDegree};
+}
+
+std::string trimmed(const char* text) {
+  std::string s(text);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// WCSLIB's message for a failed call on `wcs`, or its status text.
+std::string wcslibError(const wcsprm* wcs, int status) {
+  if (wcs && wcs->err && wcs->err->msg && *wcs->err->msg)
+    return std::string("WCSLIB: ") + wcs->err->msg;
+  if (status > 0 && status < 14) return std::string("WCSLIB: ") + wcs_errmsg[status];
+  return "WCSLIB error " + std::to_string(status);
+}
+
+// The quoted value of the first card named `key` (primary: no alternate
+// letter), trailing blanks dropped; empty when there is none.
+std::string headerText(std::string_view cards, const std::string& key) {
+  for (std::size_t at = 0; at + 80 <= cards.size(); at += 80) {
+    const std::string_view card = cards.substr(at, 80);
+    if (card.substr(0, key.size()) != key) continue;
+    if (card.substr(key.size(), 8 - key.size()).find_first_not_of(' ') != std::string_view::npos)
+      continue;
+    const std::size_t open = card.find('\'', 10);
+    const std::size_t close = open == std::string_view::npos ? open : card.find('\'', open + 1);
+    if (close == std::string_view::npos) return {};
+    return trimmed(std::string(card.substr(open + 1, close - open - 1)).c_str());
+  }
+  return {};
+}
+
+void freeWcs(wcsprm* wcs) {
+  if (!wcs) return;
+  wcsfree(wcs);
+  std::free(wcs);
+}
+
+// The WCSLIB status texts name the failing routine's cause; they are on
+// from the first reading on.
+void enableErrorMessages() {
+  static std::once_flag once;
+  std::call_once(once, [] { wcserr_enable(1); });
+}
+
+}  // namespace
+
+WorldSolution::~WorldSolution() { freeWcs(wcs_); }
+
+WorldSolution::Reading WorldSolution::read(std::string_view cards) {
+  enableErrorMessages();
+  Reading reading;
+  std::string header(cards.substr(0, cards.size() / 80 * 80));
+  int nreject = 0, nwcs = 0;
+  wcsprm* all = nullptr;
+  const int parsed = wcspih(header.data(), static_cast<int>(header.size() / 80), WCSHDR_all, 0,
+                            &nreject, &nwcs, &all);
+  if (parsed != 0) {
+    reading.refusal = "WCSLIB cannot read the header: " + wcslibError(nullptr, parsed);
+    return reading;
+  }
+  const wcsprm* primary = nullptr;
+  for (int i = 0; i < nwcs; ++i)
+    if (all[i].alt[0] == ' ' || all[i].alt[0] == '\0') primary = &all[i];
+  std::unique_ptr<WorldSolution> s(new WorldSolution);
+  int status = 0;
+  if (primary) {
+    s->wcs_ = static_cast<wcsprm*>(std::calloc(1, sizeof(wcsprm)));
+    s->wcs_->flag = -1;
+    status = wcssub(1, primary, nullptr, nullptr, s->wcs_);
+  }
+  wcsvfree(&nwcs, &all);
+  if (!primary) {
+    reading.refusal = "no celestial axes";
+    return reading;
+  }
+  wcsprm* wcs = s->wcs_;
+  if (status == 0) {
+    int fixes[NWCSFIX];
+    wcsfix(0, nullptr, wcs, fixes);  // NCP as SIN, old date and unit forms
+    status = wcsset(wcs);
+  }
+  if (status != 0) {
+    reading.refusal = wcslibError(wcs, status);
+    return reading;
+  }
+  if (wcs->lng < 0 || wcs->lat < 0 || wcs->lng > 1 || wcs->lat > 1) {
+    reading.refusal = "no celestial axes";
+    return reading;
+  }
+  s->lng_ = wcs->lng;
+  s->lat_ = wcs->lat;
+  const std::string lngtyp = trimmed(wcs->lngtyp), lattyp = trimmed(wcs->lattyp);
+  const std::string radesys = trimmed(wcs->radesys);
+  const bool equinoxGiven = !undefined(wcs->equinox);
+  if (lngtyp == "RA" && lattyp == "DEC") {
+    if (radesys == "ICRS" || (radesys.empty() && !equinoxGiven)) {
+      s->frame_ = SkyFrame::icrs;
+    } else if (radesys == "FK5" || (radesys.empty() && wcs->equinox >= 1984)) {
+      s->frame_ = SkyFrame::fk5;
+      s->equinox_ = equinoxGiven ? wcs->equinox : 2000;
+    } else if (radesys == "FK4" || radesys.empty()) {
+      s->frame_ = SkyFrame::fk4;
+      s->equinox_ = equinoxGiven ? wcs->equinox : 1950;
+      if (s->equinox_ != 1950) {
+        reading.refusal = "FK4 coordinates of an equinox other than B1950 are not supported";
+        return reading;
+      }
+      if (!undefined(wcs->mjdobs)) s->besselianEpoch_ = eraEpb(2400000.5, wcs->mjdobs);
+    } else {
+      reading.refusal = "the frame " + radesys + " is not supported";
+      return reading;
+    }
+  } else if (lngtyp == "GLON" && lattyp == "GLAT") {
+    s->frame_ = SkyFrame::galactic;
+  } else if (lngtyp == "ELON" && lattyp == "ELAT") {
+    s->frame_ = SkyFrame::ecliptic;
+    s->equinox_ = equinoxGiven ? wcs->equinox : 2000;
+  } else if (lngtyp == "SLON" && lattyp == "SLAT") {
+    s->frame_ = SkyFrame::supergalactic;
+  } else {
+    // Solar and planetary longitude and latitude are no sky positions.
+    reading.refusal = "no celestial axes";
+    return reading;
+  }
+  switch (s->frame_) {
+    case SkyFrame::icrs:
+      break;
+    case SkyFrame::fk5:
+      if (s->equinox_ != 2000) {
+        char name[32];
+        std::snprintf(name, sizeof name, "FK5 J%g", s->equinox_);
+        s->frameName_ = name;
+      }
+      break;
+    case SkyFrame::fk4:
+      s->frameName_ = "FK4 B1950";
+      break;
+    case SkyFrame::galactic:
+      s->frameName_ = "galactic";
+      break;
+    case SkyFrame::ecliptic:
+      s->frameName_ = "ecliptic";
+      break;
+    case SkyFrame::supergalactic:
+      s->frameName_ = "supergalactic";
+      break;
+  }
+  const bool equatorial =
+      s->frame_ == SkyFrame::icrs || s->frame_ == SkyFrame::fk5 || s->frame_ == SkyFrame::fk4;
+  s->longitudeLabel_ = equatorial         ? "RA"
+                       : lngtyp == "GLON" ? "l"
+                       : lngtyp == "ELON" ? "lambda"
+                                          : "SGL";
+  s->latitudeLabel_ = equatorial         ? "Dec"
+                      : lngtyp == "GLON" ? "b"
+                      : lngtyp == "ELON" ? "beta"
+                                         : "SGB";
+
+  // The projection code as the header gives it (WCSLIB reads NCP as SIN).
+  std::string ctype = headerText(header, "CTYPE" + std::to_string(wcs->lng + 1));
+  if (ctype.empty()) ctype = wcs->ctype[wcs->lng];
+  s->projection_ = ctype.size() >= 8 && ctype[4] == '-' ? trimmed(ctype.substr(5, 3).c_str())
+                                                        : std::string(wcs->cel.prj.code);
+  if (ctype.size() > 8 && ctype[8] == '-') s->projection_ += trimmed(ctype.c_str() + 8);
+
+  // The reference world values of the other axes, at the first plane.
+  const int n = wcs->naxis;
+  std::vector<double> pixel(static_cast<std::size_t>(n), 1.0), img(pixel), world(pixel);
+  pixel[0] = wcs->crpix[0];
+  if (n > 1) pixel[1] = wcs->crpix[1];
+  double phi = 0, theta = 0;
+  int stat = 0;
+  if (wcsp2s(wcs, 1, n, pixel.data(), img.data(), &phi, &theta, world.data(), &stat) != 0)
+    world.assign(wcs->crval, wcs->crval + n);
+  s->referenceWorld_ = world;
+  reading.solution = std::move(s);
+  return reading;
+}
+
+std::optional<SkyPosition> WorldSolution::ownFrameAt(double px, double py) const {
+  const int n = wcs_->naxis;
+  double pixel[2 + 97], img[99], world[99];
+  if (n > 99) return std::nullopt;
+  for (int i = 0; i < n; ++i) pixel[i] = 1.0;
+  pixel[0] = px;
+  if (n > 1) pixel[1] = py;
+  double phi = 0, theta = 0;
+  int stat = 0;
+  if (wcsp2s(wcs_, 1, n, pixel, img, &phi, &theta, world, &stat) != 0 || stat != 0)
+    return std::nullopt;
+  const double lng = world[lng_], lat = world[lat_];
+  if (!std::isfinite(lng) || !std::isfinite(lat)) return std::nullopt;
+  return SkyPosition{eraAnp(lng * kDegree), lat * kDegree};
+}
+
+std::optional<SkyPosition> WorldSolution::pixelToOwnFrame(double px, double py) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return ownFrameAt(px, py);
+}
+
+std::optional<SkyPosition> WorldSolution::pixelToSky(double px, double py) const {
+  std::optional<SkyPosition> own;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    own = ownFrameAt(px, py);
+  }
+  if (!own) return std::nullopt;
+  return toJ2000(*own);
+}
+
+SkyPosition WorldSolution::toJ2000(const SkyPosition& own) const {
+  double ra = own.ra, dec = own.dec;
+  double date1 = 0, date2 = 0;
+  switch (frame_) {
+    case SkyFrame::icrs:
+      break;
+    case SkyFrame::fk5:
+      if (equinox_ != 2000) precessFk5(equinox_, false, ra, dec);
+      break;
+    case SkyFrame::fk4:
+      eraFk45z(own.ra, own.dec, besselianEpoch_, &ra, &dec);
+      break;
+    case SkyFrame::galactic:
+      eraG2icrs(own.ra, own.dec, &ra, &dec);
+      break;
+    case SkyFrame::ecliptic:
+      eraEpj2jd(equinox_, &date1, &date2);
+      eraEceq06(date1, date2, own.ra, own.dec, &ra, &dec);
+      break;
+    case SkyFrame::supergalactic: {
+      const SkyPosition g = rotateSupergalactic(own, true);
+      eraG2icrs(g.ra, g.dec, &ra, &dec);
+      break;
+    }
+  }
+  return {eraAnp(ra), dec};
+}
+
+SkyPosition WorldSolution::fromJ2000(const SkyPosition& sky) const {
+  double lng = sky.ra, lat = sky.dec;
+  double date1 = 0, date2 = 0;
+  switch (frame_) {
+    case SkyFrame::icrs:
+      break;
+    case SkyFrame::fk5:
+      if (equinox_ != 2000) precessFk5(equinox_, true, lng, lat);
+      break;
+    case SkyFrame::fk4: {
+      double dr = 0, dd = 0;
+      eraFk54z(sky.ra, sky.dec, besselianEpoch_, &lng, &lat, &dr, &dd);
+      break;
+    }
+    case SkyFrame::galactic:
+      eraIcrs2g(sky.ra, sky.dec, &lng, &lat);
+      break;
+    case SkyFrame::ecliptic:
+      eraEpj2jd(equinox_, &date1, &date2);
+      eraEqec06(date1, date2, sky.ra, sky.dec, &lng, &lat);
+      break;
+    case SkyFrame::supergalactic: {
+      double l = 0, b = 0;
+      eraIcrs2g(sky.ra, sky.dec, &l, &b);
+      const SkyPosition sg = rotateSupergalactic({l, b}, false);
+      lng = sg.ra;
+      lat = sg.dec;
+      break;
+    }
+  }
+  return {eraAnp(lng), lat};
+}
+
+std::optional<PixelPosition> WorldSolution::skyToPixel(const SkyPosition& sky) const {
+  if (!std::isfinite(sky.ra) || !std::isfinite(sky.dec)) return std::nullopt;
+  const SkyPosition own = fromJ2000(sky);
+  std::lock_guard<std::mutex> hold(lock_);
+  const int n = wcs_->naxis;
+  if (n > 99) return std::nullopt;
+  double world[99], phi = 0, theta = 0, img[99], pixel[99];
+  for (int i = 0; i < n; ++i) world[i] = referenceWorld_[static_cast<std::size_t>(i)];
+  world[lng_] = own.ra / kDegree;
+  world[lat_] = own.dec / kDegree;
+  int stat = 0;
+  if (wcss2p(wcs_, 1, n, world, &phi, &theta, img, pixel, &stat) != 0 || stat != 0)
+    return std::nullopt;
+  if (!std::isfinite(pixel[0]) || !std::isfinite(pixel[1])) return std::nullopt;
+  return PixelPosition{pixel[0], pixel[1]};
+}
+
+}  // namespace vv
