@@ -152,4 +152,26 @@ std::vector<SkyPosition> fieldOutlineOnSky(const InstrumentField& f, const SkyPo
   return out;
 }
 
+std::vector<std::vector<PicturePoint>> fieldOutlineInPicture(const InstrumentField& field,
+                                                             const SkyPosition& centre,
+                                                             const ImageSolution& solution,
+                                                             int naxis1, int naxis2, bool* inside) {
+  bool all = true;
+  std::vector<std::vector<PicturePoint>> pieces(1);
+  for (const SkyPosition& s : fieldOutlineOnSky(field, centre)) {
+    const auto px = solution.skyToPixel(s);
+    if (!px) {
+      all = false;
+      if (!pieces.back().empty()) pieces.emplace_back();
+      continue;
+    }
+    const PicturePoint q = fitsToPicture(*px, naxis2);
+    if (!(q.x >= 0 && q.y >= 0 && q.x <= naxis1 && q.y <= naxis2)) all = false;
+    pieces.back().push_back(q);
+  }
+  std::erase_if(pieces, [](const std::vector<PicturePoint>& p) { return p.size() < 2; });
+  if (inside) *inside = all;
+  return pieces;
+}
+
 }  // namespace vv

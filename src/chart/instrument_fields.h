@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sky/overlay.h"
 #include "sky/plate_solution.h"
 
 namespace vv {
@@ -56,5 +57,15 @@ std::vector<SkyPosition> fieldCornersOnSky(const InstrumentField& field, const S
 // point again at the end.
 std::vector<SkyPosition> fieldOutlineOnSky(const InstrumentField& field, const SkyPosition& centre,
                                            int pointsPerSide = 32);
+
+// The outline of the field centred on centre, taken through solution onto a
+// picture naxis2 rows high: polylines in picture coordinates, broken where a
+// point has no pixel. *inside (when given) tells whether every point has one
+// within the picture naxis1 x naxis2.
+std::vector<std::vector<PicturePoint>> fieldOutlineInPicture(const InstrumentField& field,
+                                                             const SkyPosition& centre,
+                                                             const ImageSolution& solution,
+                                                             int naxis1, int naxis2,
+                                                             bool* inside = nullptr);
 
 }  // namespace vv

@@ -179,26 +179,12 @@ std::string addObservingItems(ChartContent& c, const FitsHeaderSummary& header, 
   }
   c.name = targetName;
 
-  auto inPicture = [&](const PicturePoint& q) {
-    return q.x >= 0 && q.y >= 0 && q.x <= naxis1 && q.y <= naxis2;
-  };
   for (const InstrumentField& f : r.fields) {
     FieldPlacement fp;
     fp.text = fieldText(f);
-    fp.inside = true;
-    std::vector<std::vector<PicturePoint>> pieces(1);
-    for (const SkyPosition& s : fieldOutlineOnSky(f, p.observedTarget)) {
-      const auto q = pictureOf(solution, s, naxis2);
-      if (!q) {
-        fp.inside = false;
-        if (!pieces.back().empty()) pieces.emplace_back();
-        continue;
-      }
-      if (!inPicture(*q)) fp.inside = false;
-      pieces.back().push_back(*q);
-    }
-    for (auto& piece : pieces)
-      if (piece.size() > 1) c.fieldOutlines.push_back(std::move(piece));
+    for (auto& piece :
+         fieldOutlineInPicture(f, p.observedTarget, solution, naxis1, naxis2, &fp.inside))
+      c.fieldOutlines.push_back(std::move(piece));
     for (const SkyPosition& s : fieldCornersOnSky(f, p.observedTarget)) {
       const auto px = solution.skyToPixel(s);
       fp.corners.push_back(px.value_or(PixelPosition{std::nan(""), std::nan("")}));
