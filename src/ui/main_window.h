@@ -31,7 +31,9 @@ namespace vv {
 class DdeLink;
 class ExtractionLink;
 class HeaderCardsWindow;
+class DdeLights;
 class LinksPanel;
+class RequestPanel;
 class ScaleMenu;
 class RecentFiles;
 struct ExtractionRequest;
@@ -221,7 +223,6 @@ class Tmainwindow : public QMainWindow {
  private:
   friend class MainWindowTestAccess;
 
-  void createControls();
   void connectControls();
   // The shown picture rendered anew under the display scale just chosen.
   void displayScaleChosen();
@@ -240,6 +241,8 @@ class Tmainwindow : public QMainWindow {
   std::unique_ptr<DdeLink> dde_;
   std::unique_ptr<StartupState> startup_;
   LinksPanel* links_ = nullptr;  // a child of the window
+  std::unique_ptr<RequestPanel> requestPanel_;
+  std::unique_ptr<DdeLights> ddeLights_;
   std::unique_ptr<RecentFiles> recent_;
   QPointer<HeaderCardsWindow> headerCards_;
   MainWindowWidgets ui_;

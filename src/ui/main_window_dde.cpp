@@ -16,26 +16,15 @@
 #include "ui/dde_link.h"
 #include "ui/error_guard.h"
 #include "ui/image_window.h"
-#include "ui/link_light.h"
+#include "ui/dde_lights.h"
 #include "ui/links_panel.h"
+#include "ui/request_panel.h"
 #include "sky/angle_text.h"
 #include "viewer/dde_target.h"
 
 namespace vv {
 
-namespace {
-
-void showLinkState(QLabel* label, const char* text, bool open) {
-  label->setText(QString::fromLatin1(text));
-  if (open) {
-    QFont font = label->font();
-    font.setItalic(false);
-    label->setFont(font);
-  }
-  showLinkLight(label, open);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void Tmainwindow::setUpDdeClient() {
   if (dde_) return;
@@ -123,15 +112,13 @@ void Tmainwindow::sendClickedPosition() {
   if (dde_) dde_->sendClickedPosition(clickedPositionTexts(at));
 }
 
-void Tmainwindow::DdeClientConv1Open() { showLinkState(ui_.Labelserver, "<->DDE server", true); }
+void Tmainwindow::DdeClientConv1Open() { ddeLights_->DdeClientConv1Open(); }
 
-void Tmainwindow::DdeClientConv1Close() {
-  showLinkState(ui_.Labelserver, "<X>DDE server !", false);
-}
+void Tmainwindow::DdeClientConv1Close() { ddeLights_->DdeClientConv1Close(); }
 
-void Tmainwindow::outputOpen() { showLinkState(ui_.Labelclient, "<->DDE client", true); }
+void Tmainwindow::outputOpen() { ddeLights_->outputOpen(); }
 
-void Tmainwindow::outputClose() { showLinkState(ui_.Labelclient, "<X>DDE client !", false); }
+void Tmainwindow::outputClose() { ddeLights_->outputClose(); }
 
 // --- The links beyond DDE.
 
@@ -160,8 +147,7 @@ void Tmainwindow::linkPositionArrived(double ra, double dec) {
   // Requests run one at a time; positions that come while one runs replace
   // each other.
   requests_.offerLatest([this, ra, dec] {
-    ui_.Edit1->setText(QString::fromStdString(raToMinutesText(ra, ':')));
-    ui_.Edit2->setText(QString::fromStdString(decToMinutesText(dec, ':')));
+    requestPanel_->showTarget({ra, dec});
     Button1Click();
   });
 }

@@ -1,0 +1,63 @@
+// The request panel: the main window's controls of the image request as the
+// layout places them (target, field size, subsampling, data source and
+// folders, the display options, the two bars, "Get It" and the result label
+// error_get_it), their hints, fonts and tab order. It reads the request's
+// texts from them and shows a request's result; the window's handlers do
+// the rest.
+#pragma once
+
+#include <string>
+
+#include "fits/display_scale.h"
+#include "fits/image_display.h"
+#include "sky/plate_solution.h"
+#include "ui/main_window_widgets.h"
+#include "viewer/image_request.h"
+
+class QWidget;
+
+namespace vv {
+
+class RequestPanel {
+ public:
+  // Makes the controls in client (the window's client area) at the layout
+  // scale and enters them in ui.
+  RequestPanel(QWidget* client, double layoutScale, MainWindowWidgets& ui);
+
+  // The texts of the request as the controls hold them now.
+  RequestTexts texts() const;
+  // Edit1 and Edit2 at the position [rad], to the minute.
+  void showTarget(const SkyPosition& at);
+  // error_get_it emptied as a request starts, and its result when it ends:
+  // "Error: N" in red with the library's words as its hint, blanks when it
+  // went well.
+  void clearResult();
+  void showResult(int result, const std::string& words);
+
+ private:
+  MainWindowWidgets& ui_;
+};
+
+// The viewer options as the FITS routines read them, from the panel's
+// controls (use_datamin, north_arrow, dsspolynom, the two bars), scale the
+// display scale chosen; the 8-bit command states are the menu's items.
+class PanelControls : public ViewerControls {
+ public:
+  PanelControls(const MainWindowWidgets& ui, const DisplayScale& scale) : ui_(ui), scale_(scale) {}
+  DisplayScale displayScale() const override { return scale_; }
+  bool useDatamin() const override;
+  bool northArrow() const override;
+  // The slider position is already the new one while a user action is being
+  // handled (actionTriggered), before value() follows.
+  int background() const override;
+  int brightness() const override;
+  void setEightBitCommandsEnabled(bool enabled) override;
+  bool dssReadout() const override;
+  void setScrollPositions(int background, int brightness) override;
+
+ private:
+  const MainWindowWidgets& ui_;
+  const DisplayScale& scale_;
+};
+
+}  // namespace vv
