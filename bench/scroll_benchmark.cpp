@@ -48,10 +48,10 @@ void BM_ScrollRerenderAndRepaint(benchmark::State& state) {
   vv::test::FakeDialogs dialogs;
   vv::Tmainwindow mainwindow(app, dialogs);
   vv::widgetsOf(mainwindow).auto_adjust->setChecked(false);
-  app.currentFitsFile = path;
   vv::TRealsky& window = *mainwindow.imageWindow();
+  window.document().file = path;
   window.show();
-  vv::LoadFitsImage(path, app.fits, window, mainwindow.controls());
+  vv::LoadFitsImage(path, window.document().fits, window, mainwindow.controls());
   window.Image1->repaint();
   QApplication::processEvents();
 
@@ -61,7 +61,7 @@ void BM_ScrollRerenderAndRepaint(benchmark::State& state) {
   for (auto _ : state) {
     // The render pass alone: decode, scale, picture handed to the window.
     const auto t0 = Clock::now();
-    vv::LoadFitsImage(path, app.fits, window, mainwindow.controls());
+    vv::LoadFitsImage(path, window.document().fits, window, mainwindow.controls());
     const auto t1 = Clock::now();
     // A user scroll: the bar's action, the re-render, then the paint it asks for.
     vv::widgetsOf(mainwindow)
