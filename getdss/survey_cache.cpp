@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "survey_fetch.h"
 #include "user_files.h"
 
 namespace getdss {
@@ -28,7 +29,8 @@ std::optional<std::string> SurveyCache::lookup(const std::string& url) const {
   if (folder_.empty()) return std::nullopt;
   std::string keptUrl, answer;
   const std::string answerPath = entryPath(url, ".answer");
-  if (!readFile(entryPath(url, ".url"), keptUrl) || keptUrl != url || !readFile(answerPath, answer))
+  if (!readFile(entryPath(url, ".url"), keptUrl) || keptUrl != url ||
+      !readFile(answerPath, answer, nullptr, kMaxAnswerBytes))
     return std::nullopt;
   ::utimensat(AT_FDCWD, answerPath.c_str(), nullptr, 0);  // the time of last use
   return answer;

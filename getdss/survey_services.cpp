@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -218,7 +219,15 @@ SurveyConfig loadSurveyConfig(std::string& error) {
   const std::string folder = userFolder(UserFolder::Config);
   std::string text;
   const std::string path = folder + "/surveys.conf";
-  if (folder.empty() || !readFile(path, text)) return parseSurveyConfig("", error);
+  if (folder.empty()) return parseSurveyConfig("", error);
+  vv::FileRefusal refusal;
+  if (!readFile(path, text, &refusal)) {
+    // Missing is no error; a folder, a FIFO or an unreadable file is named.
+    SurveyConfig defaults = parseSurveyConfig("", error);
+    if (refusal.notRegular || (refusal.error != 0 && refusal.error != ENOENT))
+      error = refusal.text(path) + "; the built-in surveys are used";
+    return defaults;
+  }
   SurveyConfig config = parseSurveyConfig(text, error);
   if (!error.empty()) error = path + error.substr(std::string_view("surveys.conf").size());
   return config;

@@ -45,7 +45,9 @@ struct SurveyConfig {
 SurveyConfig parseSurveyConfig(std::string_view text, std::string& error);
 
 // surveys.conf in the user's config folder, read with parseSurveyConfig; a
-// missing file is no error. error names the file's full path on a bad line.
+// missing file is no error. error names the file's full path on a bad line,
+// and on a file that is not a regular one (a folder, a FIFO: not waited on)
+// or cannot be opened; the built-in services are then the result.
 SurveyConfig loadSurveyConfig(std::string& error);
 
 // The service named name, or null.

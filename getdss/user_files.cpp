@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "fits/atomic_file.h"
 
@@ -34,13 +32,13 @@ std::string hashText(const std::string& s) {
   return buf;
 }
 
-bool readFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return false;
-  text = s.str();
+bool readFile(const std::string& path, std::string& text, vv::FileRefusal* refusal,
+              std::size_t maxBytes) {
+  // One byte past the limit tells a file that is too long from one that fits.
+  std::string read;
+  if (!vv::readRegularFile(path, maxBytes + 1, &read, nullptr, refusal) || read.size() > maxBytes)
+    return false;
+  text = std::move(read);
   return true;
 }
 

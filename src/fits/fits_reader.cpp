@@ -10,6 +10,7 @@
 
 #include "fits/image_display.h"
 #include "fits/plain_image.h"
+#include "fits/regular_file.h"
 #include "fits/row_reader.h"
 
 namespace vv {
@@ -18,14 +19,10 @@ std::unique_ptr<FitsReader> FitsReader::open(const std::string& path, std::strin
   std::string ignored;
   std::string& why = failure ? *failure : ignored;
   why = kErrorLoadingFitsFile;
-  // O_NONBLOCK: opening a FIFO must not wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  const bool statted = ::fstat(fd, &st) == 0;
-  if (!statted || !S_ISREG(st.st_mode)) {
-    if (statted) why = kNotRegularFile;
-    ::close(fd);
+  FileRefusal refusal;
+  const int fd = openRegularFile(path, &refusal);
+  if (fd < 0) {
+    if (refusal.notRegular) why = kNotRegularFile;
     return nullptr;
   }
   if (needsPlainImage(fd)) {

@@ -19,7 +19,7 @@
 
 #include "links/cache_folder.h"
 #include "links/file_url.h"
-#include "links/peer_file.h"
+#include "fits/regular_file.h"
 #include "links/samp_lockfile.h"
 #include "links/xmlrpc.h"
 #include "links/xmlrpc_http_server.h"

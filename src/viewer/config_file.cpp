@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "fits/atomic_file.h"
+#include "fits/regular_file.h"
 
 namespace vv {
 
@@ -56,25 +57,15 @@ std::optional<ConfigEntry> entryOf(const std::string& line) {
 }  // namespace
 
 std::optional<std::string> readConfigText(const std::string& path, std::string* error) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    if (error) *error = path + ": Not a regular file";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return std::string();
-    if (error) *error = path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = path + ": cannot be read";
-    return std::nullopt;
-  }
-  return text.str();
+  std::string text;
+  FileRefusal refusal;
+  if (readRegularFile(path, kMostSettingsBytes, &text, nullptr, &refusal)) return text;
+  if (!refusal.notRegular && refusal.error == ENOENT) return std::string();
+  if (error)
+    *error = refusal.notRegular   ? path + ": Not a regular file"
+             : refusal.error != 0 ? path + ": " + std::strerror(refusal.error)
+                                  : path + ": cannot be read";
+  return std::nullopt;
 }
 
 std::string configFilePath() {

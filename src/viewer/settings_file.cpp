@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "fits/atomic_file.h"
+#include "fits/regular_file.h"
 #include "sky/angle_text.h"
 
 namespace vv {
@@ -157,12 +158,8 @@ SettingsReadOutcome applySettingsLines(const std::vector<std::string>& lines, Se
 }
 
 std::optional<std::vector<std::string>> loadSettingsLines(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
+  std::string content;
+  if (!readRegularFile(path, kMostSettingsBytes, &content, nullptr)) return std::nullopt;
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < content.size()) {

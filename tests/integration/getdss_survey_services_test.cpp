@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <fstream>
+#include <future>
 #include <filesystem>
 #include <numbers>
 #include <thread>
@@ -216,6 +222,73 @@ TEST(SurveyCache, KeepsAnswersByUrlAndDropsTheLeastRecentlyUsedBeyondItsBound) {
   EXPECT_EQ(cache.lookup("https://a/3"), kb);
   EXPECT_EQ(cache.lookup("https://a/4"), std::nullopt);
   fs::remove_all(dir);
+}
+
+// Runs f on a thread of its own; false when it has not returned within 5 s
+// (a read that waits on a FIFO's writer), the thread then left behind.
+template <typename F>
+bool returnsInTime(F f) {
+  auto done = std::async(std::launch::async, f);
+  const bool inTime = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!inTime) std::thread([d = std::move(done)]() mutable { d.wait(); }).detach();
+  return inTime;
+}
+
+// A cache entry that is a FIFO (or a folder) is no answer, and is not waited on.
+TEST(SurveyCache, EntriesThatAreNotRegularFilesAreNotAnswers) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("survey-cache-fifo-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  const SurveyCache cache(dir.string(), 1 << 20);
+  ASSERT_TRUE(cache.store("https://a/fifo", "an answer"));
+  ASSERT_TRUE(cache.store("https://a/folder", "an answer"));
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".answer") fs::remove(e.path());
+  std::optional<std::string> fifo = "not looked up", folder = "not looked up";
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".url") continue;
+    const fs::path answer = fs::path(e.path()).replace_extension(".answer");
+    std::ifstream url(e.path());
+    std::string text;
+    std::getline(url, text);
+    if (text == "https://a/fifo")
+      ASSERT_EQ(mkfifo(answer.c_str(), 0600), 0);
+    else
+      fs::create_directory(answer);
+  }
+  EXPECT_TRUE(returnsInTime([&] {
+    fifo = cache.lookup("https://a/fifo");
+    folder = cache.lookup("https://a/folder");
+  })) << "a FIFO in the cache was waited on";
+  EXPECT_EQ(fifo, std::nullopt);
+  EXPECT_EQ(folder, std::nullopt);
+  fs::remove_all(dir);
+}
+
+// surveys.conf as a FIFO or a folder: the built-in services, and a warning
+// that names the file; a FIFO is not waited on.
+TEST(SurveyConfig, ConfigThatIsNotARegularFileIsNamedAndTheBuiltInsServe) {
+  const fs::path home = fs::temp_directory_path() / ("survey-conf-" + std::to_string(getpid()));
+  const fs::path conf = home / "veskavue" / "surveys.conf";
+  std::string defaultsError;
+  const std::size_t builtIns = parseSurveyConfig("", defaultsError).services.size();
+  for (const char* kind : {"FIFO", "folder"}) {
+    SCOPED_TRACE(kind);
+    fs::remove_all(home);
+    fs::create_directories(conf.parent_path());
+    if (kind[0] == 'F')
+      ASSERT_EQ(mkfifo(conf.c_str(), 0600), 0);
+    else
+      fs::create_directory(conf);
+    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    std::string error;
+    std::size_t services = 0;
+    EXPECT_TRUE(returnsInTime([&] { services = loadSurveyConfig(error).services.size(); }));
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(services, builtIns);
+    EXPECT_EQ(error, conf.string() + " is not a regular file; the built-in surveys are used");
+  }
+  fs::remove_all(home);
 }
 
 }  // namespace

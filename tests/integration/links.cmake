@@ -3,7 +3,7 @@
 # stand-in for KStars on a private session bus.
 set(links_tests ${PROJECT_SOURCE_DIR}/tests/links)
 foreach(name stellarium_message_test link_settings_test samp_lockfile_test link_echoes_test
-    file_url_test peer_file_test cache_folder_test)
+    file_url_test cache_folder_test)
   veskavue_unit_test(${name} SOURCES ${links_tests}/${name}.cpp LIBS veskavue_links_core)
 endforeach()
 

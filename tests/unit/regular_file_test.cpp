@@ -1,6 +1,6 @@
 // Paths from peers against what may lie behind them: a FIFO without a writer
 // (which a plain open would wait on forever), a folder, a device, nothing.
-#include "links/peer_file.h"
+#include "fits/regular_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
