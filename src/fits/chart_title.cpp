@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "fits/sky_readout.h"
 #include "sky/angle_text.h"
 
 namespace vv {
@@ -79,7 +80,12 @@ std::vector<std::string> chartTitleLines(const FitsHeaderSummary& h, const Overl
                          ? "Grid none"
                          : "Grid " + declinationStepText(o.declinationStep) + " in declination, " +
                                rightAscensionStepText(o.rightAscensionStep) + " in right ascension";
-  lines.push_back(grid + "   Solution " + (polynomial ? "DSS plate polynomial" : "linear WCS"));
+  // WCSLIB's projection for a header beyond the linear solution, as the
+  // readout names it.
+  const std::string solution = polynomial       ? "DSS plate polynomial"
+                               : h.beyondLinear ? readoutSolutionName(h, false)
+                                                : "linear WCS";
+  lines.push_back(grid + "   Solution " + solution);
   return lines;
 }
 

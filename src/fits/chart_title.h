@@ -17,6 +17,8 @@ namespace vv {
 //   "North 2.0° clockwise from up, east 90° anticlockwise from it"
 //        (a mirrored sky: "east 90° clockwise from it (mirrored)")
 //   "Grid 5′ in declination, 30 s in right ascension   Solution DSS plate polynomial"
+//        ("linear WCS"; for a header beyond the linear solution as the readout
+//        names it: "WCSLIB SIN", "WCSLIB TAN-SIP")
 // position is the marked target. The survey is ORIGIN (else TELESCOP), the
 // date DATE-OBS with UT when the header has one; what the header lacks reads
 // "unknown". North is the overlay's compass.

@@ -8,7 +8,8 @@ astropy finds it through a TAN system about the target (intermediate x to
 the east, y to the north, in degrees), and puts it on the file's pixels
 through the file's own header (all_world2pix). The command's report of the
 corners it drew must agree within 0.5 picture pixels: at a celestial pole,
-across 0 h and at a position angle of 37 degrees.
+across 0 h and at a position angle of 37 degrees; and through WCSLIB for a
+SIN projection and a SIP distortion, which the title block names.
 
 The proper motion case takes Barnard's star from a plate of 1950 to J2027.0
 and compares the chart's moved target with SkyCoord.apply_space_motion
@@ -49,13 +50,15 @@ def run(*args):
 
 
 def fixture(name, crval, scale_arcsec, rotation_deg, mirrored, size=(500, 400),
-            date="1990-01-02"):
-    """A TAN file: north turned by rotation_deg from up, east left unless mirrored."""
+            date="1990-01-02", projection="TAN", sip=None):
+    """A file of that projection (with SIP terms {"A_2_0": ...} when given):
+    north turned by rotation_deg from up, east left unless mirrored."""
     s = scale_arcsec / 3600
     r = math.radians(rotation_deg)
     east = 1 if mirrored else -1
     h = fits.Header()
-    h["CTYPE1"], h["CTYPE2"] = "RA---TAN", "DEC--TAN"
+    suffix = "-SIP" if sip else ""
+    h["CTYPE1"], h["CTYPE2"] = f"RA---{projection}{suffix}", f"DEC--{projection}{suffix}"
     h["CRVAL1"], h["CRVAL2"] = crval
     h["CRPIX1"], h["CRPIX2"] = size[0] / 2 + 0.5, size[1] / 2 + 0.5
     h["CD1_1"] = east * s * math.cos(r)
@@ -63,6 +66,10 @@ def fixture(name, crval, scale_arcsec, rotation_deg, mirrored, size=(500, 400),
     h["CD2_1"] = -east * s * math.sin(r)
     h["CD2_2"] = s * math.cos(r)
     h["RADESYS"], h["EQUINOX"] = "ICRS", 2000.0
+    if sip:
+        h["A_ORDER"] = h["B_ORDER"] = 2
+        for k, v in sip.items():
+            h[k] = v
     h["DATE-OBS"] = date
     h["DATAMIN"], h["DATAMAX"] = 0, 1000
     data = (np.arange(size[0] * size[1]).reshape(size[1], size[0]) % 997).astype(np.int16)
@@ -99,7 +106,9 @@ def reported_corners(out):
     return fields
 
 
-# name, (crval), scale ["/px], north rotation, mirrored, target (deg), fov arcmin, slit arcsec
+# name, (crval), scale ["/px], north rotation, mirrored, target (deg), fov arcmin, slit
+# arcsec, and for files beyond the linear solution (read by WCSLIB) the
+# projection and SIP distortion terms
 CASES = [
     ("north pole", (40.0, 89.9), 2.0, 15, False, (200.0, 89.97), (4, 3, 37), (60, 2, 37)),
     ("south pole", (300.0, -89.95), 2.0, -60, False, (10.0, -89.99), (5, 2, 110), (40, 1.5, 0)),
@@ -107,18 +116,30 @@ CASES = [
     ("PA 37 on a turned plate", (10.68, 41.27), 1.7, 25, False, (10.69, 41.28), (4, 3, 37),
      (20, 1, 37)),
     ("PA 37 mirrored", (150.0, -30.0), 1.0, 0, True, (150.0, -30.0), (3, 2, 37), (15, 1, 37)),
+    ("SIN projection, PA 37", (83.8, -5.4), 1.0, 10, False, (83.81, -5.39), (5, 4, 37),
+     (30, 1, 37), "SIN", None),
+    ("SIP distortion near the north pole", (120.0, 89.8), 1.5, 30, False, (100.0, 89.81),
+     (6, 3, 37), (30, 1, 37), "TAN", {"A_2_0": 2e-4, "A_0_2": -1.5e-4, "B_1_1": 3e-4,
+                                      "B_2_0": 1e-4}),
 ]
 
-for name, crval, scale, rotation, mirrored, target, fov, slit in CASES:
-    path = fixture("field.fits", crval, scale, rotation, mirrored)
+for name, crval, scale, rotation, mirrored, target, fov, slit, *beyond in CASES:
+    projection, sip = beyond if beyond else ("TAN", None)
+    path = fixture("field.fits", crval, scale, rotation, mirrored, projection=projection, sip=sip)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         file_wcs = WCS(fits.getheader(path))
     t = SkyCoord(target[0] * u.deg, target[1] * u.deg, frame="icrs")
+    pdf = os.path.join(WORK, "field.pdf")
     r = run("chart", "--no-auto", "--target", f"{target[0]} {target[1]:+}",
             "--fov", f"{fov[0]}x{fov[1]}@{fov[2]}", "--slit", f"{slit[0]}\u00D7{slit[1]}@{slit[2]}",
-            path, os.path.join(WORK, "field.png"))
+            path, pdf)
     check(r.returncode == 0, f"{name}: status {r.returncode}: {r.stderr}")
+    if beyond:
+        text = subprocess.run(["pdftotext", "-enc", "UTF-8", pdf, "-"], capture_output=True,
+                              text=True).stdout
+        want_name = f"Solution WCSLIB {projection}{'-SIP' if sip else ''}"
+        check(want_name in text, f"{name}: {want_name} in {text!r}")
     got = reported_corners(r.stdout)
     check(len(got) == 2, f"{name}: two fields reported in {r.stdout!r}")
     if len(got) != 2:
