@@ -446,6 +446,11 @@ void TRealsky::setOverlayShown(const PictureOverlay::Shown& shown) {
   Image1->update();
 }
 
+void TRealsky::setOverlayFields(std::vector<InstrumentField> fields) {
+  overlay_.setFields(std::move(fields));
+  Image1->update();
+}
+
 void TRealsky::setOverlayPolynomial(bool polynomial) {
   overlay_.setPolynomial(polynomial);
   Image1->update();

@@ -120,6 +120,7 @@ class TRealsky : public QWidget, public ImageDisplay {
   const Raster& picture() const { return picture_; }
   // The coordinate overlay over the picture: what the View menu shows.
   void setOverlayShown(const PictureOverlay::Shown& shown);
+  void setOverlayFields(std::vector<InstrumentField> fields);
   // By the polynomial or the linear solution, as the readout goes.
   void setOverlayPolynomial(bool polynomial);
   const PictureOverlay& overlay() const { return overlay_; }

@@ -1,10 +1,12 @@
-// The View menu: the coordinate overlay over the image window's picture and
-// "Save finder chart...".
+// The View menu: the coordinate overlay over the image window's picture, an
+// instrument's fields over it, and "Save finder chart...".
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
 
+#include "chart/instruments_config.h"
 #include "ui/error_guard.h"
 #include "ui/finder_chart_save.h"
 #include "ui/image_window.h"
@@ -30,6 +32,29 @@ void Tmainwindow::buildViewMenu() {
   ui_.Grid1 = addToggle(view, "Grid1", "Coordinate &grid");
   ui_.Compass1 = addToggle(view, "Compass1", "&Compass and scale bar");
   ui_.TargetMarker1 = addToggle(view, "TargetMarker1", "&Target marker");
+  // The instruments as instruments.conf has them when the window is made; a
+  // bad file leaves the built-in ones and says why in a greyed item.
+  QMenu* fields = view->addMenu(QStringLiteral("Instrument &field"));
+  ui_.InstrumentFieldMenu1 = fields->menuAction();
+  ui_.InstrumentFieldMenu1->setObjectName(QStringLiteral("InstrumentField1"));
+  // Fields are drawn round a shown picture's centre: offered while one is shown.
+  ui_.InstrumentFieldMenu1->setVisible(false);
+  ui_.InstrumentField1 = new QActionGroup(fields);
+  ui_.InstrumentField1->setExclusive(true);
+  std::string error;
+  const std::vector<Instrument> instruments = loadInstruments(error);
+  QAction* none = fields->addAction(QStringLiteral("&None"));
+  none->setCheckable(true);
+  none->setChecked(true);
+  ui_.InstrumentField1->addAction(none);
+  for (const Instrument& i : instruments) {
+    QAction* item = fields->addAction(QString::fromStdString(i.name + " — " + i.title));
+    item->setCheckable(true);
+    item->setData(QString::fromStdString(i.name));
+    ui_.InstrumentField1->addAction(item);
+  }
+  if (!error.empty()) fields->addAction(QString::fromStdString(error))->setEnabled(false);
+  connect(ui_.InstrumentField1, &QActionGroup::triggered, this, [this] { overlayItemToggled(); });
   view->addSeparator()->setObjectName(QStringLiteral("N5"));
   ui_.SaveFinderChart1 = view->addAction(QStringLiteral("Save finder &chart\u2026"));
   ui_.SaveFinderChart1->setObjectName(QStringLiteral("SaveFinderChart1"));
@@ -48,6 +73,15 @@ void Tmainwindow::overlayItemToggled() {
   if (!imageWindow_ || !ui_.Grid1) return;
   imageWindow_->setOverlayShown(
       {ui_.Grid1->isChecked(), ui_.Compass1->isChecked(), ui_.TargetMarker1->isChecked()});
+  std::vector<InstrumentField> fields;
+  const QAction* field = ui_.InstrumentField1 ? ui_.InstrumentField1->checkedAction() : nullptr;
+  if (field && !field->data().toString().isEmpty()) {
+    std::string error;
+    const std::vector<Instrument> instruments = loadInstruments(error);
+    if (const Instrument* i = findInstrument(instruments, field->data().toString().toStdString()))
+      fields = i->fields;
+  }
+  imageWindow_->setOverlayFields(std::move(fields));
 }
 
 void Tmainwindow::SaveFinderChart1Click() {

@@ -4,6 +4,7 @@
 #pragma once
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -39,6 +40,10 @@ struct MainWindowWidgets {
   // The View menu: the coordinate overlay and the finder chart.
   QAction *Grid1 = nullptr, *Compass1 = nullptr, *TargetMarker1 = nullptr,
           *SaveFinderChart1 = nullptr;
+  // "Instrument field": "None", then the instruments of instruments.conf (the
+  // name in each item's data); the submenu is shown while a picture is.
+  QAction* InstrumentFieldMenu1 = nullptr;
+  QActionGroup* InstrumentField1 = nullptr;
 
   // --- Conveniences beside the layout's items (main_window_conveniences.cpp):
   // the recent-files submenu of "&File" and "All header cards..." of "&Help".

@@ -17,7 +17,13 @@ void PictureOverlay::setPicture(const FitsHeaderSummary& header, bool polynomial
 const Overlay& PictureOverlay::overlay() const {
   if (stale_) {
     const bool usePolynomial = polynomial_ && hasPlatePolynomial(header_);
-    overlay_ = overlayFor(imageSolutionOf(header_, usePolynomial), naxis1_, naxis2_);
+    const ImageSolution solution = imageSolutionOf(header_, usePolynomial);
+    overlay_ = overlayFor(solution, naxis1_, naxis2_);
+    outlines_.clear();
+    if (overlay_.solved)
+      for (const InstrumentField& f : fields_)
+        for (auto& piece : fieldOutlineInPicture(f, overlay_.centre, solution, naxis1_, naxis2_))
+          outlines_.push_back(std::move(piece));
     stale_ = false;
   }
   return overlay_;
@@ -29,14 +35,15 @@ void PictureOverlay::setPolynomial(bool polynomial) {
 
 void PictureOverlay::clear() {
   overlay_ = Overlay{};
+  outlines_.clear();
   stale_ = false;
   header_ = FitsHeaderSummary{};
   naxis1_ = naxis2_ = 0;
 }
 
 bool PictureOverlay::visible() const {
-  return (shown_.grid || shown_.compass || shown_.marker) && naxis1_ > 0 && naxis2_ > 0 &&
-         overlay().solved;
+  return (shown_.grid || shown_.compass || shown_.marker || !fields_.empty()) && naxis1_ > 0 &&
+         naxis2_ > 0 && overlay().solved;
 }
 
 void PictureOverlay::paint(QPainter& painter, const QRect& control, double logicalDpi) const {
@@ -50,6 +57,7 @@ void PictureOverlay::paint(QPainter& painter, const QRect& control, double logic
   view.cosmetic = true;
   view.lightSky = lightSky_;
   paintOverlay(painter, overlay(), naxis1_, naxis2_, view);
+  if (!outlines_.empty()) paintFigures(painter, {outlines_, {}, {}}, naxis1_, naxis2_, view);
 }
 
 }  // namespace vv

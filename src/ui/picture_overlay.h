@@ -7,6 +7,9 @@
 
 #include <QRect>
 
+#include <vector>
+
+#include "chart/instrument_fields.h"
 #include "fits/header_summary.h"
 #include "sky/overlay.h"
 
@@ -22,6 +25,14 @@ class PictureOverlay {
   };
   void setShown(const Shown& shown) { shown_ = shown; }
   const Shown& shown() const { return shown_; }
+  // An instrument's fields (View > Instrument field), centred on the
+  // picture's centre (where the marker is), at their own position angles;
+  // none at start.
+  void setFields(std::vector<InstrumentField> fields) {
+    fields_ = std::move(fields);
+    stale_ = naxis1_ > 0;
+  }
+  const std::vector<InstrumentField>& fields() const { return fields_; }
 
   // The overlay of the picture the header describes, by the solution the
   // readout uses (the polynomial when asked for and the header has one).
@@ -44,7 +55,9 @@ class PictureOverlay {
 
  private:
   Shown shown_;
+  std::vector<InstrumentField> fields_;
   mutable Overlay overlay_;
+  mutable std::vector<std::vector<PicturePoint>> outlines_;  // of fields_
   mutable bool stale_ = false;
   FitsHeaderSummary header_;
   bool polynomial_ = false;

@@ -1,8 +1,11 @@
 // The View menu: the overlay drawn over the image window's picture (never
 // into it), kept for the windows made later, and "Save finder chart...".
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
@@ -75,6 +78,71 @@ class ViewMenuTest : public QObject {
 
     ui.Grid1->setChecked(false);
     ui.TargetMarker1->setChecked(false);
+    QCOMPARE(h.w().imageWindow()->Image1->grab().toImage(), plain);
+  }
+
+  // View > Instrument field: the built-in instruments and those of the
+  // user's instruments.conf, drawn over the picture (never into it), kept for
+  // a window made later, gone again with "None".
+  void instrumentFieldIsDrawnOverThePicture() {
+    QTemporaryDir config;
+    QVERIFY(QDir(config.path()).mkpath(QStringLiteral("veskavue")));
+    QFile conf(config.filePath(QStringLiteral("veskavue/instruments.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[TESTCAM]\ntitle = A test camera\nfov = 1x0.6@30\n");
+    conf.close();
+    // The user's config folder for this test only.
+    struct ConfigHome {
+      QByteArray old = qgetenv("XDG_CONFIG_HOME");
+      explicit ConfigHome(const QString& dir) { qputenv("XDG_CONFIG_HOME", dir.toUtf8()); }
+      ~ConfigHome() {
+        if (old.isEmpty())
+          qunsetenv("XDG_CONFIG_HOME");
+        else
+          qputenv("XDG_CONFIG_HOME", old);
+      }
+    } home(config.path());
+    Harness h;
+    auto& ui = widgetsOf(h.w());
+    QAction* camera = nullptr;
+    QStringList names;
+    for (QAction* a : ui.InstrumentField1->actions()) {
+      names << a->data().toString();
+      if (a->data().toString() == QStringLiteral("TESTCAM")) camera = a;
+    }
+    QVERIFY2(names.contains(QStringLiteral("FORS2")), qPrintable(names.join(',')));
+    QVERIFY2(camera, qPrintable(names.join(',')));
+    QCOMPARE(camera->text(), QStringLiteral("TESTCAM \u2014 A test camera"));
+
+    // Offered while a picture is shown.
+    QVERIFY(!ui.InstrumentFieldMenu1->isVisible());
+    const QString file = h.path("field.fit");
+    writeFits(file, field(true));
+    load(h, file);
+    QVERIFY(ui.InstrumentFieldMenu1->isVisible());
+    vv::TRealsky* window = h.w().imageWindow();
+    const QByteArray picture = rasterBytes(window->picture());
+    const QImage plain = window->Image1->grab().toImage();
+    camera->trigger();
+    QCOMPARE(window->overlay().fields().size(), std::size_t{1});
+    QVERIFY(window->overlay().visible());
+    const QImage drawn = window->Image1->grab().toImage();
+    QVERIFY(drawn != plain);
+    QCOMPARE(rasterBytes(window->picture()), picture);
+    // The field's green lies round the centre, not on it: 1' x 0.6' at 2"/pixel.
+    const QImage g = drawn.convertToFormat(QImage::Format_RGB32);
+    int green = 0;
+    for (int y = 0; y < g.height(); ++y)
+      for (int x = 0; x < g.width(); ++x) {
+        const QRgb c = g.pixel(x, y);
+        if (qGreen(c) > 200 && qRed(c) < 150) ++green;
+      }
+    QVERIFY2(green > 40, qPrintable(QString::number(green)));
+
+    load(h, file);
+    QCOMPARE(h.w().imageWindow()->overlay().fields().size(), std::size_t{1});
+    ui.InstrumentField1->actions().front()->trigger();  // None
+    QVERIFY(h.w().imageWindow()->overlay().fields().empty());
     QCOMPARE(h.w().imageWindow()->Image1->grab().toImage(), plain);
   }
 
