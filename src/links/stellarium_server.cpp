@@ -1,6 +1,7 @@
 #include "links/stellarium_server.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -18,11 +19,19 @@ constexpr int kPositionIntervalMs = 400;
 // A client whose unread bytes pile up past this is not reading its socket;
 // positions to it are dropped until it does.
 constexpr qint64 kMaxUnsentBytes = 64 * 1024;
+// When a client was last heard from, on the steady clock [ms].
+const char* const kHeardAt = "veskavueHeardAt";
+qint64 steadyMs() { return QDeadlineTimer::current().deadline(); }
 }  // namespace
 
 StellariumServer::StellariumServer(QObject* parent) : QObject(parent) {
   timer_.setInterval(kPositionIntervalMs);
   connect(&timer_, &QTimer::timeout, this, &StellariumServer::sendPositionToAll);
+  acceptAgain_.setSingleShot(true);
+  acceptAgain_.setInterval(kAcceptBackoffMs);
+  connect(&acceptAgain_, &QTimer::timeout, this, [this] {
+    if (server_) server_->resumeAccepting();
+  });
 }
 
 StellariumServer::~StellariumServer() { stop(); }
@@ -32,6 +41,11 @@ bool StellariumServer::listen(const QHostAddress& address, quint16 port) {
   failure_.clear();
   server_ = new QTcpServer(this);
   connect(server_, &QTcpServer::newConnection, this, &StellariumServer::acceptClients);
+  // QTcpServer pauses accepting on such an error; it is taken up again later.
+  connect(server_, &QTcpServer::acceptError, this, [this] {
+    server_->pauseAccepting();
+    acceptAgain_.start();
+  });
   if (!server_->listen(address, port)) {
     failure_ = QStringLiteral("port %1 on %2 not available: %3")
                    .arg(port)
@@ -48,6 +62,7 @@ bool StellariumServer::listen(const QHostAddress& address, quint16 port) {
 
 void StellariumServer::stop() {
   timer_.stop();
+  acceptAgain_.stop();
   const QList<QTcpSocket*> clients = clients_;
   clients_.clear();
   for (QTcpSocket* socket : clients) {
@@ -78,12 +93,21 @@ QString StellariumServer::statusText() const {
 }
 
 void StellariumServer::setPosition(double ra, double dec) {
+  const bool first = !hasPosition_;
+  hasPosition_ = true;
   ra_ = ra;
   dec_ = dec;
+  if (first) sendPositionToAll();
 }
 
 void StellariumServer::acceptClients() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
+    if (clients_.size() >= kMaxClients) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    socket->setProperty(kHeardAt, steadyMs());
     clients_.append(socket);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readClient(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropClient(socket); });
@@ -94,6 +118,7 @@ void StellariumServer::acceptClients() {
 
 void StellariumServer::readClient(QTcpSocket* socket) {
   if (!clients_.contains(socket)) return;
+  socket->setProperty(kHeardAt, steadyMs());
   // Whole messages only: a partial one stays in the socket until the rest.
   std::uint8_t buffer[kStellariumGotoSize];
   while (socket->bytesAvailable() > 0) {
@@ -120,14 +145,21 @@ void StellariumServer::dropClient(QTcpSocket* socket) {
 }
 
 void StellariumServer::sendPosition(QTcpSocket* socket) {
-  if (socket->bytesToWrite() > kMaxUnsentBytes) return;
+  if (!hasPosition_ || socket->bytesToWrite() > kMaxUnsentBytes) return;
   const auto message =
       stellariumCurrentPositionToBytes(ra_, dec_, QDateTime::currentMSecsSinceEpoch() * 1000);
   socket->write(reinterpret_cast<const char*>(message.data()), qint64(message.size()));
 }
 
 void StellariumServer::sendPositionToAll() {
-  for (QTcpSocket* socket : clients_) sendPosition(socket);
+  const qint64 now = steadyMs();
+  const QList<QTcpSocket*> clients = clients_;
+  for (QTcpSocket* socket : clients) {
+    if (now - socket->property(kHeardAt).toLongLong() > idleTimeoutMs_)
+      dropClient(socket);
+    else
+      sendPosition(socket);
+  }
 }
 
 }  // namespace vv

@@ -1,11 +1,15 @@
 // The viewer as a Stellarium telescope (protocol in stellarium_message.h).
 //
 // A StellariumServer listens on one TCP address and port (loopback unless the
-// settings say otherwise) and serves any number of clients. A Goto from any of
-// them is handed on through gotoReceived(); every 0.4 s, and at once when a
-// client connects, each client gets a CurrentPosition with the
-// position set by setPosition(). A client that sends anything but Goto
-// messages is disconnected; the others are not touched.
+// settings say otherwise) and serves up to kMaxClients clients; one more is
+// let go at once. A Goto from any of them is handed on through
+// gotoReceived(); every 0.4 s, and at once when a client connects, each
+// client gets a CurrentPosition with the position set by setPosition(), once
+// there is one. A client that sends anything but Goto messages is
+// disconnected, and so is one that sends nothing for the idle timeout; the
+// others are not touched. When accepting fails (no descriptors left), the
+// server stops accepting for kAcceptBackoffMs instead of trying again at
+// once.
 #pragma once
 
 #include <QHostAddress>
@@ -23,6 +27,10 @@ class StellariumServer : public QObject {
   Q_OBJECT
 
  public:
+  static constexpr int kMaxClients = 32;
+  static constexpr int kDefaultIdleTimeoutMs = 10 * 60 * 1000;
+  static constexpr int kAcceptBackoffMs = 1000;
+
   explicit StellariumServer(QObject* parent = nullptr);
   ~StellariumServer() override;
 
@@ -41,8 +49,9 @@ class StellariumServer : public QObject {
   // "port 10001 on 127.0.0.1 not available: ..." .
   QString statusText() const;
 
-  // The position sent to the clients [rad].
+  // The position sent to the clients [rad]; none is sent before the first.
   void setPosition(double ra, double dec);
+  void setIdleTimeout(int ms) { idleTimeoutMs_ = ms; }
 
  signals:
   // A Goto arrived: ra, dec [rad], J2000.
@@ -60,6 +69,9 @@ class StellariumServer : public QObject {
   QTcpServer* server_ = nullptr;
   QList<QTcpSocket*> clients_;
   QTimer timer_;
+  QTimer acceptAgain_;
+  int idleTimeoutMs_ = kDefaultIdleTimeoutMs;
+  bool hasPosition_ = false;
   double ra_ = 0;
   double dec_ = 0;
   QString failure_;

@@ -1,8 +1,14 @@
 // The telescope server with plain sockets as Stellarium's clients.
 #include "links/stellarium_server.h"
 
-#include <numbers>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <numbers>
+#include <vector>
+
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtTest>
@@ -116,6 +122,112 @@ class StellariumServerTest : public QObject {
     QCOMPARE(good->state(), QAbstractSocket::ConnectedState);
     good->write(gotoBytes(0.25, 0.125));
     QTRY_COMPARE(gotos.size(), 4);
+  }
+
+  // Stellarium is told nothing until the viewer has a position of its own.
+  void noPositionBeforeTheFirst() {
+    vv::StellariumServer fresh;
+    QVERIFY(fresh.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, fresh.port());
+    QVERIFY(client.waitForConnected(5000));
+    QTRY_COMPARE(fresh.clientCount(), 1);
+    QTest::qWait(1000);  // more than two periods
+    QCOMPARE(client.bytesAvailable(), 0);
+    fresh.setPosition(1.0, 0.5);
+    double ra = 0, dec = 0;
+    int status = -1;
+    QVERIFY(readPosition(client, &ra, &dec, &status));
+    QVERIFY(std::abs(ra - 1.0) < 1e-9);
+  }
+
+  // A client that sends nothing for the idle time is let go; one that sends
+  // Gotos stays.
+  void idleClientsGo() {
+    vv::StellariumServer server;
+    server.setIdleTimeout(600);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket idle, busy;
+    for (QTcpSocket* s : {&idle, &busy}) {
+      s->connectToHost(QHostAddress::LocalHost, server.port());
+      QVERIFY(s->waitForConnected(5000));
+    }
+    QTRY_COMPARE(server.clientCount(), 2);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500) {
+      busy.write(gotoBytes(1.0, 0.5));
+      QTest::qWait(200);
+    }
+    QCOMPARE(idle.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(busy.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(server.clientCount(), 1);
+  }
+
+  // 1100 idle clients at the usual limit of 1024 descriptors, most of them
+  // taken: the server holds at most kMaxClients, backs off while accept
+  // fails instead of spinning, and takes clients again once descriptors are
+  // free.
+  void manyClientsAtTheDescriptorLimit() {
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit limit = before;
+    limit.rlim_cur = std::min<rlim_t>(1024, before.rlim_max);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    vv::StellariumServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    server.setPosition(1.0, 0.5);
+    // All descriptors but ten taken.
+    std::vector<int> filler;
+    for (;;) {
+      const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (fd < 0) break;
+      filler.push_back(fd);
+    }
+    for (int i = 0; i < 10 && !filler.empty(); ++i) {
+      ::close(filler.back());
+      filler.pop_back();
+    }
+    QProcess clients;
+    clients.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    clients.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import resource, socket, sys
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (min(max(soft, 4096), hard), hard))
+held = []
+for i in range(1100):
+    s = socket.socket()
+    s.setblocking(False)
+    s.connect_ex(("127.0.0.1", int(sys.argv[1])))
+    held.append(s)
+print("connected", flush=True)
+sys.stdin.read()
+)"),
+                                                       QString::number(server.port())});
+    QVERIFY(clients.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(clients.canReadLine(), 20000);
+    rusage r0{}, r1{};
+    ::getrusage(RUSAGE_SELF, &r0);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(10000);
+    ::getrusage(RUSAGE_SELF, &r1);
+    auto seconds = [](const rusage& r) {
+      return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+             double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpu = (seconds(r1) - seconds(r0)) / (double(clock.elapsed()) / 1000);
+    qInfo("CPU %.1f %% with %d clients held", cpu * 100, server.clientCount());
+    QVERIFY(server.clientCount() <= vv::StellariumServer::kMaxClients);
+    for (const int fd : filler) ::close(fd);
+    QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), vv::StellariumServer::kMaxClients, 10000);
+    QTest::qWait(500);
+    QCOMPARE(server.clientCount(), vv::StellariumServer::kMaxClients);
+    clients.closeWriteChannel();
+    clients.waitForFinished(5000);
+    server.stop();
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    QVERIFY2(cpu < 0.05, qPrintable(QString::number(cpu)));
   }
 
   void portInUseIsReported() {
