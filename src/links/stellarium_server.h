@@ -51,6 +51,7 @@ class StellariumServer : public QObject {
 
   // The position sent to the clients [rad]; none is sent before the first.
   void setPosition(double ra, double dec);
+  bool hasPosition() const { return hasPosition_; }
   void setIdleTimeout(int ms) { idleTimeoutMs_ = ms; }
 
  signals:

@@ -237,6 +237,10 @@ void LinksPanel::requestFinished(double ra, double dec, bool extracted, const st
   }
 }
 
+void LinksPanel::offerControlsPosition(double ra, double dec) {
+  if (!parts_->stellarium.hasPosition()) parts_->stellarium.setPosition(ra, dec);
+}
+
 void LinksPanel::sendClicked(double ra, double dec) {
   Parts& l = *parts_;
   l.echoes.told(ra, dec, l.now());

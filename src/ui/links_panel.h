@@ -41,6 +41,9 @@ class LinksPanel : public QObject {
   void requestFinished(double ra, double dec, bool extracted, const std::string& file);
   // The image window's left click at ra, dec [rad].
   void sendClicked(double ra, double dec);
+  // The field the controls name [rad]: Stellarium is told it until a request
+  // or a click gives a position, so it never sees one made up.
+  void offerControlsPosition(double ra, double dec);
 
  signals:
   // A partner's position [rad].

@@ -3,6 +3,8 @@
 // (ui/links_panel.h) wired to the requests.
 #include "ui/main_window.h"
 
+#include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include "ui/dde_lights.h"
 #include "ui/links_panel.h"
 #include "ui/request_panel.h"
+#include "extract/request_angles.h"
 #include "sky/angle_text.h"
 #include "viewer/dde_target.h"
 
@@ -136,6 +139,20 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
       showErrorOnce(failureOf());
     }
   });
+  // The controls' field, once their texts read, until a request gives one.
+  auto controlsPosition = [this] {
+    try {
+      const double ra = raHoursToRadians(parseAngle(ui_.Edit1->text().toStdString()));
+      const double dec = decDegreesToRadians(parseAngle(ui_.Edit2->text().toStdString()));
+      if (ra >= 0 && ra < 2 * std::numbers::pi && std::abs(dec) <= std::numbers::pi / 2)
+        links_->offerControlsPosition(ra, dec);
+    } catch (const std::exception&) {
+      // Not a position yet: a later edit may make one.
+    }
+  };
+  connect(ui_.Edit1, &QLineEdit::textChanged, links_, controlsPosition);
+  connect(ui_.Edit2, &QLineEdit::textChanged, links_, controlsPosition);
+  controlsPosition();
 }
 
 void Tmainwindow::closeLinks() {

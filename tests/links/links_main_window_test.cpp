@@ -157,6 +157,14 @@ class LinksMainWindowTest : public QObject {
     client.connectToHost(QHostAddress::LocalHost, port_);
     QVERIFY(client.waitForConnected(5000));
     QTRY_COMPARE(colourOf(stellarium), kGreen);
+    // Before any request the telescope is where the controls point
+    // ("02: 32", "+89: 16"), not at RA 0, Dec 0.
+    {
+      double ra = 0, dec = 0;
+      QTRY_VERIFY(lastPosition(read, &ra, &dec));
+      QVERIFY(std::abs(ra - (2 + 32.0 / 60) * kPi / 12) < 1e-8);
+      QVERIFY(std::abs(dec - (89 + 16.0 / 60) * kPi / 180) < 1e-8);
+    }
 
     // A Goto runs a request centred there.
     client.write(gotoBytes(10.5 * kPi / 12, 41.25 * kPi / 180));

@@ -207,11 +207,11 @@ sys.stdin.read()
     QVERIFY(clients.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(clients.canReadLine(), 20000);
     rusage r0{}, r1{};
-    ::getrusage(RUSAGE_SELF, &r0);
+    ::getrusage(RUSAGE_THREAD, &r0);  // the thread the server runs on
     QElapsedTimer clock;
     clock.start();
     QTest::qWait(10000);
-    ::getrusage(RUSAGE_SELF, &r1);
+    ::getrusage(RUSAGE_THREAD, &r1);
     auto seconds = [](const rusage& r) {
       return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
              double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
