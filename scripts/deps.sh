@@ -5,6 +5,9 @@ libcfitsio-dev libcurl4-openssl-dev poppler-utils dbus-daemon dbus-x11 libglib2.
 clang clang-format libclang-rt-14-dev imagemagick locales libdbus-1-dev \
 zlib1g-dev libcfitsio-bin fitsverify python3-astropy python3-erfa wcstools gzip python3 openssl \
 wcslib-dev stellarium openbox x11-utils saods9 liberfa-dev libturbojpeg0-dev"
+# The icons, manual pages and package, and their validators.
+VESKAVUE_PACKAGES="$VESKAVUE_PACKAGES librsvg2-bin help2man desktop-file-utils appstream lintian \
+dpkg-dev man-db"
 
 ensure_packages() {
   local missing=() p

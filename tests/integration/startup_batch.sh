@@ -18,8 +18,8 @@ if [ "$mode" = install ]; then
     { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
   mv "$work/staged" "$work/prefix"
   for f in bin/veskavue bin/veskavue-cli lib/veskavue/libgetdss.so lib/veskavue/getdss-cut \
-           share/veskavue/survey/north share/applications/veskavue.desktop \
-           share/icons/hicolor/scalable/apps/veskavue.svg; do
+           share/veskavue/survey/north share/applications/org.veskavue.veskavue.desktop \
+           share/icons/hicolor/scalable/apps/org.veskavue.veskavue.svg; do
     [ -e "$work/prefix/$f" ] || fail "not installed: $f"
   done
   viewer=$work/prefix/bin/veskavue
