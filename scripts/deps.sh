@@ -7,7 +7,7 @@ zlib1g-dev libcfitsio-bin fitsverify python3-astropy python3-erfa wcstools gzip 
 wcslib-dev stellarium openbox x11-utils saods9 liberfa-dev libturbojpeg0-dev"
 # The icons, manual pages and package, and their validators.
 VESKAVUE_PACKAGES="$VESKAVUE_PACKAGES librsvg2-bin help2man desktop-file-utils appstream lintian \
-dpkg-dev man-db"
+dpkg-dev man-db libxcb1-dev"
 
 ensure_packages() {
   local missing=() p

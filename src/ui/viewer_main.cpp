@@ -7,6 +7,7 @@
 
 #include "links/link_settings.h"
 #include "ui/app_state.h"
+#include "ui/desktop_identity.h"
 #include "ui/dialog_provider.h"
 #include "ui/main_window.h"
 #include "ui/startup.h"
@@ -27,6 +28,7 @@ int runViewer(int argc, char** argv) {
   }
   chooseStartPlatform(argc, argv);
   QApplication application(argc, argv);
+  setDesktopIdentity();
   AppState state;
   for (int i = 1; i < argc; ++i) state.arguments.emplace_back(argv[i]);
   // Without a screen nobody could answer a message box: messages go to

@@ -14,3 +14,12 @@ foreach(test window_manager_test main_window_text_test)
       ENVIRONMENT "QT_SCALE_FACTOR=${scale};QTEST_FUNCTION_TIMEOUT=60000;LOCPATH=${VESKAVUE_TEST_LOCPATH}")
   endforeach()
 endforeach()
+
+# The viewer's own windows and an error box carry the application's icon and
+# desktop file name (window_manager/window_identity.sh, the real program).
+add_test(NAME window_identity
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/window_manager/under_openbox.sh
+          bash ${CMAKE_CURRENT_LIST_DIR}/window_manager/window_identity.sh
+          $<TARGET_FILE:veskavue> $<TARGET_FILE:veskavue-cli> ${VESKAVUE_DEMO_SURVEY}
+          ${PROJECT_SOURCE_DIR}/tools/desktop/${VESKAVUE_APP_ID}.desktop)
+set_tests_properties(window_identity PROPERTIES LABELS gui TIMEOUT 120)
