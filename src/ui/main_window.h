@@ -33,9 +33,10 @@ class ExtractionLink;
 class HeaderCardsWindow;
 class DdeLights;
 class LinksPanel;
+class ViewMenu;
 class RequestPanel;
 class ScaleMenu;
-class RecentFiles;
+class RecentFilesMenu;
 struct ExtractionRequest;
 struct OnlineResult;
 class StartupState;
@@ -140,7 +141,6 @@ class Tmainwindow : public QMainWindow {
   void ShowFITSheader1Click();
   // The View menu: the overlay's items pass what is ticked to the image
   // window (kept for the windows made later), "Save finder chart..." saves.
-  void buildViewMenu();
   void overlayItemToggled();
   void SaveFinderChart1Click();
   // "Find object…": a name or a typed position into Edit1 and Edit2, then
@@ -184,19 +184,15 @@ class Tmainwindow : public QMainWindow {
   // Opens a FITS file as "&Load FITS file" does.
   void openFitsForDisplay(const QString& path);
 
-  // --- Conveniences (main_window_conveniences.cpp): Ctrl+O and Ctrl+Q beside
-  // the layout's short-cuts, Return in an edit box presses "Get It", the bars'
-  // positions in their hints, the recent-files list and "All header cards...".
+  // --- Conveniences (main_window_menu.cpp): Ctrl+O and Ctrl+Q beside the
+  // layout's short-cuts, Return in an edit box presses "Get It", the status
+  // line, the recent files (ui/recent_files_menu.h) and "All header cards...".
   void addConveniences();
   // Keeps the recent-files list in the INI file at configPath (see
   // viewer/recent_files.h); until then it lives in memory only.
   void useRecentFiles(const std::string& configPath);
   // A file opened for display goes first in the list.
   void rememberRecentFile(const std::string& path);
-  // A recent entry chosen: opened as "&Load FITS file" opens it, or, when
-  // the file is gone, taken off the list with a message.
-  void openRecentFile(const std::string& path);
-  void showRecentFiles();
   // Every card of the shown file's header, in a window of its own.
   void AllHeaderCards1Click();
   // The window of the last "All header cards...", if any.
@@ -243,10 +239,11 @@ class Tmainwindow : public QMainWindow {
   LinksPanel* links_ = nullptr;  // a child of the window
   std::unique_ptr<RequestPanel> requestPanel_;
   std::unique_ptr<DdeLights> ddeLights_;
-  std::unique_ptr<RecentFiles> recent_;
+  RecentFilesMenu* recent_ = nullptr;  // a child of the window
   QPointer<HeaderCardsWindow> headerCards_;
   MainWindowWidgets ui_;
   ScaleMenu* scaleMenu_ = nullptr;  // a child of the window
+  ViewMenu* viewMenu_ = nullptr;    // a child of the window
   std::vector<OnlineSurvey> onlineSurveys_;
   int pendingSourceIndex_ = -1;
   RequestQueue requests_;

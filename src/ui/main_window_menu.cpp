@@ -11,6 +11,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeySequence>
+#include <QLabel>
+#include <QStatusBar>
 #include <QProgressDialog>
 
 #include "fits/convert8.h"
@@ -26,6 +29,11 @@
 #include "viewer/info_texts.h"
 #include "viewer/result_file.h"
 #include "ui/path_bytes.h"
+#include "ui/view_menu.h"
+#include "ui/recent_files_menu.h"
+#include "ui/header_cards_window.h"
+#include "viewer/header_cards.h"
+#include "ui/finder_chart_save.h"
 #include "ui/wait_cursor.h"
 
 namespace vv {
@@ -172,7 +180,14 @@ void Tmainwindow::buildMainMenu() {
   ui_.Savesetting1 = addItem(file, "Savesetting1", "S&ave settings", Qt::CTRL | Qt::Key_S);
   ui_.Exit1 = addItem(file, "Exit1", "&Exit", Qt::CTRL | Qt::Key_X);
 
-  buildViewMenu();
+  viewMenu_ = new ViewMenu(this, menuBar(), ui_);
+  connect(viewMenu_, &ViewMenu::overlayChanged, this, [this] { overlayItemToggled(); });
+  connect(viewMenu_, &ViewMenu::finderChartAsked, this,
+          [this] { guarded(this, dialogs_, [this] { SaveFinderChart1Click(); }); });
+  // The overlay follows the readout's solution.
+  connect(ui_.dsspolynom, &QCheckBox::toggled, this, [this](bool polynomial) {
+    if (imageWindow_) imageWindow_->setOverlayPolynomial(polynomial);
+  });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("Help"));
@@ -328,6 +343,77 @@ void Tmainwindow::FindObject1Click() {
   ui_.Edit2->setText(QString::fromStdString(t.dec));
   Button1Click();
   requests_.drain();
+}
+
+void Tmainwindow::overlayItemToggled() {
+  if (!imageWindow_ || !viewMenu_) return;
+  imageWindow_->setOverlayShown(viewMenu_->shown());
+  imageWindow_->setOverlayFields(viewMenu_->fields());
+}
+
+void Tmainwindow::SaveFinderChart1Click() {
+  saveFinderChart(this, dialogs_, ChartDialog1, shown(), imageWindow()->picture(),
+                  ui_.dsspolynom->isChecked(), controls().displayScale().invert);
+}
+
+// --- Conveniences beside the layout's items: the status line, Ctrl+O and
+// Ctrl+Q, Return in an edit box, the recent files and "All header cards...".
+
+void Tmainwindow::addConveniences() {
+  // The status line: three lines of what the image window reads under the
+  // pointer, as wide as the window whatever the text (the window keeps its
+  // size).
+  ui_.statusLine = new QLabel(this);
+  ui_.statusLine->setObjectName(QStringLiteral("statusLine"));
+  ui_.statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  ui_.statusLine->setFixedHeight(3 * ui_.statusLine->fontMetrics().lineSpacing() + 4);
+  ui_.statusLine->setTextFormat(Qt::PlainText);
+  statusBar()->setSizeGripEnabled(false);
+  statusBar()->addWidget(ui_.statusLine, 1);
+  // Beside the layout's short-cuts, which stay the first ones (and are shown).
+  ui_.LoadFITSfile1->setShortcuts(
+      {ui_.LoadFITSfile1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O)});
+  ui_.Exit1->setShortcuts({ui_.Exit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+
+  for (QLineEdit* e : {ui_.Edit1, ui_.Edit2, ui_.Edit3, ui_.Edit4, ui_.Edit6, ui_.Edit7, ui_.Edit8})
+    connect(e, &QLineEdit::returnPressed, this,
+            [this] { guarded(this, dialogs_, [this] { Button1Click(); }); });
+
+  // After "&Load FITS file", as the files it opened.
+  recent_ = new RecentFilesMenu(this, qobject_cast<QMenu*>(ui_.LoadFITSfile1->parent()),
+                                ui_.SaveasBMP1, dialogs_, ui_);
+  connect(recent_, &RecentFilesMenu::openAsked, this, [this](const std::string& path) {
+    guarded(this, dialogs_, [this, &path] { openFitsForDisplay(pathText(path)); });
+  });
+
+  // Beside "Show FITS header", enabled with it.
+  QMenu* help = qobject_cast<QMenu*>(ui_.ShowFITSheader1->parent());
+  ui_.AllHeaderCards1 = help->addAction(QStringLiteral("All header cards\u2026"));
+  ui_.AllHeaderCards1->setObjectName(QStringLiteral("AllHeaderCards1"));
+  ui_.AllHeaderCards1->setEnabled(ui_.ShowFITSheader1->isEnabled());
+  connect(ui_.AllHeaderCards1, &QAction::triggered, this,
+          [this] { guarded(this, dialogs_, [this] { AllHeaderCards1Click(); }); });
+}
+
+void Tmainwindow::useRecentFiles(const std::string& configPath) { recent_->use(configPath); }
+
+void Tmainwindow::rememberRecentFile(const std::string& path) { recent_->remember(path); }
+
+HeaderCardsWindow* Tmainwindow::headerCardsWindow() const { return headerCards_; }
+
+void Tmainwindow::AllHeaderCards1Click() {
+  const std::string path = shown().file;
+  HeaderCards header = readHeaderCards(path);
+  if (!header.failure.empty()) {
+    dialogs_.message(this, QStringLiteral("All header cards"),
+                     pathText(path + "\n\r" + header.failure), MessageIcon::warning);
+    return;
+  }
+  if (!headerCards_) headerCards_ = new HeaderCardsWindow(this);
+  headerCards_->showHeader(path, std::move(header));
+  headerCards_->show();
+  headerCards_->raise();
+  headerCards_->activateWindow();
 }
 
 }  // namespace vv

@@ -45,7 +45,7 @@ struct MainWindowWidgets {
   QAction* InstrumentFieldMenu1 = nullptr;
   QActionGroup* InstrumentField1 = nullptr;
 
-  // --- Conveniences beside the layout's items (main_window_conveniences.cpp):
+  // --- Conveniences beside the layout's items (main_window_menu.cpp, ui/recent_files_menu.h):
   // the recent-files submenu of "&File" and "All header cards..." of "&Help".
   QMenu* RecentFiles1 = nullptr;
   QAction* AllHeaderCards1 = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -17,6 +18,7 @@
 #include "ui/path_bytes.h"
 #include "viewer/data_source.h"
 #include "viewer/image_request.h"
+#include "viewer/position_hint.h"
 
 namespace vv {
 
@@ -40,6 +42,36 @@ constexpr LabelSpec kLabels[] = {
     {&MainWindowWidgets::Label10, 161, 0, 80, 17, "Data source"},
     {&MainWindowWidgets::Label12, 0, 240, 78, 17, "Background"},
     {&MainWindowWidgets::Label13, 0, 270, 70, 17, "Brightness"},
+};
+
+// Sets a bar's hint to the layout's hint and the bar's position just before
+// the hint shows, whoever moved the bar (the user, the auto-range, the
+// settings).
+class PositionHints : public QObject {
+ public:
+  explicit PositionHints(QObject* parent) : QObject(parent) {}
+
+  void watch(QScrollBar* bar) {
+    bars_.push_back({bar, bar->toolTip().toStdString()});
+    bar->installEventFilter(this);
+    refresh(bar);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ToolTip)
+      if (auto* bar = qobject_cast<QScrollBar*>(watched)) refresh(bar);
+    return false;
+  }
+
+ private:
+  void refresh(QScrollBar* bar) {
+    for (const auto& [b, hint] : bars_)
+      if (b == bar)
+        bar->setToolTip(QString::fromStdString(positionHintText(hint, bar->sliderPosition())));
+  }
+
+  std::vector<std::pair<QScrollBar*, std::string>> bars_;
 };
 
 }  // namespace
@@ -198,6 +230,10 @@ RequestPanel::RequestPanel(QWidget* client, double layoutScale, MainWindowWidget
                       ui_.use_datamin};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i)
     QWidget::setTabOrder(order[i], order[i + 1]);
+
+  auto* hints = new PositionHints(client);
+  hints->watch(ui_.background);
+  hints->watch(ui_.brightness);
 }
 
 RequestTexts RequestPanel::texts() const {

@@ -1,19 +1,15 @@
-// The View menu: the coordinate overlay over the image window's picture, an
-// instrument's fields over it, and "Save finder chart...".
+#include "ui/view_menu.h"
+
 #include <QAction>
 #include <QActionGroup>
-#include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
 
 #include "chart/instruments_config.h"
-#include "ui/error_guard.h"
-#include "ui/finder_chart_save.h"
-#include "ui/image_window.h"
-#include "ui/main_window.h"
 #include "ui/main_window_widgets.h"
 
 namespace vv {
+
 namespace {
 
 QAction* addToggle(QMenu* menu, const char* name, const char* caption) {
@@ -25,8 +21,9 @@ QAction* addToggle(QMenu* menu, const char* name, const char* caption) {
 
 }  // namespace
 
-void Tmainwindow::buildViewMenu() {
-  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+ViewMenu::ViewMenu(QObject* parent, QMenuBar* menuBar, MainWindowWidgets& ui)
+    : QObject(parent), ui_(ui) {
+  QMenu* view = menuBar->addMenu(QStringLiteral("&View"));
   view->setObjectName(QStringLiteral("View1"));
   view->menuAction()->setObjectName(QStringLiteral("View1"));
   ui_.Grid1 = addToggle(view, "Grid1", "Coordinate &grid");
@@ -54,39 +51,28 @@ void Tmainwindow::buildViewMenu() {
     ui_.InstrumentField1->addAction(item);
   }
   if (!error.empty()) fields->addAction(QString::fromStdString(error))->setEnabled(false);
-  connect(ui_.InstrumentField1, &QActionGroup::triggered, this, [this] { overlayItemToggled(); });
+  connect(ui_.InstrumentField1, &QActionGroup::triggered, this, [this] { emit overlayChanged(); });
   view->addSeparator()->setObjectName(QStringLiteral("N5"));
   ui_.SaveFinderChart1 = view->addAction(QStringLiteral("Save finder &chart\u2026"));
   ui_.SaveFinderChart1->setObjectName(QStringLiteral("SaveFinderChart1"));
   ui_.SaveFinderChart1->setEnabled(false);
   for (QAction* item : {ui_.Grid1, ui_.Compass1, ui_.TargetMarker1})
-    connect(item, &QAction::toggled, this, [this] { overlayItemToggled(); });
-  connect(ui_.SaveFinderChart1, &QAction::triggered, this,
-          [this] { guarded(this, dialogs_, [this] { SaveFinderChart1Click(); }); });
-  // The overlay follows the readout's solution.
-  connect(ui_.dsspolynom, &QCheckBox::toggled, this, [this](bool polynomial) {
-    if (imageWindow_) imageWindow_->setOverlayPolynomial(polynomial);
-  });
+    connect(item, &QAction::toggled, this, [this] { emit overlayChanged(); });
+  connect(ui_.SaveFinderChart1, &QAction::triggered, this, [this] { emit finderChartAsked(); });
 }
 
-void Tmainwindow::overlayItemToggled() {
-  if (!imageWindow_ || !ui_.Grid1) return;
-  imageWindow_->setOverlayShown(
-      {ui_.Grid1->isChecked(), ui_.Compass1->isChecked(), ui_.TargetMarker1->isChecked()});
-  std::vector<InstrumentField> fields;
-  const QAction* field = ui_.InstrumentField1 ? ui_.InstrumentField1->checkedAction() : nullptr;
-  if (field && !field->data().toString().isEmpty()) {
-    std::string error;
-    const std::vector<Instrument> instruments = loadInstruments(error);
-    if (const Instrument* i = findInstrument(instruments, field->data().toString().toStdString()))
-      fields = i->fields;
-  }
-  imageWindow_->setOverlayFields(std::move(fields));
+std::vector<InstrumentField> ViewMenu::fields() const {
+  const QAction* field = ui_.InstrumentField1->checkedAction();
+  if (!field || field->data().toString().isEmpty()) return {};
+  std::string error;
+  const std::vector<Instrument> instruments = loadInstruments(error);
+  if (const Instrument* i = findInstrument(instruments, field->data().toString().toStdString()))
+    return i->fields;
+  return {};
 }
 
-void Tmainwindow::SaveFinderChart1Click() {
-  saveFinderChart(this, dialogs_, ChartDialog1, shown(), imageWindow()->picture(),
-                  ui_.dsspolynom->isChecked(), controls().displayScale().invert);
+PictureOverlay::Shown ViewMenu::shown() const {
+  return {ui_.Grid1->isChecked(), ui_.Compass1->isChecked(), ui_.TargetMarker1->isChecked()};
 }
 
 }  // namespace vv
