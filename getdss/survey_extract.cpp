@@ -9,9 +9,11 @@
 #include <utility>
 
 #include "fits_text.h"
+#include "hips_cutout.h"
 #include "survey_cache.h"
 #include "survey_fetch.h"
 #include "survey_services.h"
+#include "user_files.h"
 
 namespace getdss {
 namespace {
@@ -78,6 +80,26 @@ int cutAnswer(const ImageRequest& r, const FetchAnswer& answer, const std::strin
   return status;
 }
 
+// An answer of a service that resamples itself: checked and written as the
+// result as it is.
+int takeImageAnswer(const ImageRequest& r, const FetchAnswer& answer, const std::string& url,
+                    std::string& message, std::string& detail) {
+  const int status = checkFitsAnswerFrom(answer, url, message, detail);
+  if (status != GETDSS_OK) return status;
+  if (!writeAtomically(r.resultFile, answer.body)) {
+    message = detail = "the result file cannot be written";
+    return GETDSS_RESULT_NOT_WRITABLE;
+  }
+  return GETDSS_OK;
+}
+
+int takeAnswer(const SurveyService& service, const ImageRequest& r, const FetchAnswer& answer,
+               const std::string& url, const AnswerCut& cut, std::string& message,
+               std::string& detail) {
+  return service.imageAnswer ? takeImageAnswer(r, answer, url, message, detail)
+                             : cutAnswer(r, answer, url, cut, message, detail);
+}
+
 // Each failed address's text in the order tried.
 void addDetail(std::string& all, const std::string& one) { all += (all.empty() ? "" : "; ") + one; }
 
@@ -98,8 +120,32 @@ bool triesNextAddress(int status, long httpStatus) {
   }
 }
 
+// A HiPS survey: its trees tried in turn as a cut-out service's addresses.
+int hipsFromSurvey(const ImageRequest& r, const SurveyService& service,
+                   const GetdssSurveyCall& call, const GetdssSurveyReport& report,
+                   OnlineWords& words) {
+  const std::vector<std::string> bases = addressesOf(service);
+  words.url = bases.front();
+  if (call.urlOnly) return GETDSS_OK;
+  const SurveyCache cache = SurveyCache::user();
+  std::string tried;
+  int status = GETDSS_INTERNAL;
+  for (const std::string& base : bases) {
+    words.url = base;
+    HipsWords h;
+    status = hipsCutout(r, base, service.timeoutSeconds, call, report, cache, h);
+    if (status == GETDSS_OK) return status;
+    words.message = h.message;
+    words.detail = h.detail;
+    addDetail(tried, h.detail);
+    if (!triesNextAddress(status, h.httpStatus)) break;
+  }
+  words.detail = tried;
+  return status;
+}
+
 int extractFromSurvey(const ImageRequest& r, const std::string& survey,
-                      const GetdssSurveyCall& call, const GetdssSurveyReport&, const AnswerCut& cut,
+                      const GetdssSurveyCall& call, const GetdssSurveyReport& report, const AnswerCut& cut,
                       OnlineWords& words) {
   std::string configError;
   const SurveyConfig config = loadSurveyConfig(configError);
@@ -110,9 +156,10 @@ int extractFromSurvey(const ImageRequest& r, const std::string& survey,
     words.detail = words.message;
     return GETDSS_UNKNOWN_SURVEY;
   }
+  if (service->hips) return hipsFromSurvey(r, *service, call, report, words);
   std::vector<std::string> urls;
   for (const std::string& address : addressesOf(*service))
-    urls.push_back(surveyUrl(address, r.ra, r.dec, r.width, r.height));
+    urls.push_back(surveyUrl(address, r.ra, r.dec, r.width, r.height, r.subsample));
   words.url = urls.front();
   if (call.urlOnly) return GETDSS_OK;
   const SurveyCache cache = SurveyCache::user();
@@ -123,7 +170,7 @@ int extractFromSurvey(const ImageRequest& r, const std::string& survey,
     if (!kept) continue;
     FetchAnswer answer;
     answer.body = *kept;
-    const int status = cutAnswer(r, answer, url, cut, words.message, words.detail);
+    const int status = takeAnswer(*service, r, answer, url, cut, words.message, words.detail);
     if (status != GETDSS_NOT_FITS && status != GETDSS_CUT_ANSWER && status != GETDSS_EMPTY_ANSWER &&
         status != GETDSS_NO_PLATE_SOLUTION) {
       words.url = url;
@@ -136,7 +183,7 @@ int extractFromSurvey(const ImageRequest& r, const std::string& survey,
     words.url = url;
     FetchAnswer a = fetchUrl(url, service->timeoutSeconds, call.progress, call.context);
     if (a.status == GETDSS_OK) {
-      status = cutAnswer(r, a, url, cut, words.message, words.detail);
+      status = takeAnswer(*service, r, a, url, cut, words.message, words.detail);
       if (status == GETDSS_OK) {
         cache.store(url, a.body);
         return status;

@@ -25,6 +25,26 @@ std::string eso(std::string_view survey) {
          std::string(survey);
 }
 
+const std::string kAlasky = "https://alasky.cds.unistra.fr/";
+const std::string kAlaskyMirror = "https://alaskybis.cds.unistra.fr/";
+
+SurveyService cdsHips(std::string name, std::string title, const std::string& path) {
+  SurveyService s{std::move(name), std::move(title), kAlasky + path, 60, {kAlaskyMirror + path}};
+  s.hips = true;
+  return s;
+}
+
+SurveyService hips2fits(std::string name, std::string title, const std::string& hipsId) {
+  SurveyService s{std::move(name), std::move(title),
+                  kAlasky + "hips-image-services/hips2fits?hips=" + hipsId +
+                      "&ra={ra_deg}&dec={dec_deg}&fov={fov_deg}&width={width_px}"
+                      "&height={height_px}&projection=TAN&format=fits",
+                  60,
+                  {}};
+  s.imageAnswer = true;
+  return s;
+}
+
 bool isAsciiAlnum(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -113,6 +133,18 @@ const std::vector<SurveyService>& builtinSurveys() {
       {"eso-dss2-red", "ESO DSS2 red", eso("DSS2-red"), 60, {}},
       {"eso-dss2-blue", "ESO DSS2 blue", eso("DSS2-blue"), 60, {}},
       {"eso-dss2-infrared", "ESO DSS2 infrared", eso("DSS2-infrared"), 60, {}},
+      cdsHips("cds-dss2-red", "CDS DSS2 red (HiPS)", "DSS/DSS2Merged"),
+      cdsHips("cds-dss2-blue", "CDS DSS2 blue (HiPS)", "DSS/DSS2-blue-XJ-S"),
+      cdsHips("cds-dss2-infrared", "CDS DSS2 infrared (HiPS)", "DSS/DSS2-NIR"),
+      cdsHips("cds-2mass-j", "CDS 2MASS J (HiPS)", "2MASS/J"),
+      cdsHips("cds-2mass-h", "CDS 2MASS H (HiPS)", "2MASS/H"),
+      cdsHips("cds-2mass-k", "CDS 2MASS K (HiPS)", "2MASS/K"),
+      cdsHips("cds-panstarrs-g", "CDS PanSTARRS DR1 g (HiPS)", "Pan-STARRS/DR1/g"),
+      cdsHips("cds-panstarrs-r", "CDS PanSTARRS DR1 r (HiPS)", "Pan-STARRS/DR1/r"),
+      cdsHips("cds-panstarrs-i", "CDS PanSTARRS DR1 i (HiPS)", "Pan-STARRS/DR1/i"),
+      cdsHips("cds-panstarrs-z", "CDS PanSTARRS DR1 z (HiPS)", "Pan-STARRS/DR1/z"),
+      cdsHips("cds-panstarrs-y", "CDS PanSTARRS DR1 y (HiPS)", "Pan-STARRS/DR1/y"),
+      hips2fits("hips2fits-dss2-red", "CDS hips2fits DSS2 red", "CDS%2FP%2FDSS2%2Fred"),
   };
   return services;
 }
@@ -149,7 +181,9 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
       if (current.urlTemplate.empty()) {
         current.urlTemplate = it->urlTemplate;
         current.mirrors.insert(current.mirrors.begin(), it->mirrors.begin(), it->mirrors.end());
+        current.hips = it->hips;
       }
+      current.imageAnswer = it->imageAnswer && !current.hips;
     }
     if (current.title.empty() || current.urlTemplate.empty()) {
       fail(sectionLine, "section [" + current.name + "] needs both title and url");
@@ -190,7 +224,23 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
     if (key == "title") {
       if (value.empty()) return fail(lineNo, "the title is empty");
       current.title = value;
+    } else if (key == "hips") {
+      if (!validUrl(value) && !(value.starts_with("/") && value.find('\n') == std::string_view::npos))
+        return fail(lineNo, "hips is an https:// or http:// base URL or a folder's absolute path");
+      if (!current.urlTemplate.empty() && !current.hips)
+        return fail(lineNo, "a section has either url or hips");
+      current.hips = true;
+      if (current.urlTemplate.empty())
+        current.urlTemplate = value;
+      else
+        current.mirrors.emplace_back(value);
     } else if (key == "url" || key == "mirror") {
+      if (key == "url" && current.hips)
+        return fail(lineNo, "a section has either url or hips");
+      if (key == "mirror" && current.hips && value.starts_with("/")) {
+        current.mirrors.emplace_back(value);
+        continue;
+      }
       if (!validUrl(value))
         return fail(lineNo, "the " + std::string(key) +
                                 " starts with https:// or http:// and has no blanks");
@@ -246,7 +296,7 @@ const SurveyService* findSurvey(const SurveyConfig& config, std::string_view nam
 }
 
 std::string surveyUrl(std::string_view urlTemplate, double ra, double dec, double widthArcmin,
-                      double heightArcmin) {
+                      double heightArcmin, int subsample) {
   double raDeg = std::fmod(ra * kRadToDeg, 360.0);
   if (raDeg < 0) raDeg += 360;
   std::string raDegText = fixed(raDeg, 7);
@@ -273,6 +323,15 @@ std::string surveyUrl(std::string_view urlTemplate, double ra, double dec, doubl
   url = replaceAll(url, "{dec_dms}", plusEncoded(decDms));
   url = replaceAll(url, "{width_arcmin}", shortDecimal(widthArcmin));
   url = replaceAll(url, "{height_arcmin}", shortDecimal(heightArcmin));
+  std::string fov = fixed(widthArcmin / 60, 7);
+  while (fov.back() == '0') fov.pop_back();
+  if (fov.back() == '.') fov.pop_back();
+  url = replaceAll(url, "{fov_deg}", fov);
+  const auto pixels = [&](double arcmin) {
+    return std::to_string(std::max(1LL, std::llround(arcmin * 60 / std::max(1, subsample))));
+  };
+  url = replaceAll(url, "{width_px}", pixels(widthArcmin));
+  url = replaceAll(url, "{height_px}", pixels(heightArcmin));
   return url;
 }
 

@@ -14,12 +14,19 @@ struct SurveyService {
   std::string urlTemplate;           // with the placeholders of surveyUrl
   int timeoutSeconds = 60;           // the whole request; connecting takes at most 15 of them
   std::vector<std::string> mirrors;  // further templates, tried after urlTemplate in order
+  // A HiPS tree: urlTemplate and the mirrors are base URLs or local folders.
+  bool hips = false;
+  // The answer is an image with its own WCS, taken as the result as it is
+  // (a cut-out service such as hips2fits that resamples itself).
+  bool imageAnswer = false;
 };
 
 // urlTemplate, then the mirrors.
 std::vector<std::string> addressesOf(const SurveyService& service);
 
-// The services of STScI's dss_search and ESO's dss server, https.
+// The services of STScI's dss_search and ESO's dss server, CDS's HiPS trees
+// of DSS2, 2MASS and PanSTARRS DR1 (with their mirrors) and its hips2fits
+// service, https.
 const std::vector<SurveyService>& builtinSurveys();
 
 // The name resolver's section and its template (placeholder {name}).
@@ -59,11 +66,14 @@ const SurveyService* findSurvey(const SurveyConfig& config, std::string_view nam
 //   {dec_dms}            "+dd:mm:ss.s" (sign always)
 //   {width_arcmin} {height_arcmin}  shortest decimal of the value, at most 4
 //                        decimals ("10", "7.5")
+//   {fov_deg}            the width [deg], shortest decimal, at most 7 decimals
+//   {width_px} {height_px}  the sizes in pixels of 1 arcsec times subsample,
+//                        rounded, at least 1
 // Rounding never gives 24 hours, 60 minutes or 60 seconds (23:59:59.996 is
 // 00:00:00.00, 360.00000004 deg is 0.0000000). A '+' of a value is written
 // %2B, since a query string reads a plain '+' as a space. ra, dec [rad].
 std::string surveyUrl(std::string_view urlTemplate, double ra, double dec, double widthArcmin,
-                      double heightArcmin);
+                      double heightArcmin, int subsample = 1);
 
 // The resolver's URL: {name} replaced by the name percent-encoded (RFC 3986
 // unreserved characters kept).

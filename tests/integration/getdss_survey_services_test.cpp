@@ -62,7 +62,7 @@ TEST(SurveyUrl, BuiltinServicesAskInTheirDocumentedForms) {
     EXPECT_EQ(surveyUrl(builtin("eso-dss2-red").urlTemplate, ra, dec, c.width, c.height), c.eso)
         << c.name;
   }
-  EXPECT_EQ(builtinSurveys().size(), 10u);
+  EXPECT_EQ(builtinSurveys().size(), 22u);  // 10 cut-out services, 11 HiPS trees, hips2fits
   for (const SurveyService& s : builtinSurveys())
     EXPECT_TRUE(s.urlTemplate.starts_with("https://"));
 }
@@ -94,7 +94,7 @@ TEST(SurveyConfig, SectionsAddOrReplaceAndABadLineIsNamed) {
       "url = https://m.example/dss?r={ra_deg}\n[sesame]\nurl = https://r.example/{name}\n",
       error);
   EXPECT_EQ(error, "");
-  ASSERT_EQ(c.services.size(), 11u);
+  ASSERT_EQ(c.services.size(), builtinSurveys().size() + 1);
   EXPECT_EQ(findSurvey(c, "poss1_red")->timeoutSeconds, 5);
   EXPECT_EQ(findSurvey(c, "poss1_red")->urlTemplate, builtin("poss1_red").urlTemplate);
   EXPECT_EQ(c.services.back().name, "mirror");

@@ -1,0 +1,430 @@
+#include "hips_cutout.h"
+
+#include <healpix_base.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "fits/atomic_file.h"
+#include "fits/parallel_rows.h"
+#include "fits_text.h"
+#include "hips_tree.h"
+#include "sky/plate_solution.h"
+#include "survey_fetch.h"
+#include "user_files.h"
+
+namespace getdss {
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180;
+
+bool isUrl(const std::string& base) {
+  return base.starts_with("http://") || base.starts_with("https://");
+}
+
+std::string partOf(const std::string& base, const std::string& relative) {
+  return (base.ends_with('/') ? base : base + "/") + relative;
+}
+
+// One file of the tree as fetched: its bytes, or that the tree has no such
+// file, or a failure in words.
+struct Part {
+  int status = GETDSS_OK;
+  bool missing = false;
+  std::string body;
+  HipsWords words;
+};
+
+// What the fetches of one request share: the cancel flag the caller's
+// progress sets and the bytes received so far.
+struct Shared {
+  std::atomic<bool> cancel{false};
+  std::atomic<std::int64_t> bytes{0};
+};
+
+struct TransferCount {
+  Shared* shared;
+  std::int64_t last = 0;
+};
+
+int32_t countTransfer(void* context, int64_t received, int64_t) {
+  auto* t = static_cast<TransferCount*>(context);
+  t->shared->bytes += received - t->last;
+  t->last = received;
+  return t->shared->cancel ? 1 : 0;
+}
+
+Part fetchPart(const std::string& base, const std::string& relative, int timeoutSeconds,
+               const SurveyCache& cache, Shared& shared) {
+  Part part;
+  if (!isUrl(base)) {
+    const std::string path = partOf(base, relative);
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) {
+      part.missing = errno == ENOENT || errno == ENOTDIR;
+      if (part.missing) return part;
+    }
+    if (!S_ISREG(st.st_mode) || !readFile(path, part.body)) {
+      part.status = GETDSS_DATA_LOCATION;
+      part.words.message = "the survey's folder cannot be read";
+      part.words.detail = "cannot read " + path;
+    }
+    shared.bytes += static_cast<std::int64_t>(part.body.size());
+    return part;
+  }
+  const std::string url = partOf(base, relative);
+  if (auto kept = cache.lookup(url)) {
+    part.body = std::move(*kept);
+    return part;
+  }
+  TransferCount count{&shared};
+  FetchAnswer a = fetchUrl(url, timeoutSeconds, countTransfer, &count);
+  if (a.status == GETDSS_HTTP_STATUS && a.httpStatus == 404) {
+    part.missing = true;
+    return part;
+  }
+  if (a.status != GETDSS_OK) {
+    part.status = a.status;
+    part.words = {a.message, a.detail, a.httpStatus};
+    return part;
+  }
+  part.body = std::move(a.body);
+  part.words.httpStatus = a.httpStatus;
+  return part;
+}
+
+// The even bits of v packed together: a nested index's x part.
+std::uint32_t evenBits(std::uint64_t v) {
+  v &= 0x5555555555555555ull;
+  v = (v | (v >> 1)) & 0x3333333333333333ull;
+  v = (v | (v >> 2)) & 0x0F0F0F0F0F0F0F0Full;
+  v = (v | (v >> 4)) & 0x00FF00FF00FF00FFull;
+  v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
+  v = (v | (v >> 16)) & 0x00000000FFFFFFFFull;
+  return static_cast<std::uint32_t>(v);
+}
+
+// The cut-out's geometry and the HEALPix cells around each of its pixels.
+class Resampling {
+ public:
+  Resampling(const vv::LinearSolution& linear, int pixelOrder, int tileBits)
+      : linear_(linear), ring_(pixelOrder, RING), tileBits_(tileBits) {}
+
+  // The four cells around image pixel (px, py) (1-based) as nested indices,
+  // with their bilinear weights.
+  void cells(int px, int py, fix_arr<int64, 4>& nested, fix_arr<double, 4>& weights) const {
+    const vv::SkyPosition sky = vv::wcsPixelToSky(linear_, px, py);
+    ring_.get_interpol(pointing(std::numbers::pi / 2 - sky.dec, sky.ra), nested, weights);
+    for (int k = 0; k < 4; ++k) nested[k] = ring_.ring2nest(nested[k]);
+  }
+  std::int64_t tileOf(int64 cell) const { return cell >> (2 * tileBits_); }
+  // The cell's place in its tile: column and FITS row (0-based).
+  void placeOf(int64 cell, std::uint32_t& column, std::uint32_t& row) const {
+    const auto inTile = static_cast<std::uint64_t>(cell) & ((std::uint64_t{1} << (2 * tileBits_)) - 1);
+    column = evenBits(inTile);
+    row = evenBits(inTile >> 1);
+  }
+
+ private:
+  vv::LinearSolution linear_;
+  Healpix_Base2 ring_;
+  int tileBits_;
+};
+
+unsigned processors() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// The tiles any pixel's cells lie in, sorted.
+std::vector<std::int64_t> tilesOfField(const Resampling& resampling, int n1, int n2) {
+  const unsigned threads = processors();
+  std::vector<std::vector<std::int64_t>> found(threads);
+  vv::runRowBlocks(n2, 16, threads, [&](unsigned thread, int first, int count) {
+    std::vector<std::int64_t>& mine = found[thread];
+    fix_arr<int64, 4> cells;
+    fix_arr<double, 4> weights;
+    for (int py = first + 1; py <= first + count; ++py)
+      for (int px = 1; px <= n1; ++px) {
+        resampling.cells(px, py, cells, weights);
+        for (int k = 0; k < 4; ++k) {
+          if (weights[k] <= 0) continue;
+          const std::int64_t tile = resampling.tileOf(cells[k]);
+          if (mine.empty() || mine.back() != tile) mine.push_back(tile);
+        }
+      }
+    std::sort(mine.begin(), mine.end());
+    mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+  });
+  std::vector<std::int64_t> all;
+  for (const auto& mine : found) all.insert(all.end(), mine.begin(), mine.end());
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  return all;
+}
+
+// The tiles fetched on up to kHipsFetchThreads threads while the calling
+// thread reports progress; null for a tile the tree does not have.
+struct TileSet {
+  std::vector<std::int64_t> ids;
+  std::vector<std::unique_ptr<HipsTile>> tiles;
+  int status = GETDSS_OK;
+  HipsWords words;
+};
+
+void fetchTiles(TileSet& set, const std::string& base, const HipsProperties& p, int order,
+                int timeoutSeconds, const GetdssSurveyCall& call, const GetdssSurveyReport& report,
+                const SurveyCache& cache) {
+  const std::size_t n = set.ids.size();
+  set.tiles.resize(n);
+  Shared shared;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::size_t next = 0, done = 0;
+  auto work = [&] {
+    for (;;) {
+      std::size_t i;
+      {
+        std::lock_guard<std::mutex> g(lock);
+        if (next == n || set.status != GETDSS_OK) return;
+        i = next++;
+      }
+      const std::string relative = hipsTilePath(order, set.ids[i]);
+      Part part = fetchPart(base, relative, timeoutSeconds, cache, shared);
+      std::unique_ptr<HipsTile> tile;
+      if (part.status == GETDSS_OK && !part.missing) {
+        std::string error;
+        if (auto decoded = decodeHipsTile(part.body, p.tileWidth, error)) {
+          tile = std::make_unique<HipsTile>(std::move(*decoded));
+          if (isUrl(base)) cache.store(partOf(base, relative), part.body);
+        } else {
+          part.status = GETDSS_NOT_FITS;
+          part.words.message = "the service sent no FITS file";
+          part.words.detail = error + " (" + relative + " from " +
+                              (isUrl(base) ? serviceName(base) : base) + ")";
+        }
+      }
+      std::lock_guard<std::mutex> g(lock);
+      if (part.status != GETDSS_OK && set.status == GETDSS_OK) {
+        set.status = part.status;
+        set.words = part.words;
+        shared.cancel = true;
+      }
+      set.tiles[i] = std::move(tile);
+      ++done;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(kHipsFetchThreads, n));
+  for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
+  {
+    std::unique_lock<std::mutex> g(lock);
+    std::size_t reported = static_cast<std::size_t>(-1);
+    while (done < n && (set.status == GETDSS_OK || next > done)) {
+      if (reported != done) {
+        reported = done;
+        const std::size_t now = done;
+        g.unlock();
+        bool stop = false;
+        if (report.tiles &&
+            report.tiles(call.context, static_cast<int32_t>(now), static_cast<int32_t>(n)) != 0)
+          stop = true;
+        if (call.progress && call.progress(call.context, shared.bytes.load(), -1) != 0)
+          stop = true;
+        g.lock();
+        if (stop && set.status == GETDSS_OK) {
+          set.status = GETDSS_CANCELLED;
+          set.words = {"cancelled", "cancelled", 0};
+          shared.cancel = true;
+        }
+        continue;
+      }
+      changed.wait_for(g, std::chrono::milliseconds(250));
+      if (done == reported && call.progress) reported = static_cast<std::size_t>(-1);
+    }
+  }
+  for (std::thread& t : workers) t.join();
+  if (set.status == GETDSS_OK && report.tiles &&
+      report.tiles(call.context, static_cast<int32_t>(n), static_cast<int32_t>(n)) != 0) {
+    set.status = GETDSS_CANCELLED;
+    set.words = {"cancelled", "cancelled", 0};
+  }
+}
+
+// The image by bilinear interpolation over the cells that the tree has.
+std::vector<float> resample(const Resampling& resampling, const TileSet& set, int n1, int n2,
+                            int tileWidth) {
+  std::vector<float> image(static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2));
+  std::unordered_map<std::int64_t, const HipsTile*> byId;
+  for (std::size_t i = 0; i < set.ids.size(); ++i) byId[set.ids[i]] = set.tiles[i].get();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  vv::runRowBlocks(n2, 16, processors(), [&](unsigned, int first, int count) {
+    fix_arr<int64, 4> cells;
+    fix_arr<double, 4> weights;
+    std::int64_t lastId = -1;
+    const HipsTile* last = nullptr;
+    for (int py = first + 1; py <= first + count; ++py)
+      for (int px = 1; px <= n1; ++px) {
+        resampling.cells(px, py, cells, weights);
+        double sum = 0, weight = 0;
+        for (int k = 0; k < 4; ++k) {
+          if (weights[k] <= 0) continue;
+          const std::int64_t id = resampling.tileOf(cells[k]);
+          if (id != lastId) {
+            const auto it = byId.find(id);
+            last = it == byId.end() ? nullptr : it->second;
+            lastId = id;
+          }
+          if (!last) continue;
+          std::uint32_t column = 0, row = 0;
+          resampling.placeOf(cells[k], column, row);
+          const float v = last->values[static_cast<std::size_t>(row) * tileWidth + column];
+          if (std::isnan(v)) continue;
+          sum += weights[k] * v;
+          weight += weights[k];
+        }
+        image[static_cast<std::size_t>(py - 1) * n1 + (px - 1)] =
+            weight > 0 ? static_cast<float>(sum / weight) : nan;
+      }
+  });
+  return image;
+}
+
+std::string paddedCard(std::string card) {
+  card.resize(80, ' ');
+  return card;
+}
+
+bool writeImage(const std::string& target, const std::vector<float>& image, int n1, int n2,
+                const vv::LinearSolution& linear, int subsample, int order, bool& refused) {
+  float low = std::numeric_limits<float>::infinity(), high = -low;
+  for (float v : image)
+    if (!std::isnan(v)) {
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+  std::vector<std::string> cards = {
+      paddedCard("SIMPLE  =                    T / conforms to the FITS standard"),
+      integerCard("BITPIX", -32, "32-bit IEEE floating point"),
+      integerCard("NAXIS", 2, ""),
+      integerCard("NAXIS1", n1, ""),
+      integerCard("NAXIS2", n2, ""),
+      textCard("CTYPE1", "RA---TAN", ""),
+      textCard("CTYPE2", "DEC--TAN", ""),
+      textCard("RADESYS", "ICRS", ""),
+      numberCard("EQUINOX", 2000, ""),
+      numberCard("CRPIX1", linear.crpix1, ""),
+      numberCard("CRPIX2", linear.crpix2, ""),
+      numberCard("CRVAL1", linear.crval1 / kDeg, "[deg]"),
+      numberCard("CRVAL2", linear.crval2 / kDeg, "[deg]"),
+      numberCard("CDELT1", linear.cd.cd1_1, "[deg/pixel]"),
+      numberCard("CDELT2", linear.cd.cd2_2, "[deg/pixel]"),
+      numberCard("CROTA2", 0, "[deg]"),
+      integerCard("SUBSAMP", subsample, "native pixels per pixel along each axis"),
+      integerCard("HIPSORD", order, "HiPS tile order resampled"),
+  };
+  if (low <= high) {
+    cards.push_back(numberCard("DATAMIN", low, ""));
+    cards.push_back(numberCard("DATAMAX", high, ""));
+  }
+  cards.push_back(paddedCard("END"));
+  std::string header;
+  for (const std::string& c : cards) header += c;
+  header.resize((header.size() + 2879) / 2880 * 2880, ' ');
+
+  vv::AtomicFile file(target);
+  refused = file.targetRefused();
+  if (!file.ok() || !file.write(header.data(), header.size())) return false;
+  constexpr std::size_t kBlock = 4096;
+  for (std::size_t at = 0; at < image.size(); at += kBlock) {
+    const std::size_t n = std::min(kBlock, image.size() - at);
+    unsigned char* out = file.append(n * 4);
+    if (!out) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &image[at + i], 4);
+      out[4 * i] = static_cast<unsigned char>(bits >> 24);
+      out[4 * i + 1] = static_cast<unsigned char>(bits >> 16);
+      out[4 * i + 2] = static_cast<unsigned char>(bits >> 8);
+      out[4 * i + 3] = static_cast<unsigned char>(bits);
+    }
+  }
+  const std::size_t data = image.size() * 4;
+  if (!file.writeZeros((2880 - data % 2880) % 2880)) return false;
+  return file.commit();
+}
+
+}  // namespace
+
+int hipsCutout(const ImageRequest& r, const std::string& base, int timeoutSeconds,
+               const GetdssSurveyCall& call, const GetdssSurveyReport& report,
+               const SurveyCache& cache, HipsWords& words) {
+  Shared once;
+  Part properties = fetchPart(base, "properties", timeoutSeconds, cache, once);
+  if (properties.status != GETDSS_OK) {
+    words = properties.words;
+    return properties.status;
+  }
+  const std::string where = isUrl(base) ? serviceName(base) : base;
+  std::string error;
+  const auto p = properties.missing ? std::nullopt : parseHipsProperties(properties.body, error);
+  if (!p) {
+    words.message = "the service sent no FITS file";
+    words.detail = (properties.missing ? std::string("no HiPS properties") : error) + " (" +
+                   where + ")";
+    words.httpStatus = properties.missing ? 404 : 0;
+    return GETDSS_NOT_FITS;
+  }
+  if (isUrl(base)) cache.store(partOf(base, "properties"), properties.body);
+
+  const int order = hipsOrderFor(*p, r.subsample);
+  const double scale = r.subsample * hipsPixelSize(*p, p->order);  // [rad/pixel]
+  const double n1 = std::max(1.0, std::round(r.width / 60 * kDeg / scale));
+  const double n2 = std::max(1.0, std::round(r.height / 60 * kDeg / scale));
+  if (n1 > kMaxHipsSide || n2 > kMaxHipsSide) {
+    words.message = "bad request";
+    words.detail = "the cut-out would be larger than " + std::to_string(kMaxHipsSide) +
+                   " pixels a side";
+    return GETDSS_BAD_REQUEST;
+  }
+  vv::LinearSolution linear;
+  linear.crval1 = r.ra;
+  linear.crval2 = r.dec;
+  linear.crpix1 = (n1 + 1) / 2;
+  linear.crpix2 = (n2 + 1) / 2;
+  linear.cdelt1 = linear.cd.cd1_1 = -scale / kDeg;
+  linear.cdelt2 = linear.cd.cd2_2 = scale / kDeg;
+  const Resampling resampling(linear, order + p->tileWidthBits, p->tileWidthBits);
+  const int w = static_cast<int>(n1), h = static_cast<int>(n2);
+
+  TileSet set;
+  set.ids = tilesOfField(resampling, w, h);
+  fetchTiles(set, base, *p, order, timeoutSeconds, call, report, cache);
+  if (set.status != GETDSS_OK) {
+    words = set.words;
+    return set.status;
+  }
+  if (std::none_of(set.tiles.begin(), set.tiles.end(), [](const auto& t) { return t != nullptr; })) {
+    words.message = words.detail = "the survey has no data here";
+    return GETDSS_NO_PLATE;
+  }
+  const std::vector<float> image = resample(resampling, set, w, h, p->tileWidth);
+  bool refused = false;
+  if (!writeImage(r.resultFile, image, w, h, linear, r.subsample, order, refused)) {
+    words.message = words.detail = "the result file cannot be written";
+    return GETDSS_RESULT_NOT_WRITABLE;
+  }
+  return GETDSS_OK;
+}
+
+}  // namespace getdss

@@ -1,0 +1,51 @@
+// A HiPS tree (IVOA Hierarchical Progressive Surveys 1.0): its properties
+// file, the paths of its FITS tiles, the order a cut-out reads, and the
+// decoding of one tile.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace getdss {
+
+struct HipsProperties {
+  int order = -1;         // hips_order: the deepest tile order
+  int orderMin = 0;       // hips_order_min
+  int tileWidth = 512;    // hips_tile_width, a power of 2
+  int tileWidthBits = 9;  // log2(tileWidth)
+  std::string frame = "equatorial";
+};
+
+// Reads a properties file ("key = value" lines, '#' comments). nullopt with
+// error set when hips_order is missing or out of 0..29, the tile width is no
+// power of 2 from 1 to 4096 or order + its bits exceed 29, the tile formats
+// (hips_tile_format) name no "fits", or the frame (hips_frame) is not
+// equatorial.
+std::optional<HipsProperties> parseHipsProperties(std::string_view text, std::string& error);
+
+// "Norder{k}/Dir{D}/Npix{N}.fits", D = 10000 * floor(N / 10000).
+std::string hipsTilePath(int order, std::int64_t tile);
+
+// The tile order whose pixels are no coarser than subsample native pixels:
+// order - floor(log2(subsample)), at least orderMin.
+int hipsOrderFor(const HipsProperties& p, int subsample);
+
+// The size of a native pixel [rad]: sqrt(4 pi / (12 * 4^(order + bits))).
+double hipsPixelSize(const HipsProperties& p, int order);
+
+// One decoded tile: width x width values (BZERO + BSCALE * stored, NaN for
+// BLANK or a stored NaN), row r (FITS row r + 1) at [r * width].
+struct HipsTile {
+  int width = 0;
+  std::vector<float> values;
+};
+
+// Decodes a tile file: a FITS primary image of width x width samples (a third
+// axis of length 1 allowed) with BITPIX 8, 16, 32, -32 or -64. nullopt with
+// error set for anything else or a file shorter than its header says.
+std::optional<HipsTile> decodeHipsTile(const std::string& bytes, int width, std::string& error);
+
+}  // namespace getdss
