@@ -330,6 +330,9 @@ bool writeImage(const std::string& target, const std::vector<float>& image, int 
       numberCard("CDELT1", linear.cd.cd1_1, "[deg/pixel]"),
       numberCard("CDELT2", linear.cd.cd2_2, "[deg/pixel]"),
       numberCard("CROTA2", 0, "[deg]"),
+      // The gnomonic formula's own orientation also at a pole, where the
+      // standard's default would turn a field centred on it by 180 degrees.
+      numberCard("LONPOLE", 180, "[deg]"),
       integerCard("SUBSAMP", subsample, "native pixels per pixel along each axis"),
       integerCard("HIPSORD", order, "HiPS tile order resampled"),
   };

@@ -32,7 +32,7 @@ struct HipsWords {
 // the calling thread; either cancels. The result file is written
 // atomically, header: CTYPE RA---TAN / DEC--TAN, RADESYS ICRS, EQUINOX 2000,
 // CRPIX at the centre, CRVAL the asked centre, CDELT1 = -CDELT2 the scale
-// [deg], CROTA2 0, SUBSAMP, HIPSORD (the order read), DATAMIN/DATAMAX.
+// [deg], CROTA2 0, LONPOLE 180, SUBSAMP, HIPSORD (the order read), DATAMIN/DATAMAX.
 int hipsCutout(const ImageRequest& r, const std::string& base, int timeoutSeconds,
                const GetdssSurveyCall& call, const GetdssSurveyReport& report,
                const SurveyCache& cache, HipsWords& words);
