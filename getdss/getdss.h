@@ -255,9 +255,19 @@ GETDSS_API int32_t ImageExtractFromPlate(const ImageRequest* request, const char
  *   ra={ra_hms}&dec={dec_dms}&equinox=J2000&x={width_arcmin}&y={height_arcmin}
  *   &mime-type=application/x-fits&Sky-Survey=<survey> as eso-dss1 (DSS1),
  *   eso-dss2-red, eso-dss2-blue, eso-dss2-infrared.
+ *   CDS's HiPS trees (see HIPS below), each with its alaskybis mirror, at
+ *   https://alasky.cds.unistra.fr/ + DSS/DSS2Merged (cds-dss2-red),
+ *   DSS/DSS2-blue-XJ-S (cds-dss2-blue), DSS/DSS2-NIR (cds-dss2-infrared),
+ *   2MASS/J, 2MASS/H, 2MASS/K (cds-2mass-j, -h, -k), Pan-STARRS/DR1/g ... /y
+ *   (cds-panstarrs-g, -r, -i, -z, -y);
+ *   CDS's hips2fits service as hips2fits-dss2-red (hips, ra, dec, fov,
+ *   width, height, projection=TAN, format=fits), whose answer, an image
+ *   with its own WCS, is written as the result as it comes.
  * The placeholders: {ra_deg} {dec_deg} J2000 degrees with 7 decimals;
  * {ra_hms} "hh:mm:ss.ss"; {dec_dms} "+dd:mm:ss.s" (its '+' sent as %2B);
- * {width_arcmin} {height_arcmin} the request's sizes, at most 4 decimals.
+ * {width_arcmin} {height_arcmin} the request's sizes, at most 4 decimals;
+ * {fov_deg} the width in degrees; {width_px} {height_px} the sizes in pixels
+ * of subsample arc seconds.
  *
  * surveys.conf in $XDG_CONFIG_HOME/veskavue/ (else ~/.config/veskavue/)
  * adds services or replaces built-in ones, one INI section each:
@@ -265,12 +275,27 @@ GETDSS_API int32_t ImageExtractFromPlate(const ImageRequest* request, const char
  *     title = text
  *     url = template    https:// or http://
  *     mirror = template another address of the same service (any number)
+ *     hips = base       in place of url: a HiPS tree, an http(s) base URL or
+ *                       a folder's absolute path (mirror lines add others)
  *     timeout = 60      whole request [s], 1..3600; connecting takes <= 15
  * '#' and ';' start comment lines. A section named like a built-in service
  * replaces it (keys left out keep the built-in values). The section [sesame]
  * sets the name resolver's url (placeholder {name}; default
  * https://cds.unistra.fr/cgi-bin/nph-sesame/-oI/SNV?{name}) and timeout. A
  * malformed file is not used at all: the built-in services stay.
+ *
+ * HIPS (IVOA HiPS 1.0 trees of FITS tiles, equatorial). The tree's
+ * properties give hips_order, hips_order_min, hips_tile_width. The cut-out
+ * is a gnomonic image centred on the request, north up, of width and height
+ * in pixels of subsample times the native pixel (that of hips_order), from
+ * the tiles of order hips_order - floor(log2(subsample)) (at least
+ * hips_order_min) that its pixels' HEALPix cells fall in, fetched in parallel
+ * and kept in THE CACHE, interpolated bilinearly between the four cells
+ * around each pixel (blank cells left out); BITPIX -32, NaN where the tree
+ * has no data, a TAN WCS (CRPIX at the centre, CDELT1 = -CDELT2, CROTA2 0,
+ * LONPOLE 180, RADESYS ICRS), SUBSAMP and HIPSORD. No tile at all is
+ * GETDSS_NO_PLATE, "the survey has no data here". The report's tiles
+ * callback counts the tiles in hand.
  *
  * MIRRORS. A service's addresses are tried in order, its url first, then its
  * mirror lines (a section replacing a built-in service with mirror lines but

@@ -71,7 +71,7 @@ Part fetchPart(const std::string& base, const std::string& relative, int timeout
   Part part;
   if (!isUrl(base)) {
     const std::string path = partOf(base, relative);
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
       part.missing = errno == ENOENT || errno == ENOTDIR;
       if (part.missing) return part;
@@ -130,11 +130,14 @@ class Resampling {
     for (int k = 0; k < 4; ++k) nested[k] = ring_.ring2nest(nested[k]);
   }
   std::int64_t tileOf(int64 cell) const { return cell >> (2 * tileBits_); }
-  // The cell's place in its tile: column and FITS row (0-based).
+  // The cell's place in its tile (0-based FITS column and row), as the
+  // reference implementation writes tiles: the odd bits of the index within
+  // the tile count columns, the even bits rows from the top.
   void placeOf(int64 cell, std::uint32_t& column, std::uint32_t& row) const {
-    const auto inTile = static_cast<std::uint64_t>(cell) & ((std::uint64_t{1} << (2 * tileBits_)) - 1);
-    column = evenBits(inTile);
-    row = evenBits(inTile >> 1);
+    const auto inTile =
+        static_cast<std::uint64_t>(cell) & ((std::uint64_t{1} << (2 * tileBits_)) - 1);
+    column = evenBits(inTile >> 1);
+    row = (std::uint32_t{1} << tileBits_) - 1 - evenBits(inTile);
   }
 
  private:
@@ -209,8 +212,8 @@ void fetchTiles(TileSet& set, const std::string& base, const HipsProperties& p, 
         } else {
           part.status = GETDSS_NOT_FITS;
           part.words.message = "the service sent no FITS file";
-          part.words.detail = error + " (" + relative + " from " +
-                              (isUrl(base) ? serviceName(base) : base) + ")";
+          part.words.detail =
+              error + " (" + relative + " from " + (isUrl(base) ? serviceName(base) : base) + ")";
         }
       }
       std::lock_guard<std::mutex> g(lock);
@@ -239,8 +242,7 @@ void fetchTiles(TileSet& set, const std::string& base, const HipsProperties& p, 
         if (report.tiles &&
             report.tiles(call.context, static_cast<int32_t>(now), static_cast<int32_t>(n)) != 0)
           stop = true;
-        if (call.progress && call.progress(call.context, shared.bytes.load(), -1) != 0)
-          stop = true;
+        if (call.progress && call.progress(call.context, shared.bytes.load(), -1) != 0) stop = true;
         g.lock();
         if (stop && set.status == GETDSS_OK) {
           set.status = GETDSS_CANCELLED;
@@ -367,7 +369,37 @@ bool writeImage(const std::string& target, const std::vector<float>& image, int 
   return file.commit();
 }
 
+// The cut-out's size, order and WCS.
+struct Field {
+  long n1 = 0, n2 = 0;
+  int order = 0;
+  vv::LinearSolution linear;
+};
+
+Field fieldOf(const ImageRequest& r, const HipsProperties& p) {
+  Field f;
+  f.order = hipsOrderFor(p, r.subsample);
+  const double scale = r.subsample * hipsPixelSize(p, p.order);  // [rad/pixel]
+  f.n1 = std::lround(std::clamp(std::round(r.width / 60 * kDeg / scale), 1.0, 1e9));
+  f.n2 = std::lround(std::clamp(std::round(r.height / 60 * kDeg / scale), 1.0, 1e9));
+  f.linear.crval1 = r.ra;
+  f.linear.crval2 = r.dec;
+  f.linear.crpix1 = (static_cast<double>(f.n1) + 1) / 2;
+  f.linear.crpix2 = (static_cast<double>(f.n2) + 1) / 2;
+  f.linear.cdelt1 = f.linear.cd.cd1_1 = -scale / kDeg;
+  f.linear.cdelt2 = f.linear.cd.cd2_2 = scale / kDeg;
+  return f;
+}
+
 }  // namespace
+
+std::vector<std::int64_t> hipsTilesFor(const ImageRequest& r, const HipsProperties& p, int& order) {
+  const Field field = fieldOf(r, p);
+  order = field.order;
+  if (field.n1 > kMaxHipsSide || field.n2 > kMaxHipsSide) return {};
+  return tilesOfField(Resampling(field.linear, order + p.tileWidthBits, p.tileWidthBits),
+                      static_cast<int>(field.n1), static_cast<int>(field.n2));
+}
 
 int hipsCutout(const ImageRequest& r, const std::string& base, int timeoutSeconds,
                const GetdssSurveyCall& call, const GetdssSurveyReport& report,
@@ -383,32 +415,24 @@ int hipsCutout(const ImageRequest& r, const std::string& base, int timeoutSecond
   const auto p = properties.missing ? std::nullopt : parseHipsProperties(properties.body, error);
   if (!p) {
     words.message = "the service sent no FITS file";
-    words.detail = (properties.missing ? std::string("no HiPS properties") : error) + " (" +
-                   where + ")";
+    words.detail =
+        (properties.missing ? std::string("no HiPS properties") : error) + " (" + where + ")";
     words.httpStatus = properties.missing ? 404 : 0;
     return GETDSS_NOT_FITS;
   }
   if (isUrl(base)) cache.store(partOf(base, "properties"), properties.body);
 
-  const int order = hipsOrderFor(*p, r.subsample);
-  const double scale = r.subsample * hipsPixelSize(*p, p->order);  // [rad/pixel]
-  const double n1 = std::max(1.0, std::round(r.width / 60 * kDeg / scale));
-  const double n2 = std::max(1.0, std::round(r.height / 60 * kDeg / scale));
-  if (n1 > kMaxHipsSide || n2 > kMaxHipsSide) {
+  const Field field = fieldOf(r, *p);
+  if (field.n1 > kMaxHipsSide || field.n2 > kMaxHipsSide) {
     words.message = "bad request";
-    words.detail = "the cut-out would be larger than " + std::to_string(kMaxHipsSide) +
-                   " pixels a side";
+    words.detail =
+        "the cut-out would be larger than " + std::to_string(kMaxHipsSide) + " pixels a side";
     return GETDSS_BAD_REQUEST;
   }
-  vv::LinearSolution linear;
-  linear.crval1 = r.ra;
-  linear.crval2 = r.dec;
-  linear.crpix1 = (n1 + 1) / 2;
-  linear.crpix2 = (n2 + 1) / 2;
-  linear.cdelt1 = linear.cd.cd1_1 = -scale / kDeg;
-  linear.cdelt2 = linear.cd.cd2_2 = scale / kDeg;
+  const int order = field.order;
+  const vv::LinearSolution& linear = field.linear;
   const Resampling resampling(linear, order + p->tileWidthBits, p->tileWidthBits);
-  const int w = static_cast<int>(n1), h = static_cast<int>(n2);
+  const int w = static_cast<int>(field.n1), h = static_cast<int>(field.n2);
 
   TileSet set;
   set.ids = tilesOfField(resampling, w, h);
@@ -417,7 +441,8 @@ int hipsCutout(const ImageRequest& r, const std::string& base, int timeoutSecond
     words = set.words;
     return set.status;
   }
-  if (std::none_of(set.tiles.begin(), set.tiles.end(), [](const auto& t) { return t != nullptr; })) {
+  if (std::none_of(set.tiles.begin(), set.tiles.end(),
+                   [](const auto& t) { return t != nullptr; })) {
     words.message = words.detail = "the survey has no data here";
     return GETDSS_NO_PLATE;
   }

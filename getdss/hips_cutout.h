@@ -5,9 +5,12 @@
 // and scale, and written as a 32-bit float FITS file.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "getdss.h"
+#include "hips_tree.h"
 #include "survey_cache.h"
 
 namespace getdss {
@@ -16,6 +19,11 @@ namespace getdss {
 inline constexpr long kMaxHipsSide = 16384;
 // Tiles fetched at once.
 inline constexpr unsigned kHipsFetchThreads = 8;
+
+// The tiles (of the order read) whose cells a cut-out of request r from a
+// tree of properties p interpolates between, sorted; order receives the
+// order. Empty for a cut-out larger than kMaxHipsSide.
+std::vector<std::int64_t> hipsTilesFor(const ImageRequest& r, const HipsProperties& p, int& order);
 
 struct HipsWords {
   std::string message;  // getdss.h's words

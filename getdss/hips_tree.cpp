@@ -143,8 +143,7 @@ std::optional<HipsTile> decodeHipsTile(const std::string& bytes, int width, std:
   const vv::SampleFormat format = vv::sampleFormatFor(static_cast<int>(bitpix));
   const int sampleBytes = vv::bytesPerSample(format);
   if (dataAt == 0 || !square || sampleBytes == 0) {
-    error = "a tile is no " + std::to_string(width) + " x " + std::to_string(width) +
-            " FITS image";
+    error = "a tile is no " + std::to_string(width) + " x " + std::to_string(width) + " FITS image";
     return std::nullopt;
   }
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(width);

@@ -145,8 +145,8 @@ int hipsFromSurvey(const ImageRequest& r, const SurveyService& service,
 }
 
 int extractFromSurvey(const ImageRequest& r, const std::string& survey,
-                      const GetdssSurveyCall& call, const GetdssSurveyReport& report, const AnswerCut& cut,
-                      OnlineWords& words) {
+                      const GetdssSurveyCall& call, const GetdssSurveyReport& report,
+                      const AnswerCut& cut, OnlineWords& words) {
   std::string configError;
   const SurveyConfig config = loadSurveyConfig(configError);
   const SurveyService* service = findSurvey(config, survey);

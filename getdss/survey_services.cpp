@@ -35,7 +35,8 @@ SurveyService cdsHips(std::string name, std::string title, const std::string& pa
 }
 
 SurveyService hips2fits(std::string name, std::string title, const std::string& hipsId) {
-  SurveyService s{std::move(name), std::move(title),
+  SurveyService s{std::move(name),
+                  std::move(title),
                   kAlasky + "hips-image-services/hips2fits?hips=" + hipsId +
                       "&ra={ra_deg}&dec={dec_deg}&fov={fov_deg}&width={width_px}"
                       "&height={height_px}&projection=TAN&format=fits",
@@ -225,7 +226,8 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
       if (value.empty()) return fail(lineNo, "the title is empty");
       current.title = value;
     } else if (key == "hips") {
-      if (!validUrl(value) && !(value.starts_with("/") && value.find('\n') == std::string_view::npos))
+      if (!validUrl(value) &&
+          !(value.starts_with("/") && value.find('\n') == std::string_view::npos))
         return fail(lineNo, "hips is an https:// or http:// base URL or a folder's absolute path");
       if (!current.urlTemplate.empty() && !current.hips)
         return fail(lineNo, "a section has either url or hips");
@@ -235,8 +237,7 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
       else
         current.mirrors.emplace_back(value);
     } else if (key == "url" || key == "mirror") {
-      if (key == "url" && current.hips)
-        return fail(lineNo, "a section has either url or hips");
+      if (key == "url" && current.hips) return fail(lineNo, "a section has either url or hips");
       if (key == "mirror" && current.hips && value.starts_with("/")) {
         current.mirrors.emplace_back(value);
         continue;

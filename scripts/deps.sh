@@ -1,7 +1,7 @@
 # Debian 12 packages the build, the tests and the viewer need. Sourced by
 # scripts/run.sh and scripts/test.sh.
 VESKAVUE_PACKAGES="cmake g++ make pkg-config qt6-base-dev libgtest-dev libbenchmark-dev \
-libcfitsio-dev libcurl4-openssl-dev poppler-utils dbus-daemon dbus-x11 libglib2.0-bin xvfb xauth fonts-dejavu-core \
+libcfitsio-dev libcurl4-openssl-dev libhealpix-cxx-dev python3-astropy-healpix aladin poppler-utils dbus-daemon dbus-x11 libglib2.0-bin xvfb xauth fonts-dejavu-core \
 clang clang-format libclang-rt-14-dev imagemagick locales libdbus-1-dev \
 zlib1g-dev libcfitsio-bin fitsverify python3-astropy python3-erfa wcstools gzip python3 openssl \
 wcslib-dev stellarium openbox x11-utils saods9 liberfa-dev libturbojpeg0-dev"

@@ -13,7 +13,9 @@ within 1 % of the catalogue's. The server must see exactly the tiles whose
 cells astropy-healpix's bilinear interpolation touches for the field's pixels,
 each once; the same request again must send nothing. A field without tiles
 says "the survey has no data here"; a refused first tree moves on to its
-mirror.
+mirror. Last, Aladin's HipsGen (Debian's aladin) makes a tree of a TAN image
+with stars, and the cut-out of that tree places them where the image's own
+header does.
 
 Usage: hips_test.py CLI WORKDIR
 """
@@ -91,14 +93,17 @@ def sky(lon, lat):
 
 
 def in_tile_cells(bits):
-    """[row][column] of a tile: the nested sub-index of each pixel, FITS rows
-    from the bottom (a column's bits at the even places, a row's at the odd)."""
-    cells = np.zeros((1 << bits, 1 << bits), dtype=np.int64)
-    for r in range(1 << bits):
-        for c in range(1 << bits):
-            v = 0
+    """[row][column] of a tile (FITS rows from the bottom): the nested index
+    within the tile of each pixel, as Aladin's HipsGen writes tiles: a
+    column's bits at the odd places, the row's counted from the top at the
+    even ones."""
+    width = 1 << bits
+    cells = np.zeros((width, width), dtype=np.int64)
+    for r in range(width):
+        for c in range(width):
+            v, down = 0, width - 1 - r
             for b in range(bits):
-                v |= ((c >> b) & 1) << (2 * b) | ((r >> b) & 1) << (2 * b + 1)
+                v |= ((down >> b) & 1) << (2 * b) | ((c >> b) & 1) << (2 * b + 1)
             cells[r, c] = v
     return cells
 
@@ -277,6 +282,49 @@ shutil.rmtree(os.path.join(WORK, "cache"), ignore_errors=True)
 name, ra, dec, w, h, s, _ = FIELDS[0]
 r = extract("tree-mirror", ra, dec, w, h, s, os.path.join(OUT, "mirror.fits"))
 check(r.returncode == 0 and r.stderr == "", "mirror: %d %s" % (r.returncode, r.stderr))
+
+# A tree that HipsGen made of an image with stars at known pixels.
+HIPSGEN_JAR = "/usr/share/java/aladin.jar"
+GEN_IN, GEN_OUT = os.path.join(WORK, "hipsgen-in"), os.path.join(WORK, "hipsgen-tree")
+os.makedirs(GEN_IN)
+n, sigma = 400, 3.0
+gen_wcs = WCS(naxis=2)
+gen_wcs.wcs.ctype = ["RA---TAN", "DEC--TAN"]
+gen_wcs.wcs.crval = [150.0, 30.0]
+gen_wcs.wcs.crpix = [200.5, 200.5]
+gen_wcs.wcs.cdelt = [-2 / 3600, 2 / 3600]
+gy, gx = np.mgrid[0:n, 0:n]
+image = np.full((n, n), BACKGROUND)
+gen_stars = [(200.0, 200.0, 5e4), (120.3, 290.6, 3e4), (300.7, 100.2, 4e4)]
+for sx, sy, f in gen_stars:
+    image += f / (2 * np.pi * sigma**2) * np.exp(-((gx - sx) ** 2 + (gy - sy) ** 2) / (2 * sigma**2))
+fits.PrimaryHDU(image.astype(">f4"), header=gen_wcs.to_header()).writeto(
+    os.path.join(GEN_IN, "stars.fits"))
+gen = subprocess.run(["java", "-Xmx512m", "-cp", HIPSGEN_JAR, "cds.allsky.HipsGen",
+                      "in=" + GEN_IN, "out=" + GEN_OUT, "id=test/P/stars",
+                      "creator_did=ivo://test/P/stars"], capture_output=True, text=True)
+check(gen.returncode == 0 and os.path.exists(os.path.join(GEN_OUT, "properties")),
+      "HipsGen: %d %s" % (gen.returncode, gen.stderr[-500:]))
+with open(os.path.join(CONFIG, "veskavue", "surveys.conf"), "a") as f:
+    f.write("\n[hipsgen]\ntitle = HipsGen's tree\nhips = %s\n" % GEN_OUT)
+gen_cut = os.path.join(OUT, "hipsgen.fits")
+r = extract("hipsgen", 150.0, 30.0, 12, 12, 1, gen_cut)
+check(r.returncode == 0, "HipsGen's tree: %d %s" % (r.returncode, r.stderr))
+if r.returncode == 0:
+    with fits.open(gen_cut) as f:
+        data, wcs = f[0].data.astype(float), WCS(f[0].header)
+    for sx, sy, flux in gen_stars:
+        place = gen_wcs.pixel_to_world(sx, sy)
+        x0, y0 = wcs.world_to_pixel(place)
+        half = 12
+        xs = np.arange(int(round(float(x0))) - half, int(round(float(x0))) + half + 1)
+        ys = np.arange(int(round(float(y0))) - half, int(round(float(y0))) + half + 1)
+        cut = data[ys[0]:ys[-1] + 1, xs[0]:xs[-1] + 1] - BACKGROUND
+        mx, my = np.meshgrid(xs, ys)
+        dx, dy = (cut * mx).sum() / cut.sum() - x0, (cut * my).sum() / cut.sum() - y0
+        print("HipsGen star at %.1f, %.1f: off by %.3f, %.3f px" % (sx, sy, dx, dy))
+        check(abs(dx) < 0.1 and abs(dy) < 0.1,
+              "HipsGen's star at %.1f, %.1f: off by %.3f, %.3f px" % (sx, sy, dx, dy))
 
 server.shutdown()
 print("worst centroid %.4f px, worst flux %.4f %%" % (worst_centroid, 100 * worst_flux))
