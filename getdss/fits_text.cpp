@@ -78,6 +78,22 @@ std::optional<long long> wholeNumber(std::optional<double> value, long long low,
   return value ? wholeNumber(*value, low, high) : std::nullopt;
 }
 
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+std::optional<double> cardNumber(std::string_view card) {
+  if (card.size() < 10 || card.substr(8, 2) != "= ") return std::nullopt;
+  std::string_view value = card.substr(10);
+  if (const std::size_t slash = value.find('/'); slash != std::string_view::npos)
+    value = value.substr(0, slash);
+  return parseFitsNumber(value);
+}
+
 std::string exactNumberText(double value) {
   std::array<char, 32> buf{};
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value);

@@ -11,17 +11,7 @@
 #include "fits_text.h"
 
 namespace getdss {
-namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<HipsProperties> parseHipsProperties(std::string_view text, std::string& error) {
   HipsProperties p;
@@ -29,12 +19,13 @@ std::optional<HipsProperties> parseHipsProperties(std::string_view text, std::st
   for (std::size_t pos = 0; pos <= text.size();) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = trim(text.substr(pos, end - pos));
+    const std::string_view line = trimBlanks(text.substr(pos, end - pos));
     pos = end + 1;
     if (line.empty() || line.front() == '#') continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    const std::string_view key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+    const std::string_view key = trimBlanks(line.substr(0, eq)),
+                           value = trimBlanks(line.substr(eq + 1));
     const auto whole = [&](long long low, long long high) {
       return wholeNumber(parseFitsNumber(value), low, high);
     };
@@ -118,11 +109,7 @@ std::optional<HipsTile> decodeHipsTile(const std::string& bytes, int width, std:
       dataAt = (at / kBlock + 1) * kBlock;
       break;
     }
-    if (card.substr(8, 2) != "= ") continue;
-    std::string_view value = card.substr(10);
-    if (const std::size_t slash = value.find('/'); slash != std::string_view::npos)
-      value = value.substr(0, slash);
-    const auto number = parseFitsNumber(value);
+    const auto number = cardNumber(card);
     if (key == "BITPIX  ") {
       bitpix = wholeNumber(number, -64, 64).value_or(0);
     } else if (key == "NAXIS   ") {

@@ -352,11 +352,7 @@ int checkFitsAnswer(const std::string& body, std::string& message) {
       headerEnd = (at / kBlock + 1) * kBlock;
       break;
     }
-    if (card.substr(8, 2) != "= ") continue;
-    std::string_view value = card.substr(10);
-    if (const std::size_t slash = value.find('/'); slash != std::string_view::npos)
-      value = value.substr(0, slash);
-    const auto number = parseFitsNumber(value);
+    const auto number = cardNumber(card);
     if (!number) continue;
     // The header's numbers are the service's: each is converted only within
     // the range that it may take.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "fits_text.h"
 #include "user_files.h"
 
 namespace getdss {
@@ -48,14 +49,6 @@ SurveyService hips2fits(std::string name, std::string title, const std::string& 
 
 bool isAsciiAlnum(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
 }
 
 bool validName(std::string_view s) {
@@ -202,14 +195,14 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
   while (pos <= text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = trim(text.substr(pos, end - pos));
+    const std::string_view line = trimBlanks(text.substr(pos, end - pos));
     pos = end + 1;
     ++lineNo;
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.front() == '[') {
       if (!close()) return defaults;
       if (line.back() != ']') return fail(lineNo, "a section line ends with ']'");
-      const std::string_view name = trim(line.substr(1, line.size() - 2));
+      const std::string_view name = trimBlanks(line.substr(1, line.size() - 2));
       if (!validName(name))
         return fail(lineNo, "a survey name is 1 to 63 letters, digits, '_', '-' or '.'");
       current = SurveyService{std::string(name), "", "", 60, {}};
@@ -220,8 +213,8 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return fail(lineNo, "expected 'key = value' or '[name]'");
     if (!inSection) return fail(lineNo, "a setting before the first [name] section");
-    const std::string_view key = trim(line.substr(0, eq));
-    const std::string_view value = trim(line.substr(eq + 1));
+    const std::string_view key = trimBlanks(line.substr(0, eq));
+    const std::string_view value = trimBlanks(line.substr(eq + 1));
     if (key == "title") {
       if (value.empty()) return fail(lineNo, "the title is empty");
       current.title = value;
