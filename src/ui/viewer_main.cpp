@@ -10,6 +10,7 @@
 #include "ui/desktop_identity.h"
 #include "ui/dialog_provider.h"
 #include "ui/main_window.h"
+#include "ui/quit_signals.h"
 #include "ui/startup.h"
 #include "viewer/config_file.h"
 #include "viewer/display_settings.h"
@@ -45,6 +46,8 @@ int runViewer(int argc, char** argv) {
   mainwindow.setUpLinks(configFilePath());
   mainwindow.setUpDisplayScale(displaySettingsPath());
   mainwindow.show();
+  // Until the window is gone: SIGTERM and SIGINT leave the loop as Ctrl+Q.
+  const QuitOnSignals quitOnSignals;
   return application.exec();
 }
 
