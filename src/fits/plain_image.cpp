@@ -6,20 +6,24 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -33,14 +37,15 @@ namespace {
 
 constexpr std::size_t kCard = 80, kBlock = 2880;
 
-// The most a decoded image may take in memory: half the machine's memory, so
-// that a small file that inflates without end (a gzip or tile "bomb") is
-// refused instead of exhausting it.
-std::size_t decodedLimit() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return std::size_t{1} << 32;
-  return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
-}
+std::atomic<std::uint64_t> decodeLimitSet{0};  // 0: kDefaultDecodeMemoryLimit
+
+// Room for what a decoding child maps and allocates beside the decoded bytes
+// (the libraries, the compressed input's tiles, CFITSIO's buffers).
+constexpr std::uint64_t kChildMargin = std::uint64_t{512} << 20;
+
+std::size_t decodedLimit() { return static_cast<std::size_t>(decodeMemoryLimit()); }
+
+std::uint64_t rounded(std::uint64_t n, std::uint64_t unit) { return (n + unit - 1) / unit * unit; }
 
 bool isGzip(const unsigned char* p, std::size_t n) {
   return n >= 2 && p[0] == 0x1f && p[1] == 0x8b;
@@ -56,50 +61,153 @@ bool primaryHoldsNoImage(const unsigned char* bytes, std::size_t n) {
   return false;
 }
 
-// The whole file; throws std::bad_alloc when memory runs out.
-bool readWhole(int fd, std::vector<unsigned char>& bytes) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  bytes.resize(static_cast<std::size_t>(st.st_size));
-  return readAt(fd, bytes.data(), bytes.size(), 0) == bytes.size();
+// The bytes of a HDU (header and data, each padded to whole blocks) as the
+// header at p (n bytes, up to and with its END card) declares them, or
+// nullopt when it has no END card within n bytes. Random groups and tables
+// count with PCOUNT and GCOUNT as the standard says.
+std::optional<std::uint64_t> declaredHduBytes(const unsigned char* p, std::size_t n) {
+  double bitpix = 0, naxis = 0, pcount = 0, gcount = 1;
+  double axes[1000] = {};
+  for (std::size_t at = 0; at + kCard <= n; at += kCard) {
+    const char* card = reinterpret_cast<const char*>(p) + at;
+    if (std::memcmp(card, "END     ", 8) == 0) {
+      double samples = naxis > 0 ? 1 : 0;
+      for (int k = 1; k <= static_cast<int>(std::min(naxis, 999.0)); ++k) samples *= axes[k];
+      const double data = std::fabs(bitpix) / 8 * gcount * (pcount + samples);
+      const double total =
+          static_cast<double>(rounded(at + kCard, kBlock)) +
+          static_cast<double>(
+              rounded(static_cast<std::uint64_t>(std::min(std::max(data, 0.0), 1e18)), kBlock));
+      return static_cast<std::uint64_t>(std::min(total, 1e18));
+    }
+    const double v = ReadCardNumber(card);
+    const double value = std::isfinite(v) ? v : 0;
+    if (std::memcmp(card, "BITPIX  =", 9) == 0) bitpix = value;
+    if (std::memcmp(card, "NAXIS   =", 9) == 0) naxis = value;
+    if (std::memcmp(card, "PCOUNT  =", 9) == 0) pcount = value;
+    if (std::memcmp(card, "GCOUNT  =", 9) == 0) gcount = value;
+    if (std::memcmp(card, "NAXIS", 5) == 0 && card[5] >= '1' && card[5] <= '9') {
+      int k = 0;
+      std::size_t c = 5;
+      for (; c < 8 && card[c] >= '0' && card[c] <= '9'; ++c) k = k * 10 + (card[c] - '0');
+      if (k < 1000 && (c == 8 || card[c] == ' ')) axes[k] = std::max(value, 0.0);
+    }
+  }
+  return std::nullopt;
 }
 
-// Inflates gzip members one after the other; false on a damaged stream.
-bool gunzip(const std::vector<unsigned char>& in, std::vector<unsigned char>& out) {
+// Writes the n bytes to the file open on fd at its offset.
+bool writeAllTo(int fd, const unsigned char* bytes, std::size_t n);
+
+// Inflates the gzip members of the file open on fd, one after the other, into
+// the memory file open on out, a chunk at a time: the inflated bytes are held
+// once, in out. Refused (false) when the primary header inflated first
+// declares more than limit bytes, or the bytes inflated pass limit, or the
+// stream is damaged.
+bool gunzipInto(int fd, int out, std::size_t limit) {
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  std::vector<unsigned char> in(kChunk), chunk(kChunk);
   z_stream z{};
   if (inflateInit2(&z, 15 + 16) != Z_OK) return false;
-  z.next_in = const_cast<unsigned char*>(in.data());
-  z.avail_in = static_cast<uInt>(in.size());  // a larger file is refused below
-  out.resize(std::max<std::size_t>(in.size() * 4, 1 << 16));
-  std::size_t used = 0;
-  bool good = in.size() <= UINT32_MAX;
-  const std::size_t limit = decodedLimit();
-  while (good) {
-    if (used == out.size()) {
-      if (out.size() >= limit) {
-        good = false;
-        break;
-      }
-      out.resize(std::min(out.size() * 2, limit));
+  std::uint64_t offset = 0, made = 0;
+  bool good = true, checked = false, ended = false;
+  std::vector<unsigned char> head;  // the primary header, until its END card is seen
+  while (good && !ended) {
+    if (z.avail_in == 0) {
+      const std::size_t got = readAt(fd, in.data(), in.size(), offset);
+      offset += got;
+      z.next_in = in.data();
+      z.avail_in = static_cast<uInt>(got);
     }
-    const std::size_t room = std::min<std::size_t>(out.size() - used, UINT32_MAX);
-    z.next_out = out.data() + used;
-    z.avail_out = static_cast<uInt>(room);
+    z.next_out = chunk.data();
+    z.avail_out = static_cast<uInt>(chunk.size());
     const int r = inflate(&z, Z_NO_FLUSH);
-    used += room - z.avail_out;
+    const std::size_t produced = chunk.size() - z.avail_out;
+    made += produced;
+    if (made > limit) good = false;
+    if (good && !checked && head.size() < kMaxHeaderCards * kCard) {
+      head.insert(head.end(), chunk.data(),
+                  chunk.data() + std::min(produced, kMaxHeaderCards * kCard - head.size()));
+      if (const auto declared = declaredHduBytes(head.data(), head.size())) {
+        checked = true;
+        if (!primaryHoldsNoImage(head.data(), head.size()) && *declared > limit) good = false;
+        std::vector<unsigned char>().swap(head);
+      }
+    }
+    if (good && produced > 0) good = writeAllTo(out, chunk.data(), produced);
+    if (!good) break;
     if (r == Z_STREAM_END) {
-      if (z.avail_in == 0) break;
-      if (inflateReset(&z) != Z_OK) good = false;  // a further member follows
+      if (z.avail_in == 0) {
+        const std::size_t got = readAt(fd, in.data(), in.size(), offset);
+        offset += got;
+        z.next_in = in.data();
+        z.avail_in = static_cast<uInt>(got);
+      }
+      if (z.avail_in == 0)
+        ended = true;
+      else if (inflateReset(&z) != Z_OK)  // a further member follows
+        good = false;
     } else if (r != Z_OK && !(r == Z_BUF_ERROR && z.avail_out == 0)) {
       good = false;
+    } else if (r == Z_BUF_ERROR || (r == Z_OK && produced == 0 && z.avail_in == 0)) {
+      // No progress and no more input: the stream ends inside a member.
+      if (z.avail_in == 0 && readAt(fd, in.data(), 1, offset) == 0) good = false;
     }
   }
   inflateEnd(&z);
-  out.resize(used);
   return good;
 }
 
-// Writes the n bytes to the memory file open on fd.
+// The first up to n inflated bytes of the gzip file open on fd; fewer when
+// it inflates to fewer or is damaged there.
+std::size_t gunzipStart(int fd, unsigned char* dst, std::size_t n) {
+  unsigned char in[kBlock];
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return 0;
+  z.next_out = dst;
+  z.avail_out = static_cast<uInt>(n);
+  std::uint64_t offset = 0;
+  for (int r = Z_OK; r == Z_OK && z.avail_out > 0;) {
+    const std::size_t got = readAt(fd, in, sizeof in, offset);
+    if (got == 0) break;
+    offset += got;
+    z.next_in = in;
+    z.avail_in = static_cast<uInt>(got);
+    while (z.avail_in > 0 && z.avail_out > 0 && (r = inflate(&z, Z_NO_FLUSH)) == Z_OK) {
+    }
+  }
+  const std::size_t made = n - z.avail_out;
+  inflateEnd(&z);
+  return made;
+}
+
+// The n bytes of the file open on fd mapped read-only, followed by zeros to a
+// whole number of FITS blocks (CFITSIO reads a file by blocks, also its last
+// one), or nullptr.
+struct MappedBytes {
+  unsigned char* bytes = nullptr;
+  std::size_t size = 0;    // the bytes of the file
+  std::size_t padded = 0;  // to whole blocks
+  std::size_t mapped = 0;  // the mapping's length
+  ~MappedBytes() {
+    if (bytes != nullptr) ::munmap(bytes, mapped);
+  }
+};
+bool mapPadded(int fd, std::size_t n, MappedBytes& m) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  m.size = n;
+  m.padded = static_cast<std::size_t>(rounded(std::max<std::size_t>(n, 1), kBlock));
+  m.mapped = static_cast<std::size_t>(rounded(m.padded, page));
+  // Zeros for the whole length, the file's pages over their start.
+  void* all = ::mmap(nullptr, m.mapped, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (all == MAP_FAILED) return false;
+  m.bytes = static_cast<unsigned char*>(all);
+  if (n > 0 && ::mmap(all, n, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED)
+    return false;
+  return true;
+}
+
+// Writes the n bytes to the file open on fd at its offset.
 bool writeAllTo(int fd, const unsigned char* bytes, std::size_t n) {
   std::size_t put = 0;
   while (put < n) {
@@ -161,18 +269,37 @@ const Cfitsio* cfitsio() {
   return loaded;
 }
 
-// CFITSIO's memory files grow through this.
-void* growBuffer(void* p, std::size_t n) { return std::realloc(p, n); }
+// The decoded image's memory file as CFITSIO writes into it: mapped, and
+// grown (through growBuffer) by growing the file and its mapping, so the
+// decoded bytes are held once, in the file the caller reads. One per
+// decoding child.
+struct GrowingOutput {
+  int fd = -1;
+  void* base = nullptr;
+  std::size_t size = 0;
+  std::size_t limit = 0;
+};
+GrowingOutput output;
+
+void* growBuffer(void* p, std::size_t n) {
+  if (p != output.base || n > output.limit || ::ftruncate(output.fd, static_cast<off_t>(n)) != 0)
+    return nullptr;
+  void* moved = ::mremap(output.base, output.size, n, MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) return nullptr;
+  output.base = moved;
+  output.size = n;
+  return moved;
+}
 
 // The first image HDU with an axis of bytes, written as a primary HDU into the
 // memory file open on target. False with *failure set when there is none or
 // it cannot be decoded.
-bool firstImageOf(std::vector<unsigned char>& bytes, int target, std::string* failure) {
+bool firstImageOf(const MappedBytes& bytes, int target, std::string* failure) {
   *failure = kErrorLoadingFitsFile;
   if (cfitsio() == nullptr) return false;
   const Cfitsio& c = *cfitsio();
-  void* memory = bytes.data();
-  std::size_t memorySize = bytes.size();
+  void* memory = bytes.bytes;
+  std::size_t memorySize = bytes.padded;
   fitsfile* in = nullptr;
   int status = 0;
   if (c.openMemfile(&in, "image", READONLY, &memory, &memorySize, 0, nullptr, &status)) {
@@ -191,7 +318,7 @@ bool firstImageOf(std::vector<unsigned char>& bytes, int target, std::string* fa
   if (!found) {
     // Only a file that ends where its last whole HDU ends has no image; one
     // that ends inside an HDU is damaged.
-    if (status == END_OF_FILE && static_cast<std::size_t>(lastEnd) >= bytes.size())
+    if (status == END_OF_FILE && static_cast<std::size_t>(lastEnd) >= bytes.size)
       *failure = kNoImageInFile;
     status = 0;
     c.closeFile(in, &status);
@@ -212,12 +339,17 @@ bool firstImageOf(std::vector<unsigned char>& bytes, int target, std::string* fa
     c.closeFile(in, &status);
     return false;
   }
+  // The decoded image goes straight into target, mapped and grown in place.
+  output = GrowingOutput{target, nullptr, kBlock, decodedLimit() + kBlock * 64};
+  if (::ftruncate(target, kBlock) != 0) return false;
+  void* mapped = ::mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_SHARED, target, 0);
+  if (mapped == MAP_FAILED) return false;
+  output.base = mapped;
+  void* out = mapped;
   std::size_t outSize = kBlock;
-  void* out = std::malloc(outSize);
   fitsfile* plain = nullptr;
   bool written = false;
-  if (out != nullptr &&
-      c.createMemfile(&plain, &out, &outSize, kBlock * 64, growBuffer, &status) == 0) {
+  if (c.createMemfile(&plain, &out, &outSize, kBlock * 64, growBuffer, &status) == 0) {
     if (c.isCompressedImage(in, &status))
       c.decompressImage(in, plain, &status);
     else
@@ -226,13 +358,13 @@ bool firstImageOf(std::vector<unsigned char>& bytes, int target, std::string* fa
     c.flushFile(plain, &status);
     c.moveToHdu(plain, 1, nullptr, &status);
     c.hduAddresses(plain, &headStart, &dataStart, &dataEnd, &status);
-    if (status == 0 && dataEnd > 0 && static_cast<std::size_t>(dataEnd) <= outSize)
-      written =
-          writeAllTo(target, static_cast<unsigned char*>(out), static_cast<std::size_t>(dataEnd));
     int closing = 0;
     c.closeFile(plain, &closing);
+    written = status == 0 && dataEnd > 0 && static_cast<std::size_t>(dataEnd) <= output.size &&
+              ::ftruncate(target, dataEnd) == 0;
   }
-  std::free(out);
+  ::munmap(output.base, output.size);
+  output = GrowingOutput{};
   status = 0;
   c.closeFile(in, &status);
   return written;
@@ -257,17 +389,60 @@ struct DecodedFile {
 DecodedFile lastDecoded;
 
 // The decoding itself, into the memory file open on target.
+// A gzip file is inflated into target; when its primary HDU holds no image,
+// target then holds the inflated file only until its first image is decoded
+// into a memory file of its own, which takes target's place.
 bool decodeFile(int fd, int target, std::string* failure) {
-  std::vector<unsigned char> bytes;
-  if (!readWhole(fd, bytes)) return false;
-  if (isGzip(bytes.data(), bytes.size())) {
-    std::vector<unsigned char> inflated;
-    if (!gunzip(bytes, inflated)) return false;
-    bytes.swap(inflated);
+  unsigned char first[kBlock];
+  const std::size_t got = readAt(fd, first, sizeof first, 0);
+  int source = fd, inflated = -1;
+  if (isGzip(first, got)) {
+    // A plain image inflates straight into target; a file with extensions
+    // into a memory file of its own, for its first image to be decoded from.
+    const std::size_t start = gunzipStart(fd, first, sizeof first);
+    if (!primaryHoldsNoImage(first, start)) return gunzipInto(fd, target, decodedLimit());
+    inflated = ::memfd_create("veskavue-inflated", MFD_CLOEXEC);
+    if (inflated < 0 || !gunzipInto(fd, inflated, decodedLimit())) {
+      if (inflated >= 0) ::close(inflated);
+      return false;
+    }
+    source = inflated;
   }
-  if (!primaryHoldsNoImage(bytes.data(), bytes.size()))
-    return writeAllTo(target, bytes.data(), bytes.size());
-  return firstImageOf(bytes, target, failure);
+  struct stat st {};
+  MappedBytes bytes;
+  const bool made = ::fstat(source, &st) == 0 &&
+                    mapPadded(source, static_cast<std::size_t>(st.st_size), bytes) &&
+                    firstImageOf(bytes, target, failure);
+  if (inflated >= 0) ::close(inflated);
+  return made;
+}
+
+// The decoding child's address space: what it has mapped at its start, the
+// decoded image, the input mapped, and a margin; a decoder that allocates
+// beyond fails there instead of pushing the machine into its OOM killer. Not
+// under the address sanitizer, whose shadow memory takes terabytes of
+// address space.
+void limitAddressSpace() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+  return;
+#endif
+#endif
+  std::uint64_t mapped = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    unsigned long long pages = 0;
+    if (std::fscanf(f, "%llu", &pages) == 1)
+      mapped = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    std::fclose(f);
+  }
+  // The input is mapped too: at most a decoded image's worth (an inflated
+  // file) or the file itself, which the limit's image cannot exceed much.
+  const std::uint64_t room = mapped + 2 * decodeMemoryLimit() + kChildMargin;
+  const struct rlimit limit { static_cast<rlim_t>(room), static_cast<rlim_t>(room) };
+  ::setrlimit(RLIMIT_AS, &limit);
+#endif
 }
 
 // How a decoding child ends: its exit status.
@@ -299,6 +474,7 @@ int decodeInChild(int fd, std::string* failure) {
   }
   if (child == 0) {
     ::close(ended[0]);
+    limitAddressSpace();
     std::string why;
     int status = kUndecodable;
     try {
@@ -331,6 +507,19 @@ int decodeInChild(int fd, std::string* failure) {
   return -1;
 }
 }  // namespace
+
+std::uint64_t decodeMemoryLimit() {
+  const std::uint64_t set = decodeLimitSet.load(std::memory_order_relaxed);
+  const std::uint64_t chosen = set != 0 ? set : kDefaultDecodeMemoryLimit;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return chosen;
+  return std::min(chosen,
+                  static_cast<std::uint64_t>(pages) / 4 * static_cast<std::uint64_t>(pageSize));
+}
+
+void setDecodeMemoryLimit(std::uint64_t bytes) {
+  decodeLimitSet.store(bytes, std::memory_order_relaxed);
+}
 
 bool needsPlainImage(int fd) {
   unsigned char block[kBlock];

@@ -2,6 +2,7 @@
 // CFITSIO into one plain image that it does read.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vv {
@@ -21,8 +22,8 @@ bool needsPlainImage(int fd);
 // Returns the memory file's descriptor (read from offset 0, the caller closes
 // it), or -1 with *failure set: kNoImageInFile when no HDU holds an image,
 // kErrorLoadingFitsFile when the file cannot be read or decoded (a CFITSIO
-// error, a lack of memory, a decoded image larger than half the machine's
-// memory, or a decoder that crashed or worked for more than 60 s: the
+// error, a lack of memory, a decoded image larger than decodeMemoryLimit(),
+// or a decoder that crashed or worked for more than 60 s: the
 // decoding runs in a child process, so a damaged file costs the load, never
 // the caller's process). Calls from several threads are taken one at a time. The file
 // decoded last stays decoded (one memory file, until another file is
@@ -31,5 +32,17 @@ bool needsPlainImage(int fd);
 int decodeToPlainImage(int fd, std::string* failure);
 
 inline constexpr const char* kNoImageInFile = "No image in the FITS file !";
+
+// The most a decoded image may take: the smaller of the limit set (2 GB
+// unless setDecodeMemoryLimit set another) and a quarter of the machine's
+// memory. A gzip file whose primary header declares more, or whose inflated
+// bytes pass it, and a tile-compressed image whose header declares more, are
+// refused before more than the limit is made; the decoded bytes are held once
+// (in the memory file handed out), and the decoding child's address space is
+// limited to twice the limit and a margin beside what it starts with.
+std::uint64_t decodeMemoryLimit();
+// 0 gives the default back.
+void setDecodeMemoryLimit(std::uint64_t bytes);
+inline constexpr std::uint64_t kDefaultDecodeMemoryLimit = std::uint64_t{2} << 30;
 
 }  // namespace vv

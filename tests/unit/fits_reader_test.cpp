@@ -9,10 +9,13 @@
 #include "fits/image_display.h"
 #include "fits/plain_image.h"
 #include "support/fits_bytes.h"
+#include "support/gzip_bytes.h"
 #include "support/temp_dir.h"
 
 namespace vv {
 namespace {
+
+using test::gzipped;
 
 class NoCanvas : public LineCanvas {
  public:
@@ -116,20 +119,6 @@ std::string readWhole(FitsReader& reader) {
   char buffer[4096];
   for (std::size_t got; (got = reader.read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
   return bytes;
-}
-
-std::string gzipped(const std::string& bytes) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
 }
 
 // Files the own reader does not read as they stand come out as one plain
