@@ -24,6 +24,7 @@
 #include "viewer/image_request.h"
 #include "viewer/settings_file.h"
 #include "ui/startup.h"
+#include "ui/settings_controls.h"
 #include "ui/startup_state.h"
 #include "ui/window_frame.h"
 
@@ -52,92 +53,6 @@ class FirstShowWatcher : public QObject {
 };
 
 QString fromBytes(const std::string& bytes) { return QString::fromLocal8Bit(bytes); }
-std::string toBytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
-
-void selectItem(QComboBox* box, int index) {
-  box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
-}
-
-// The settings file's values go straight into the controls and windows.
-class WindowSettingsSink : public SettingsSink {
- public:
-  WindowSettingsSink(Tmainwindow& w, MainWindowWidgets& ui) : w_(w), ui_(ui) {}
-
-  void setText(SettingField field, const std::string& text) override {
-    if (QLineEdit* edit = editFor(field)) edit->setText(fromBytes(text));
-  }
-  void setNumber(SettingField field, int value) override {
-    TRealsky* image = w_.imageWindow();
-    switch (field) {
-      case SettingField::subsampleIndex:
-        selectItem(ui_.combobox1, value);
-        break;
-      case SettingField::sourceIndex:
-        w_.selectDataSource(value);
-        break;
-      case SettingField::mainLeft:
-        w_.move(value, w_.y());
-        break;
-      case SettingField::mainTop:
-        placeWindowFrame(&w_, QPoint(w_.x(), value));
-        break;
-      case SettingField::imageLeft:
-        image->move(value, image->y());
-        break;
-      case SettingField::imageTop:
-        image->placeFrame(QPoint(image->x(), value));
-        break;
-      default:
-        break;
-    }
-  }
-  void setTicked(SettingField field, bool ticked) override {
-    if (QCheckBox* box = checkFor(field)) box->setChecked(ticked);
-  }
-
- private:
-  QLineEdit* editFor(SettingField field) const {
-    switch (field) {
-      case SettingField::ra:
-        return ui_.Edit1;
-      case SettingField::dec:
-        return ui_.Edit2;
-      case SettingField::width:
-        return ui_.Edit3;
-      case SettingField::height:
-        return ui_.Edit4;
-      case SettingField::supplementDir:
-        return ui_.Edit6;
-      case SettingField::dataDir:
-        return ui_.Edit7;
-      case SettingField::resultFile:
-        return ui_.Edit8;
-      default:
-        return nullptr;
-    }
-  }
-  QCheckBox* checkFor(SettingField field) const {
-    switch (field) {
-      case SettingField::northArrow:
-        return ui_.north_arrow;
-      case SettingField::showPicture:
-        return ui_.showpicture;
-      case SettingField::dssPolynom:
-        return ui_.dsspolynom;
-      case SettingField::promptCd:
-        return ui_.prompt_CD;
-      case SettingField::autoAdjust:
-        return ui_.auto_adjust;
-      case SettingField::useDatamin:
-        return ui_.use_datamin;
-      default:
-        return nullptr;
-    }
-  }
-
-  Tmainwindow& w_;
-  MainWindowWidgets& ui_;
-};
 
 }  // namespace
 
@@ -158,7 +73,28 @@ void readSettings(Tmainwindow& w, MainWindowWidgets& ui, std::vector<std::string
     return;
   }
   list = std::move(*lines);
-  WindowSettingsSink sink(w, ui);
+  ControlSettingsSink sink(ui, [&w](SettingField field, int value) {
+    TRealsky* image = w.imageWindow();
+    switch (field) {
+      case SettingField::sourceIndex:
+        w.selectDataSource(value);
+        break;
+      case SettingField::mainLeft:
+        w.move(value, w.y());
+        break;
+      case SettingField::mainTop:
+        placeWindowFrame(&w, QPoint(w.x(), value));
+        break;
+      case SettingField::imageLeft:
+        image->move(value, image->y());
+        break;
+      case SettingField::imageTop:
+        image->placeFrame(QPoint(image->x(), value));
+        break;
+      default:
+        break;
+    }
+  });
   const SettingsReadOutcome outcome = applySettingsLines(list, sink);
   if (outcome.kind == SettingsReadOutcome::Kind::failed)
     showErrorBox(&w, w.dialogs(), outcome.message);
@@ -253,25 +189,11 @@ void Tmainwindow::FormDestroy() {
 
 void Tmainwindow::Savesetting1Click() {
   Settings s;
-  s.ra = toBytes(ui_.Edit1->text());
-  s.dec = toBytes(ui_.Edit2->text());
-  s.width = toBytes(ui_.Edit3->text());
-  s.height = toBytes(ui_.Edit4->text());
-  s.subsampleIndex = ui_.combobox1->currentIndex();
-  s.supplementDir = toBytes(ui_.Edit6->text());
-  s.dataDir = toBytes(ui_.Edit7->text());
-  s.resultFile = toBytes(ui_.Edit8->text());
-  s.sourceIndex = ui_.source_selection->currentIndex();
+  readControlSettings(ui_, s);
   s.mainLeft = x();
   s.mainTop = y();
   s.imageLeft = imageWindow()->x();
   s.imageTop = imageWindow()->y();
-  s.northArrow = ui_.north_arrow->isChecked();
-  s.showPicture = ui_.showpicture->isChecked();
-  s.dssPolynom = ui_.dsspolynom->isChecked();
-  s.promptCd = ui_.prompt_CD->isChecked();
-  s.autoAdjust = ui_.auto_adjust->isChecked();
-  s.useDatamin = ui_.use_datamin->isChecked();
 
   startup_->settingsLines() = settingsToLines(s);
   const Result written = writeSettingsLines(kSettingsFileName, startup_->settingsLines());

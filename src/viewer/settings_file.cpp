@@ -16,77 +16,18 @@ namespace vv {
 
 namespace {
 
-enum class LineKind { text, number, flag };
-
-// Kind of the value on each line from line 2 on, in SettingField order.
-constexpr LineKind kLineKinds[] = {
-    LineKind::text,   LineKind::text,   LineKind::text,   LineKind::text,   LineKind::number,
-    LineKind::text,   LineKind::text,   LineKind::text,   LineKind::number, LineKind::number,
-    LineKind::number, LineKind::number, LineKind::number, LineKind::flag,   LineKind::flag,
-    LineKind::flag,   LineKind::flag,   LineKind::flag,   LineKind::flag,
-};
 constexpr std::size_t kRequiredLines = 18;
 constexpr std::size_t kAllLines = 20;
-static_assert(std::size(kLineKinds) == kAllLines - 1);
-
-std::string* textOf(Settings& s, SettingField field) {
-  switch (field) {
-    case SettingField::ra:
-      return &s.ra;
-    case SettingField::dec:
-      return &s.dec;
-    case SettingField::width:
-      return &s.width;
-    case SettingField::height:
-      return &s.height;
-    case SettingField::supplementDir:
-      return &s.supplementDir;
-    case SettingField::dataDir:
-      return &s.dataDir;
-    case SettingField::resultFile:
-      return &s.resultFile;
-    default:
-      return nullptr;
-  }
-}
-
-int* numberOf(Settings& s, SettingField field) {
-  switch (field) {
-    case SettingField::subsampleIndex:
-      return &s.subsampleIndex;
-    case SettingField::sourceIndex:
-      return &s.sourceIndex;
-    case SettingField::mainLeft:
-      return &s.mainLeft;
-    case SettingField::mainTop:
-      return &s.mainTop;
-    case SettingField::imageLeft:
-      return &s.imageLeft;
-    case SettingField::imageTop:
-      return &s.imageTop;
-    default:
-      return nullptr;
-  }
-}
-
-bool* flagOf(Settings& s, SettingField field) {
-  switch (field) {
-    case SettingField::northArrow:
-      return &s.northArrow;
-    case SettingField::showPicture:
-      return &s.showPicture;
-    case SettingField::dssPolynom:
-      return &s.dssPolynom;
-    case SettingField::promptCd:
-      return &s.promptCd;
-    case SettingField::autoAdjust:
-      return &s.autoAdjust;
-    case SettingField::useDatamin:
-      return &s.useDatamin;
-    default:
-      return nullptr;
-  }
-}
+static_assert(std::size(kSettingSlots) == kAllLines - 1);
+static_assert([] {
+  for (std::size_t i = 0; i < std::size(kSettingSlots); ++i)
+    if (static_cast<std::size_t>(kSettingSlots[i].field) != i ||
+        (kSettingSlots[i].text != nullptr) + (kSettingSlots[i].number != nullptr) +
+                (kSettingSlots[i].ticked != nullptr) !=
+            1)
+      return false;
+  return true;
+}());
 
 Result cannotCreate(const std::string& path, int code, const std::string& reason) {
   return Result::failed(code, "Cannot create file \"" + path + "\". " + reason);
@@ -95,34 +36,23 @@ Result cannotCreate(const std::string& path, int code, const std::string& reason
 }  // namespace
 
 void SettingsRecordSink::setText(SettingField field, const std::string& text) {
-  if (std::string* p = textOf(record_, field)) *p = text;
+  if (auto p = settingSlotOf(field).text) record_.*p = text;
 }
 
 void SettingsRecordSink::setNumber(SettingField field, int value) {
-  if (int* p = numberOf(record_, field)) *p = value;
+  if (auto p = settingSlotOf(field).number) record_.*p = value;
 }
 
 void SettingsRecordSink::setTicked(SettingField field, bool ticked) {
-  if (bool* p = flagOf(record_, field)) *p = ticked;
+  if (auto p = settingSlotOf(field).ticked) record_.*p = ticked;
 }
 
-std::vector<std::string> settingsToLines(const Settings& settings) {
-  Settings s = settings;  // the accessors want a mutable record
+std::vector<std::string> settingsToLines(const Settings& s) {
   std::vector<std::string> lines{kSettingsVersion};
-  for (std::size_t i = 0; i + 1 < kAllLines; ++i) {
-    const auto field = static_cast<SettingField>(i);
-    switch (kLineKinds[i]) {
-      case LineKind::text:
-        lines.push_back(*textOf(s, field));
-        break;
-      case LineKind::number:
-        lines.push_back(std::to_string(*numberOf(s, field)));
-        break;
-      case LineKind::flag:
-        lines.push_back(*flagOf(s, field) ? "true" : "false");
-        break;
-    }
-  }
+  for (const SettingSlot& slot : kSettingSlots)
+    lines.push_back(slot.text     ? s.*slot.text
+                    : slot.number ? std::to_string(s.*slot.number)
+                                  : (s.*slot.ticked ? "true" : "false"));
   return lines;
 }
 
@@ -138,20 +68,17 @@ SettingsReadOutcome applySettingsLines(const std::vector<std::string>& lines, Se
     }
     const auto field = static_cast<SettingField>(line - 1);
     const std::string& text = lines[line];
-    switch (kLineKinds[line - 1]) {
-      case LineKind::text:
-        sink.setText(field, text);
-        break;
-      case LineKind::flag:
-        sink.setTicked(field, text == "true");
-        break;
-      case LineKind::number:
-        try {
-          sink.setNumber(field, parseInteger(text));
-        } catch (const IntegerTextError& e) {
-          return {Kind::failed, e.what()};
-        }
-        break;
+    const SettingSlot& slot = kSettingSlots[line - 1];
+    if (slot.text) {
+      sink.setText(field, text);
+    } else if (slot.ticked) {
+      sink.setTicked(field, text == "true");
+    } else {
+      try {
+        sink.setNumber(field, parseInteger(text));
+      } catch (const IntegerTextError& e) {
+        return {Kind::failed, e.what()};
+      }
     }
   }
   return {Kind::applied, {}};

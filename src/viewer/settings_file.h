@@ -62,6 +62,42 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+// Where the value of each of lines 2 to 20 lives in Settings, in file
+// order: exactly one of text, number and ticked is set. The reader, the
+// writer and the window's controls go by it.
+struct SettingSlot {
+  SettingField field;
+  std::string Settings::*text = nullptr;
+  int Settings::*number = nullptr;
+  bool Settings::*ticked = nullptr;
+};
+inline constexpr SettingSlot kSettingSlots[] = {
+    {SettingField::ra, &Settings::ra},
+    {SettingField::dec, &Settings::dec},
+    {SettingField::width, &Settings::width},
+    {SettingField::height, &Settings::height},
+    {SettingField::subsampleIndex, nullptr, &Settings::subsampleIndex},
+    {SettingField::supplementDir, &Settings::supplementDir},
+    {SettingField::dataDir, &Settings::dataDir},
+    {SettingField::resultFile, &Settings::resultFile},
+    {SettingField::sourceIndex, nullptr, &Settings::sourceIndex},
+    {SettingField::mainLeft, nullptr, &Settings::mainLeft},
+    {SettingField::mainTop, nullptr, &Settings::mainTop},
+    {SettingField::imageLeft, nullptr, &Settings::imageLeft},
+    {SettingField::imageTop, nullptr, &Settings::imageTop},
+    {SettingField::northArrow, nullptr, nullptr, &Settings::northArrow},
+    {SettingField::showPicture, nullptr, nullptr, &Settings::showPicture},
+    {SettingField::dssPolynom, nullptr, nullptr, &Settings::dssPolynom},
+    {SettingField::promptCd, nullptr, nullptr, &Settings::promptCd},
+    {SettingField::autoAdjust, nullptr, nullptr, &Settings::autoAdjust},
+    {SettingField::useDatamin, nullptr, nullptr, &Settings::useDatamin},
+};
+
+// The slot of field.
+constexpr const SettingSlot& settingSlotOf(SettingField field) {
+  return kSettingSlots[static_cast<std::size_t>(field)];
+}
+
 // Receives the values while a file is read, one call a line, in file order.
 // Texts come untrimmed; an index outside the list is the receiver's to turn
 // into "no item selected".
