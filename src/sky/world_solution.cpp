@@ -1,10 +1,12 @@
 #include "sky/world_solution.h"
 
 #include <erfa.h>
+#include <wcslib/dis.h>
 #include <wcslib/sph.h>
 #include <wcslib/wcs.h>
 #include <wcslib/wcserr.h>
 #include <wcslib/wcsfix.h>
+#include <wcslib/wcsutil.h>
 #include <wcslib/wcshdr.h>
 #include <wcslib/wcsmath.h>
 
@@ -91,8 +93,31 @@ std::string headerText(std::string_view cards, const std::string& key) {
   return {};
 }
 
+// Drops the messages a failing transformation left in wcs and the layers
+// under it: WCSLIB allocates each anew, so failures at many pixels (a picture
+// partly off the sky) would otherwise pile them up.
+void clearErrors(wcsprm* wcs) {
+  wcserr_clear(&wcs->err);
+  wcserr_clear(&wcs->lin.err);
+  wcserr_clear(&wcs->cel.err);
+  wcserr_clear(&wcs->cel.prj.err);
+  wcserr_clear(&wcs->spc.err);
+  for (disprm* d : {wcs->lin.dispre, wcs->lin.disseq})
+    if (d) wcserr_clear(&d->err);
+}
+
+// Whether an axis has a projection code that celfix translates (NCP, GLS).
+bool hasOldCelestialCode(const wcsprm* wcs) {
+  for (int i = 0; i < wcs->naxis; ++i) {
+    const std::string_view type(wcs->ctype[i]);
+    if (type.size() >= 8 && (type.substr(5, 3) == "NCP" || type.substr(5, 3) == "GLS")) return true;
+  }
+  return false;
+}
+
 void freeWcs(wcsprm* wcs) {
   if (!wcs) return;
+  clearErrors(wcs);  // wcsfree leaves those of the layers under it
   wcsfree(wcs);
   std::free(wcs);
 }
@@ -137,8 +162,20 @@ WorldSolution::Reading WorldSolution::read(std::string_view cards) {
   }
   wcsprm* wcs = s->wcs_;
   if (status == 0) {
-    int fixes[NWCSFIX];
-    wcsfix(0, nullptr, wcs, fixes);  // NCP as SIN, old date and unit forms
+    // NCP as SIN (GLS as SFL), old date, observatory and unit forms, one
+    // routine at a time with its messages dropped after it. celfix runs
+    // wcsset itself and leaves the messages of a header that cannot be set
+    // where nothing frees them, so it runs only for the codes it translates.
+    for (const auto& fix : {+[](wcsprm* w) { cdfix(w); }, +[](wcsprm* w) { datfix(w); },
+                            +[](wcsprm* w) { obsfix(0, w); }, +[](wcsprm* w) { unitfix(0, w); },
+                            +[](wcsprm* w) { spcfix(w); }}) {
+      fix(wcs);
+      clearErrors(wcs);
+    }
+    if (hasOldCelestialCode(wcs)) {
+      celfix(wcs);
+      clearErrors(wcs);
+    }
     status = wcsset(wcs);
   }
   if (status != 0) {
@@ -232,8 +269,10 @@ WorldSolution::Reading WorldSolution::read(std::string_view cards) {
   if (n > 1) pixel[1] = wcs->crpix[1];
   double phi = 0, theta = 0;
   int stat = 0;
-  if (wcsp2s(wcs, 1, n, pixel.data(), img.data(), &phi, &theta, world.data(), &stat) != 0)
+  if (wcsp2s(wcs, 1, n, pixel.data(), img.data(), &phi, &theta, world.data(), &stat) != 0) {
+    clearErrors(wcs);
     world.assign(wcs->crval, wcs->crval + n);
+  }
   s->referenceWorld_ = world;
   reading.solution = std::move(s);
   return reading;
@@ -248,8 +287,10 @@ std::optional<SkyPosition> WorldSolution::ownFrameAt(double px, double py) const
   if (n > 1) pixel[1] = py;
   double phi = 0, theta = 0;
   int stat = 0;
-  if (wcsp2s(wcs_, 1, n, pixel, img, &phi, &theta, world, &stat) != 0 || stat != 0)
+  if (wcsp2s(wcs_, 1, n, pixel, img, &phi, &theta, world, &stat) != 0 || stat != 0) {
+    clearErrors(wcs_);
     return std::nullopt;
+  }
   const double lng = world[lng_], lat = world[lat_];
   if (!std::isfinite(lng) || !std::isfinite(lat)) return std::nullopt;
   return SkyPosition{eraAnp(lng * kDegree), lat * kDegree};
@@ -342,8 +383,10 @@ std::optional<PixelPosition> WorldSolution::skyToPixel(const SkyPosition& sky) c
   world[lng_] = own.ra / kDegree;
   world[lat_] = own.dec / kDegree;
   int stat = 0;
-  if (wcss2p(wcs_, 1, n, world, &phi, &theta, img, pixel, &stat) != 0 || stat != 0)
+  if (wcss2p(wcs_, 1, n, world, &phi, &theta, img, pixel, &stat) != 0 || stat != 0) {
+    clearErrors(wcs_);
     return std::nullopt;
+  }
   if (!std::isfinite(pixel[0]) || !std::isfinite(pixel[1])) return std::nullopt;
   return PixelPosition{pixel[0], pixel[1]};
 }
