@@ -12,6 +12,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "fits/file_lock.h"
 #include "fits_text.h"
 #include "getdss.h"
 #include "user_files.h"
@@ -324,7 +325,9 @@ int loadPlateIndex(const std::string& dataDir, const std::string& supplementDir,
   plates = readPlates(root, scan);
   if (!cache.empty()) {
     fs::create_directories(fs::path(cache).parent_path(), ec);
-    if (!ec) writeAtomically(cache, formatPlateIndex(location, plates));
+    // Under the cache's lock: another process may be writing it too.
+    if (const vv::FileLock lock(cache); !ec && lock.held())
+      writeAtomically(cache, formatPlateIndex(location, plates));
   }
   return GETDSS_OK;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "fits/file_lock.h"
 #include "survey_fetch.h"
 #include "user_files.h"
 
@@ -41,6 +42,9 @@ bool SurveyCache::store(const std::string& url, const std::string& answer) const
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (ec) return false;
+  // One process at a time stores and trims (the folder's lock).
+  const vv::FileLock lock(folder_ + "/");
+  if (!lock.held()) return false;
   // The answer first: an answer without its URL file is never served, and the
   // next trim removes it.
   if (!writeAtomically(entryPath(url, ".answer"), answer) ||

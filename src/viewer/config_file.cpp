@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "fits/atomic_file.h"
+#include "fits/file_lock.h"
 #include "fits/regular_file.h"
 
 namespace vv {
@@ -184,11 +185,6 @@ std::string writeConfigSection(const std::string& path, const std::string& name,
 
 std::string writeConfigText(const std::string& path,
                             const std::function<std::string(const std::string&)>& edit) {
-  std::string error;
-  // A file that exists but cannot be read is not replaced: the other
-  // sections in it would be lost.
-  const std::optional<std::string> current = readConfigText(path, &error);
-  if (!current) return error;
   // The folder, and $XDG_CONFIG_HOME itself, as mkdir -p would.
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1)) {
@@ -196,6 +192,15 @@ std::string writeConfigText(const std::string& path,
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
       return dir + ": " + std::strerror(errno);
   }
+  // Read, changed and renamed over under the lock: another program writing
+  // its own section meanwhile would otherwise lose it, or this one.
+  const FileLock lock(path);
+  if (!lock.held()) return lock.error();
+  std::string error;
+  // A file that exists but cannot be read is not replaced: the other
+  // sections in it would be lost.
+  const std::optional<std::string> current = readConfigText(path, &error);
+  if (!current) return error;
   const std::string text = edit(*current);
   AtomicFile file(path);
   if (!file.write(text.data(), text.size()) || !file.commit()) return path + ": " + file.error();

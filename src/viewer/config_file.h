@@ -64,7 +64,10 @@ std::vector<ConfigEntry> readConfigSection(const std::string& path, const std::s
 
 // Replaces section name in the file at path (made, with its folders, when
 // missing), atomically: the file holds either its old text or the new one.
-// Returns "" or the reason it failed; the file is then unchanged.
+// The reading, the change and the rename are made under the file's lock
+// (FileLock), so writers in other processes keep their changes; a lock held
+// too long fails the write. Returns "" or the reason it failed; the file is
+// then unchanged.
 std::string writeConfigSection(const std::string& path, const std::string& name,
                                const std::vector<ConfigEntry>& entries);
 
