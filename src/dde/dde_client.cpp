@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -85,7 +86,32 @@ bool DdeClient::advise(const QString& item) {
 
 void DdeClient::partnerChanged(const QString& item) {
   if (item != advised_ || !isOpen()) return;
-  if (std::optional<QString> value = request(item)) emit changed(*value);
+  if (requesting_) {
+    changedAgain_ = true;
+    return;
+  }
+  requestAdvised();
+}
+
+void DdeClient::requestAdvised() {
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      partner_, objectPath_, QLatin1String(kDdeInterface), QStringLiteral("Request"));
+  call << advised_;
+  requesting_ = true;
+  changedAgain_ = false;
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kDdeCallTimeoutMs), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, watcher, generation = linkGeneration_] {
+            watcher->deleteLater();
+            if (generation != linkGeneration_) return;
+            requesting_ = false;
+            if (changedAgain_) return requestAdvised();  // this answer is already old
+            const QDBusMessage reply = watcher->reply();
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return;
+            const QVariant answer = reply.arguments().constFirst();
+            if (answer.metaType() != QMetaType::fromType<QString>()) return;
+            emit changed(answer.toString());
+          });
 }
 
 std::optional<QString> DdeClient::request(const QString& item) {
@@ -125,6 +151,9 @@ void DdeClient::partnerLeft(const QString& name) {
 }
 
 void DdeClient::dropLink() {
+  ++linkGeneration_;
+  requesting_ = false;
+  changedAgain_ = false;
   if (advised_.isNull()) return;
   bus_.disconnect(partner_, objectPath_, QLatin1String(kDdeInterface), QStringLiteral("Changed"),
                   this, SLOT(partnerChanged(QString)));

@@ -42,8 +42,15 @@ class DdeClient : public QObject {
 
   // Warm advise link on item: each Changed(item) of the partner is followed
   // by a Request, and changed() carries the answer. The current value is
-  // requested at once. One item at a time: a second call moves the link.
-  // Returns false (no link) when closed or when the first request fails.
+  // requested at once (waiting for it). One item at a time: a second call
+  // moves the link. Returns false (no link) when closed or when the first
+  // request fails.
+  //
+  // The requests after a Changed do not block: they are asynchronous calls
+  // with the same timeout, one at a time. Changed signals that come while
+  // one is out are folded into one more request once it is answered, and
+  // only the answer of the last one goes out (the last value wins), so a
+  // burst of signals costs two round trips and the event loop runs meanwhile.
   bool advise(const QString& item);
 
   // Pokes text to item without waiting for the answer; nothing is sent and
@@ -71,6 +78,7 @@ class DdeClient : public QObject {
   bool connectToPartner();
   void dropLink();
   void forget();
+  void requestAdvised();
 
   QDBusConnection bus_;
   QString service_;
@@ -80,6 +88,11 @@ class DdeClient : public QObject {
   QString partner_;  // unique bus name of the partner while open
   QString advised_;
   QDBusServiceWatcher* partnerWatcher_;
+  // A request for the advised item is out; another Changed came meanwhile.
+  bool requesting_ = false;
+  bool changedAgain_ = false;
+  // Counts links, so an answer for an earlier link or partner is dropped.
+  quint64 linkGeneration_ = 0;
 };
 
 }  // namespace vv

@@ -15,3 +15,9 @@ if(TARGET veskavue_ui)
     GETDSS_LIBRARY_PATH="$<TARGET_FILE:getdss>" DEMO_SURVEY_DIR="${VESKAVUE_DEMO_SURVEY}")
   add_dependencies(dde_main_window_test veska getdss demo_survey)
 endif()
+
+if(TARGET veskavue_ui)
+  veskavue_dbus_test(dde_slow_partner_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dde_slow_partner_test.cpp LIBS veskavue_ui)
+  target_include_directories(dde_slow_partner_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/gui)
+endif()

@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include "dde/dde_protocol.h"
+#include "dde_conversation_call.h"
 #include "gui_test_support.h"
 #include "ui/app_state.h"
 #include "ui/dde_link.h"
@@ -50,13 +51,7 @@ constexpr double kPi = std::numbers::pi;
 
 QDBusConnectionInterface* daemon() { return QDBusConnection::sessionBus().interface(); }
 
-QDBusMessage conversationCall(const QString& dest, const QString& method,
-                              const QVariantList& args) {
-  QDBusMessage m =
-      QDBusMessage::createMethodCall(dest, kPath, QLatin1String(vv::kDdeInterface), method);
-  m.setArguments(args);
-  return m;
-}
+using vv::test::conversationCall;
 
 // One online survey whose requests run until released (at most 10 s) or
 // cancelled.
