@@ -444,9 +444,9 @@ TEST(CliChart, EsoChartsOfAListHaveEveryRequiredItem) {
   dir.write("guides.txt", "# guide stars\n0:42:50.0,+41:18:00,G1\n10.66,41.25,G2\n");
   const std::string list = dir.write("run.csv",
                                      "# the demo survey's fields\n"
-                                     "name,instrument,fov,slit,marks\n"
+                                     "name,instrument,fov,slit,marks,pm,epoch\n"
                                      "M31,FORS2,,,\n"
-                                     "M32,,4x4@37,11x1@37,\n"
+                                     "M32,,4x4@37,11x1@37,,\"100,-200\",2030.5\n"
                                      "Polaris,XSHOOTER,,,\n"
                                      "\"00 42 44.3 +41 16 09\",EFOSC2,,,guides.txt\n");
   const std::filesystem::path out = dir.path() / "charts";
@@ -467,7 +467,9 @@ TEST(CliChart, EsoChartsOfAListHaveEveryRequiredItem) {
       {"1-M31", "M31", {"FoV 6.8\u2032 \u00D7 6.8\u2032 PA 0\u00B0"}},
       {"2-M32",
        "M32",
-       {"FoV 4\u2032 \u00D7 4\u2032 PA 37\u00B0", "Slit 11\u2033 \u00D7 1\u2033 PA 37\u00B0"}},
+       {"FoV 4\u2032 \u00D7 4\u2032 PA 37\u00B0", "Slit 11\u2033 \u00D7 1\u2033 PA 37\u00B0",
+        "Target at plate epoch 1955.78: ", " at 2030.50: ",
+        "(proper motion 100.0, -200.0 mas/yr)"}},
       {"3-Polaris",
        "Polaris",
        {"Slit 11\u2033 \u00D7 0.9\u2033 PA 0\u00B0", "FoV 1.5\u2032 \u00D7 1.5\u2032 PA 0\u00B0"}},
@@ -587,12 +589,19 @@ TEST(CliChart, EsoCheckRefusesAnIncompleteChart) {
       {"too large even at the lowest quality", all + "--max-bytes 5000 " + cut,
        "even JPEG quality 5 takes"},
   };
+  // Each refusal leaves the file it would have replaced as it was.
+  auto kept = [&] {
+    std::ifstream f(out);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
   for (const Case& c : cases) {
+    std::ofstream(out) << "kept";
     const Ran r = cli(c.args + " " + out, dir);
     EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
-    EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
+    EXPECT_EQ(kept(), "kept") << c.name;
   }
+  std::filesystem::remove(out);
   // Under a tighter limit the quality drops until the file fits.
   const Ran tight = cli(all + "--max-bytes 60000 " + cut + " " + out, dir);
   ASSERT_EQ(tight.status, 0) << tight.err;
