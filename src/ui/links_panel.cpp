@@ -83,22 +83,23 @@ LinksPanel::LinksPanel(QWidget* owner, QWidget* client, QMenuBar* menuBar, doubl
   std::vector<std::string> warnings;
   l.settings = readLinkSettings(settingsPath, &warnings);
 
-  // The states, in a row under the DDE labels: right of "Prompt CD", the one
-  // row there that no check box caption runs into.
+  // The states, one under the other in the left column between "Subsample"
+  // and "Background", where the window has no control: the row right of
+  // "Prompt CD" is error_get_it's, whose "Error: N" must stay readable.
   const QFont font = fittedFont(layoutFont("MS Sans Serif", 15, layoutScale, true),
                                 {{QStringLiteral("Stellarium"), scaled(52, layoutScale)}});
-  auto label = [&](const char* text, int left, int width) {
+  auto label = [&](const char* text, int top, int width) {
     auto* w = new QLabel(QString::fromLatin1(text), client);
     w->setObjectName(QStringLiteral("Label") + QString::fromLatin1(text));
     w->setFont(font);
-    w->setGeometry(scaled(left, layoutScale), scaled(195, layoutScale), scaled(width, layoutScale),
+    w->setGeometry(scaled(4, layoutScale), scaled(top, layoutScale), scaled(width, layoutScale),
                    scaled(16, layoutScale));
     w->show();
     return w;
   };
-  l.stellariumLabel = label("Stellarium", 242, 52);
-  l.sampLabel = label("SAMP", 296, 30);
-  l.kstarsLabel = label("KStars", 328, 38);
+  l.stellariumLabel = label("Stellarium", 176, 52);
+  l.sampLabel = label("SAMP", 194, 30);
+  l.kstarsLabel = label("KStars", 212, 38);
 
   QMenu* menu = menuBar->addMenu(QStringLiteral("&Links"));
   menu->setObjectName(QStringLiteral("Links"));

@@ -55,7 +55,7 @@ Tmainwindow::Tmainwindow(AppState& state, DialogProvider& dialogs, QWidget* pare
   setCentralWidget(client);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   setFont(layoutFont("MS Sans Serif", 13, scale_));
-  requestPanel_ = std::make_unique<RequestPanel>(client, scale_, ui_);
+  requestPanel_ = std::make_unique<RequestPanel>(client, scale_, ui_, dialogs_);
   ddeLights_ = std::make_unique<DdeLights>(client, scale_, ui_);
   buildMainMenu();
   scaleMenu_ = new ScaleMenu(this, menuBar(), dialogs_);

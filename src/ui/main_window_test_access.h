@@ -4,6 +4,7 @@
 
 #include "ui/main_window.h"
 #include "ui/main_window_widgets.h"
+#include "ui/request_panel.h"
 
 namespace vv {
 
@@ -12,6 +13,7 @@ class MainWindowTestAccess {
   static MainWindowWidgets& widgets(Tmainwindow& window) { return window.ui_; }
   // The DDE link, once the window has been shown (null before).
   static DdeLink* ddeLink(Tmainwindow& window) { return window.dde_.get(); }
+  static RequestPanel& requestPanel(Tmainwindow& window) { return *window.requestPanel_; }
 };
 
 // widgetsOf(window).Edit1 and so on.

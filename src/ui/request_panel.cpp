@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -12,8 +14,12 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
+#include <functional>
+#include <utility>
+
 #include "extract/extraction_library.h"
 #include "sky/angle_text.h"
+#include "ui/dialog_provider.h"
 #include "ui/layout_font.h"
 #include "ui/path_bytes.h"
 #include "viewer/data_source.h"
@@ -93,7 +99,32 @@ void PanelControls::setScrollPositions(int background, int brightness) {
   ui_.brightness->setValue(brightness);
 }
 
-RequestPanel::RequestPanel(QWidget* client, double layoutScale, MainWindowWidgets& ui) : ui_(ui) {
+namespace {
+
+// Runs a function at each left click of the widgets it filters.
+class ClickFilter : public QObject {
+ public:
+  explicit ClickFilter(std::function<void()> clicked) : clicked_(std::move(clicked)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+      clicked_();
+    return false;
+  }
+
+ private:
+  std::function<void()> clicked_;
+};
+
+}  // namespace
+
+RequestPanel::~RequestPanel() = default;
+
+RequestPanel::RequestPanel(QWidget* client, double layoutScale, MainWindowWidgets& ui,
+                           DialogProvider& dialogs)
+    : ui_(ui), dialogs_(dialogs) {
   auto place = [layoutScale](QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(scaled(left, layoutScale), scaled(top, layoutScale), scaled(width, layoutScale),
                    scaled(height, layoutScale));
@@ -112,6 +143,8 @@ RequestPanel::RequestPanel(QWidget* client, double layoutScale, MainWindowWidget
   // Sized to its text, as "Error: 12" is wider than its six blanks.
   ui_.error_get_it = new QLabel(QStringLiteral("      "), client);
   place(ui_.error_get_it, 267, 196, 18, 16);
+  clicks_ = std::make_unique<ClickFilter>([this] { showDetails(); });
+  ui_.error_get_it->installEventFilter(clicks_.get());
 
   auto edit = [&](int left, int top, int width, const char* text, const char* hint) {
     auto* e = new QLineEdit(QString::fromLatin1(text), client);
@@ -259,15 +292,28 @@ void RequestPanel::showTarget(const SkyPosition& at) {
 void RequestPanel::clearResult() { ui_.error_get_it->setText(QString()); }
 
 void RequestPanel::showResult(int result, const std::string& words) {
-  ui_.error_get_it->setToolTip(result != 0 && !words.empty()
-                                   ? QString::fromStdString(libraryErrorWithWords(result, words))
-                                   : QString());
-  QPalette palette = ui_.error_get_it->palette();
+  QLabel* label = ui_.error_get_it;
+  const QString text = QString::fromStdString(libraryErrorText(result));
+  details_ = result == 0     ? QString()
+             : words.empty() ? text
+                             : QString::fromStdString(libraryErrorWithWords(result, words));
+  label->setToolTip(details_);
+  label->setCursor(details_.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText,
                    result != 0 ? QColor(Qt::red) : palette.color(QPalette::Button));
-  ui_.error_get_it->setText(QString::fromStdString(libraryErrorText(result)));
-  ui_.error_get_it->setPalette(palette);
-  ui_.error_get_it->adjustSize();
+  // Up to the client's right edge and no further.
+  const int room = label->parentWidget()->width() - label->x();
+  label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));
+  label->setPalette(palette);
+  label->adjustSize();
+  if (label->width() > room) label->resize(room, label->height());
+}
+
+void RequestPanel::showDetails() const {
+  if (details_.isEmpty()) return;
+  dialogs_.message(ui_.error_get_it->window(), QStringLiteral("Details"), details_,
+                   MessageIcon::error);
 }
 
 }  // namespace vv

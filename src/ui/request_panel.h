@@ -6,7 +6,10 @@
 // the rest.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include <QString>
 
 #include "fits/display_scale.h"
 #include "fits/image_display.h"
@@ -14,28 +17,39 @@
 #include "ui/main_window_widgets.h"
 #include "viewer/image_request.h"
 
+class QObject;
 class QWidget;
 
 namespace vv {
 
+class DialogProvider;
+
 class RequestPanel {
  public:
   // Makes the controls in client (the window's client area) at the layout
-  // scale and enters them in ui.
-  RequestPanel(QWidget* client, double layoutScale, MainWindowWidgets& ui);
+  // scale and enters them in ui; dialogs shows the result's details.
+  RequestPanel(QWidget* client, double layoutScale, MainWindowWidgets& ui, DialogProvider& dialogs);
+  ~RequestPanel();
 
   // The texts of the request as the controls hold them now.
   RequestTexts texts() const;
   // Edit1 and Edit2 at the position [rad], to the minute.
   void showTarget(const SkyPosition& at);
   // error_get_it emptied as a request starts, and its result when it ends:
-  // "Error: N" in red with the library's words as its hint, blanks when it
-  // went well.
+  // "Error: N" in red, blanks when it went well. The label ends at the
+  // client's right edge: a longer text is elided there. Its hint is the whole
+  // text with the library's words ("Error: 8: timed out after 60 s"), and a
+  // click on it shows that text in a "Details" box.
   void clearResult();
   void showResult(int result, const std::string& words);
 
  private:
+  void showDetails() const;
+
   MainWindowWidgets& ui_;
+  DialogProvider& dialogs_;
+  QString details_;  // the whole text of the last failure; empty after a success
+  std::unique_ptr<QObject> clicks_;
 };
 
 // The viewer options as the FITS routines read them, from the panel's

@@ -180,6 +180,22 @@ class MainWindowTextTest : public QObject {
     main_->outputClose();
     checkTexts("links closed, never open");
   }
+
+  // A failed request's "Error: N" clear of the link labels, with the labels
+  // of every link shown (each one's own hint under the pointer).
+  void errorClearOfTheLinkLabels() {
+    main_->DdeClientConv1Open();
+    MainWindowTestAccess::requestPanel(*main_).showResult(12, "cancelled");
+    checkTexts("error shown");
+    const QLabel* error = widgetsOf(*main_).error_get_it;
+    for (const char* name : {"LabelStellarium", "LabelSAMP", "LabelKStars"}) {
+      const QLabel* link = main_->findChild<QLabel*>(QLatin1String(name));
+      QVERIFY2(link, name);
+      QVERIFY2(!link->geometry().intersects(error->geometry()), name);
+      QVERIFY2(link->toolTip() != error->toolTip(), name);
+    }
+    screenshot("error");
+  }
 };
 
 QTEST_MAIN(MainWindowTextTest)
