@@ -1,4 +1,5 @@
 // veskavue-cli header: the header summary after each file's scan, as JSON.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "app/cli_commands.h"
+#include "app/cli_view_options.h"
 #include "app/cli_format.h"
 #include "app/cli_options.h"
 #include "fits/fits_reader.h"
@@ -123,9 +125,7 @@ int header(int argc, char** argv) {
     if (!result) {
       // The other files are still scanned; the status tells a script that
       // one of them could not be loaded.
-      std::fprintf(stderr, "veskavue-cli header: cannot load '%s': %s\n", file.c_str(),
-                   failure.c_str());
-      status = 2;
+      status = std::max(status, loadFailure("header", file, failure));
     }
   }
   return status;

@@ -14,7 +14,7 @@
 namespace vv::cli {
 namespace {
 
-// Returns 0 when converted, 1 when refused or not written, 2 when the source
+// Returns 0 when converted, 1 when refused, not written or not loadable, 2 when the source
 // cannot be read.
 int convertOne(const std::string& in, const std::string& out, const ViewOptions& o,
                FitsState& state, SimpleControls& controls) {
@@ -31,7 +31,7 @@ int convertOne(const std::string& in, const std::string& out, const ViewOptions&
     case Kind::converted:
       return 0;
     case Kind::sourceUnreadable:
-      return usageError("to8bit", cannotOpenText(in, kErrorLoadingFitsFile));
+      return loadFailure("to8bit", in, kErrorLoadingFitsFile);
     case Kind::targetUncreatable:
       std::fprintf(stderr, "veskavue-cli to8bit: cannot create %s: %s\n", out.c_str(),
                    r.text.c_str());

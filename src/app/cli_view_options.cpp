@@ -113,6 +113,12 @@ std::string cannotOpenText(const std::string& path, const std::string& reason) {
   return "cannot open '" + path + "': " + reason;
 }
 
+int loadFailure(const char* command, const std::string& path, const std::string& failure) {
+  std::fprintf(stderr, "veskavue-cli %s: cannot load '%s': %s\n", command, path.c_str(),
+               failure.c_str());
+  return unreadableReason(path).empty() ? 1 : 2;
+}
+
 Progress::Progress(std::size_t total) : total_(total), terminal_(::isatty(2) == 1) {}
 
 Progress::~Progress() {

@@ -52,6 +52,12 @@ std::string unreadableReason(const std::string& path);
 // "cannot open 'path': reason" for unreadableReason's reason.
 std::string cannotOpenText(const std::string& path, const std::string& reason);
 
+// A file that could not be loaded: "veskavue-cli COMMAND: cannot load 'path':
+// failure" on standard error; returns the exit status, 2 for a file that
+// cannot be opened (as for bad usage), 1 for one that opens but cannot be
+// loaded (undecodable, no END card: the work failed), in every command alike.
+int loadFailure(const char* command, const std::string& path, const std::string& failure);
+
 // "[k/n] name" on one terminal line of stderr, when stderr is a terminal.
 class Progress {
  public:

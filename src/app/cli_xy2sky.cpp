@@ -1,5 +1,6 @@
 // veskavue-cli xy2sky: the mouse readout of pixel positions, by the file's
 // solution; with --inverse the pixel positions of sky positions.
+#include <algorithm>
 #include <cstdio>
 #include <numbers>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "app/cli_commands.h"
+#include "app/cli_view_options.h"
 #include "app/cli_format.h"
 #include "app/cli_options.h"
 #include "fits/fits_reader.h"
@@ -62,7 +64,7 @@ std::optional<int> readRequest(int argc, char** argv, PositionsRequest& r) {
     result = ScanFitsHeader(*reader, r.state, controls);
     failure = kErrorLoadingFitsFile;  // a header without END
   }
-  if (!result) return usageError("xy2sky", "cannot load '" + r.path + "': " + failure);
+  if (!result) return loadFailure("xy2sky", r.path, failure);
 
   const FitsHeaderSummary& h = r.state.header;
   if (readoutSolution(h, r.polynomial) == ReadoutSolution::none) {

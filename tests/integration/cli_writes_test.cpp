@@ -191,6 +191,30 @@ TEST_F(CliWritesTest, TargetThatIsTheInputIsRefusedByEveryWriter) {
     }
 }
 
+// A file that opens but cannot be decoded (a damaged gzip file) ends every
+// command with the status of work that failed, 1, and the load's message.
+TEST_F(CliWritesTest, AnUndecodableFileGivesOneStatusInEveryCommand) {
+  std::ofstream(dir / "bad.fits.gz", std::ios::binary)
+      << std::string("\x1f\x8b\x08\0", 4) << std::string(3000, '\x55');
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } commands[] = {
+      {"render", {"render", "bad.fits.gz", "out.bmp"}},
+      {"to8bit", {"to8bit", "bad.fits.gz", "out.fits"}},
+      {"header", {"header", "bad.fits.gz"}},
+      {"histogram", {"histogram", "bad.fits.gz"}},
+      {"xy2sky", {"xy2sky", "bad.fits.gz", "1", "1"}},
+      {"chart", {"chart", "--no-auto", "bad.fits.gz", "out.pdf"}},
+  };
+  for (const auto& c : commands) {
+    const CliRun r = cli(c.args);
+    EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("Error loading FITS file !"), std::string::npos)
+        << c.name << ": " << r.err;
+  }
+}
+
 TEST_F(CliWritesTest, AKilledConversionsTemporaryFileIsRemovedByTheNext) {
   // Large enough that the conversion is still writing when it is killed.
   ASSERT_EQ(finish(spawnIn(dir, {STAR_FIELD, "big.fits", "8000", "4000", "16"}), dir).status, 0);
