@@ -8,6 +8,7 @@
 #include <QStringListModel>
 #include <QVBoxLayout>
 
+#include "ui/dialog_provider.h"
 #include "ui/path_bytes.h"
 
 namespace vv {
@@ -61,5 +62,20 @@ void HeaderCardsWindow::applyFilter() {
 }
 
 QStringList HeaderCardsWindow::shownCards() const { return model_->stringList(); }
+
+void HeaderCardsWindow::showCardsOf(const std::string& path, QPointer<HeaderCardsWindow>& window,
+                                    QWidget* owner, DialogProvider& dialogs) {
+  HeaderCards header = readHeaderCards(path);
+  if (!header.failure.empty()) {
+    dialogs.message(owner, QStringLiteral("All header cards"),
+                    pathText(path + "\n\r" + header.failure), MessageIcon::warning);
+    return;
+  }
+  if (!window) window = new HeaderCardsWindow(owner);
+  window->showHeader(path, std::move(header));
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
 
 }  // namespace vv

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QDialog>
+#include <QPointer>
 
 #include "viewer/header_cards.h"
 
@@ -16,11 +17,19 @@ class QStringListModel;
 
 namespace vv {
 
+class DialogProvider;
+
 class HeaderCardsWindow : public QDialog {
   Q_OBJECT
 
  public:
   explicit HeaderCardsWindow(QWidget* owner);
+
+  // "All header cards...": the cards of path in window (made first, owned by
+  // owner, when there is none), raised; a header that cannot be read is told
+  // in a warning box instead.
+  static void showCardsOf(const std::string& path, QPointer<HeaderCardsWindow>& window,
+                          QWidget* owner, DialogProvider& dialogs);
 
   // Shows header, read from path, with the filter as it stands.
   void showHeader(const std::string& path, HeaderCards header);

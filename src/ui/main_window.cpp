@@ -113,25 +113,12 @@ void Tmainwindow::setExtractionLink(std::unique_ptr<ExtractionLink> link) {
   extraction_ = std::move(link);
   std::string message;
   onlineSurveys_ = extraction_ ? extraction_->onlineSurveys(message) : std::vector<OnlineSurvey>{};
-  const int selected = ui_.source_selection->currentIndex();
-  while (ui_.source_selection->count() > kLocalSourceCount)
-    ui_.source_selection->removeItem(ui_.source_selection->count() - 1);
-  for (const OnlineSurvey& s : onlineSurveys_)
-    ui_.source_selection->addItem(QString::fromStdString(s.title));
-  if (pendingSourceIndex_ >= 0) {
-    selectDataSource(pendingSourceIndex_);
-  } else {
-    ui_.source_selection->setCurrentIndex(selected < ui_.source_selection->count() ? selected : -1);
-  }
+  requestPanel_->listOnlineSurveys(onlineSurveys_);
   // A malformed surveys.conf: its line named once; the built-in services stay.
   if (!message.empty()) showErrorBox(this, dialogs_, message);
 }
 
-void Tmainwindow::selectDataSource(int index) {
-  QComboBox* box = ui_.source_selection;
-  pendingSourceIndex_ = index >= box->count() ? index : -1;
-  box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
-}
+void Tmainwindow::selectDataSource(int index) { requestPanel_->selectDataSource(index); }
 
 void Tmainwindow::unloadExtractionLibrary() { extraction_.reset(); }
 

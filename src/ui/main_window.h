@@ -245,7 +245,6 @@ class Tmainwindow : public QMainWindow {
   ScaleMenu* scaleMenu_ = nullptr;  // a child of the window
   ViewMenu* viewMenu_ = nullptr;    // a child of the window
   std::vector<OnlineSurvey> onlineSurveys_;
-  int pendingSourceIndex_ = -1;
   RequestQueue requests_;
 };
 

@@ -19,7 +19,9 @@
 #include "fits/convert8.h"
 #include "fits/file_name.h"
 #include "fits/render.h"
+#include "ui/eight_bit_commands.h"
 #include "ui/error_guard.h"
+#include "ui/main_menu.h"
 #include "ui/extraction_link.h"
 #include "ui/file_drop.h"
 #include "ui/image_window.h"
@@ -42,12 +44,10 @@ namespace {
 
 constexpr const char* kLoadTitle = "Open";
 constexpr const char* kLoadFilter = "8, 16, 32 and -32 bit FITS files (*.fit*)|*.FIT*";
-constexpr const char* kBatchTitle = "Select multiple  files to convert to 8 bit FITS";
 constexpr const char* kUsingSettingsFilter =
     "16 and -32 bit FITS files (*.FIT;*.FITS)|*.FIT;*.FITS";
 constexpr const char* kDataminFilter = "16 and -32 bit FITS files (*.fit*)|*.FIT*";
 constexpr const char* kBmpBatchFilter = "8, 16 and -32 bit FITS files (*.fit*)|*.FIT*";
-constexpr const char* kEightBitFilter = "8 bit FITS files (*.fit8)|*.FIT8";
 
 QString ascii(const char* text) { return QString::fromLatin1(text); }
 
@@ -60,125 +60,10 @@ void openForDisplay(Tmainwindow& w, const std::string& path) {
   w.rememberRecentFile(path);
 }
 
-void convertShowingRefusal(Tmainwindow& w, const std::string& source, const std::string& target,
-                           bool adjust) {
-  const ConversionOutcome outcome =
-      convertTo8BitFits(source, target, adjust, w.shown().fits, w.controls());
-  if (outcome.warns())
-    w.dialogs().message(&w, pathText(outcome.caption), pathText(outcome.text),
-                        MessageIcon::warning);
-}
-
-// "Save as 8 bit FITS" and its adjusted twin.
-// Viewer controls with the standard display scale in place of the chosen
-// one: the 8-bit conversion maps through the display range alone, so the
-// auto-range before it is the histogram's over that range, whatever scale
-// the pictures are shown in.
-class StandardScaleControls : public ViewerControls {
- public:
-  explicit StandardScaleControls(ViewerControls& shown) : shown_(shown) {}
-  bool useDatamin() const override { return shown_.useDatamin(); }
-  bool northArrow() const override { return shown_.northArrow(); }
-  int background() const override { return shown_.background(); }
-  int brightness() const override { return shown_.brightness(); }
-  bool dssReadout() const override { return shown_.dssReadout(); }
-  void setEightBitCommandsEnabled(bool enabled) override {
-    shown_.setEightBitCommandsEnabled(enabled);
-  }
-  void setScrollPositions(int background, int brightness) override {
-    shown_.setScrollPositions(background, brightness);
-  }
-
- private:
-  ViewerControls& shown_;
-};
-
-void saveAsEightBit(Tmainwindow& w, bool adjust) {
-  const std::string source = w.shown().file;
-  for (;;) {
-    const std::optional<QString> chosen = w.dialogs().saveFile(
-        &w, pathText(eightBitNameOf(source)), ascii(kEightBitFilter), w.SaveDialog1);
-    if (!chosen) return;
-    const std::string target = pathBytes(*chosen);
-    // Confirming the source itself converts nothing and asks again.
-    if (sameFile(target, source)) continue;
-    convertShowingRefusal(w, source, target, adjust);
-    return;
-  }
-}
-
-// The frame of the three batch conversions: the chosen files in the dialog's
-// order under the hour-glass pointer (restored also when a step throws), with
-// a progress dialog whose Cancel ends the batch after the current file.
-template <typename Step>
-void runBatch(Tmainwindow& w, const char* filter, Step step) {
-  const QStringList files = w.dialogs().openFiles(&w, ascii(kBatchTitle), ascii(filter),
-                                                  OpenFileOptions{.multiple = true}, w.OpenDialog1);
-  if (files.isEmpty()) return;
-  const WaitCursor wait;
-  const auto n = static_cast<int>(files.size());
-  QProgressDialog progress(&w);
-  progress.setWindowTitle(ascii(kBatchTitle));
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setAutoReset(false);
-  progress.setAutoClose(false);
-  progress.setMinimumDuration(500);
-  progress.setRange(0, n);
-  for (int i = 0; i < n; ++i) {
-    progress.setLabelText(
-        QStringLiteral("File %1 of %2\n%3").arg(i + 1).arg(n).arg(QFileInfo(files[i]).fileName()));
-    progress.setValue(i);
-    if (progress.wasCanceled()) return;
-    step(pathBytes(files[i]));
-  }
-  progress.setValue(n);
-}
-
-QAction* addItem(QMenu* menu, const char* name, const char* caption, QKeySequence shortcut = {},
-                 bool enabled = true) {
-  QAction* item = menu->addAction(ascii(caption));
-  item->setObjectName(ascii(name));
-  item->setShortcut(shortcut);
-  item->setEnabled(enabled);
-  return item;
-}
-
-void addSeparator(QMenu* menu, const char* name) {
-  menu->addSeparator()->setObjectName(ascii(name));
-}
-
 }  // namespace
 
 void Tmainwindow::buildMainMenu() {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  file->setObjectName(QStringLiteral("File1"));
-  file->menuAction()->setObjectName(QStringLiteral("File1"));
-  ui_.LoadFITSfile1 = addItem(file, "LoadFITSfile1", "&Load FITS file", Qt::CTRL | Qt::Key_L);
-  ui_.SaveasBMP1 = addItem(file, "SaveasBMP1", "Save as &BMP", Qt::CTRL | Qt::Key_B, false);
-  QMenu* extra = file->addMenu(QStringLiteral("Extra tools:"));
-  extra->setObjectName(QStringLiteral("Extratool1"));
-  extra->menuAction()->setObjectName(QStringLiteral("Extratool1"));
-  ui_.Saveas8bitFITS1 =
-      addItem(extra, "Saveas8bitFITS1", "Save as 8 bit FITS", Qt::CTRL | Qt::Key_W, false);
-  ui_.Saveas8bitFITSfileadjusted =
-      addItem(extra, "Saveas8bitFITSfileadjusted",
-              "Save as 8 bit FITS file using current brightness and background settings.",
-              Qt::CTRL | Qt::Key_F, false);
-  addSeparator(extra, "N4");
-  ui_.Convertallfiles8bitFITS1 =
-      addItem(extra, "Convertallfiles8bitFITS1",
-              "Convert selected FITS files to 8 bit FITS. Using settings");
-  ui_.ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1 = addItem(
-      extra, "ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1",
-      "Convert selected FITS files to 8 bit FITS. Using datamin, datamax  from FITS header");
-  ui_.ConvertallFITStoBMP1 = addItem(
-      extra, "ConvertallFITStoBMP1",
-      "Convert selected FITS files to BMP using current brightness and background settings.");
-  ui_.FindObject1 = addItem(file, "FindObject1", "&Find object", Qt::CTRL | Qt::Key_G);
-  ui_.FindObject1->setText(QStringLiteral("&Find object\u2026"));
-  addSeparator(file, "N1");
-  ui_.Savesetting1 = addItem(file, "Savesetting1", "S&ave settings", Qt::CTRL | Qt::Key_S);
-  ui_.Exit1 = addItem(file, "Exit1", "&Exit", Qt::CTRL | Qt::Key_X);
+  buildFileMenu(menuBar(), ui_);
 
   viewMenu_ = new ViewMenu(this, menuBar(), ui_);
   connect(viewMenu_, &ViewMenu::overlayChanged, this, [this] { overlayItemToggled(); });
@@ -189,23 +74,7 @@ void Tmainwindow::buildMainMenu() {
     if (imageWindow_) imageWindow_->setOverlayPolynomial(polynomial);
   });
 
-  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  help->setObjectName(QStringLiteral("Help"));
-  help->menuAction()->setObjectName(QStringLiteral("Help"));
-  ui_.About1 = addItem(help, "About1", "&About VESKAVUE");
-  addSeparator(help, "N2");
-  ui_.AboutDSS1 = addItem(help, "AboutDSS1", "About DSS");
-  ui_.AboutDDEcontrol1 = addItem(help, "AboutDDEcontrol1", "About DDE control");
-  ui_.Aboutplatesolution1 = addItem(help, "Aboutplatesolution1", "About plate solution");
-  addSeparator(help, "N3");
-  ui_.ShowFITSheader1 = addItem(help, "ShowFITSheader1", "Show FITS header", {}, false);
-
-  // The layout's hints; there is no status line to show them.
-  ui_.Savesetting1->setStatusTip(QStringLiteral("Make settings permanent."));
-  for (QAction* a : {ui_.Convertallfiles8bitFITS1,
-                     ui_.ConvertselectedFITSfilesto8bitFITSUsingdatamindatamaxfromFITSheader1})
-    a->setStatusTip(QStringLiteral("Convert 16 and -32 bits FITS files to 8 bit FITS"));
-  ui_.ConvertallFITStoBMP1->setStatusTip(QStringLiteral("Convert all FITS files to BMP format"));
+  buildHelpMenu(menuBar(), ui_);
 
   const std::pair<QAction*, void (Tmainwindow::*)()> handlers[] = {
       {ui_.LoadFITSfile1, &Tmainwindow::LoadFITSfile1Click},
@@ -251,24 +120,28 @@ void Tmainwindow::openFitsForDisplay(const QString& path) {
 
 void Tmainwindow::SaveasBMP1Click() { savePictureOf(*imageWindow(), this, dialogs_, SaveDialog1); }
 
-void Tmainwindow::Saveas8bitFITS1Click() { saveAsEightBit(*this, false); }
+void Tmainwindow::Saveas8bitFITS1Click() {
+  saveAsEightBit(this, dialogs_, SaveDialog1, shown(), controls(), false);
+}
 
-void Tmainwindow::Saveas8bitFITSfileadjustedClick() { saveAsEightBit(*this, true); }
+void Tmainwindow::Saveas8bitFITSfileadjustedClick() {
+  saveAsEightBit(this, dialogs_, SaveDialog1, shown(), controls(), true);
+}
 
 void Tmainwindow::Convertallfiles8bitFITS1_usingsettingsClick() {
-  runBatch(*this, kUsingSettingsFilter, [this](const std::string& f) {
+  runBatch(this, dialogs_, OpenDialog1, kUsingSettingsFilter, [this](const std::string& f) {
     const bool adjust = ui_.auto_adjust->isChecked();
     if (adjust) {
       StandardScaleControls standard(controls());
       AutoRangeFitsImage(f, shown().fits, *imageWindow(), standard);
     }
-    convertShowingRefusal(*this, f, eightBitNameOf(f), adjust);
+    convertShowingRefusal(this, dialogs_, f, eightBitNameOf(f), adjust, shown().fits, controls());
   });
 }
 
 void Tmainwindow::Convertallfiles8bitFITS1_datamindatamaxClick() {
-  runBatch(*this, kDataminFilter, [this](const std::string& f) {
-    convertShowingRefusal(*this, f, eightBitNameOf(f), false);
+  runBatch(this, dialogs_, OpenDialog1, kDataminFilter, [this](const std::string& f) {
+    convertShowingRefusal(this, dialogs_, f, eightBitNameOf(f), false, shown().fits, controls());
   });
 }
 
@@ -277,7 +150,7 @@ void Tmainwindow::ConvertallFITStoBMP1Click() {
   // when the event loop runs again: no event of its own can be under way, and
   // a folder of large plates would otherwise be held in memory all at once.
   TRealsky* made = nullptr;
-  runBatch(*this, kBmpBatchFilter, [this, &made](const std::string& f) {
+  runBatch(this, dialogs_, OpenDialog1, kBmpBatchFilter, [this, &made](const std::string& f) {
     recreateImageWindow();  // left hidden
     delete made;
     made = imageWindow();
@@ -314,22 +187,8 @@ void Tmainwindow::FindObject1Click() {
       QStringLiteral("Object name (M31, NGC 7000, Vega) or position (00 42 44.3 +41 16 09):"));
   if (!text || text->trimmed().isEmpty()) return;
   OnlineResolver online;
-  if (extraction_)
-    online = [this](const std::string& name,
-                    std::string& message) -> std::optional<SkyPositionDegrees> {
-      SkyPositionDegrees p;
-      // What arrives meanwhile runs after the request the lookup leads to.
-      const RequestQueue::Online running(requests_, RequestQueue::AfterOnline::callerDrains);
-      const OnlineResult r =
-          runOnline(this, QStringLiteral("VESKAVUE"),
-                    QStringLiteral("Looking up %1").arg(QString::fromStdString(name)),
-                    [&](const SurveyProgress& progress) {
-                      return extraction_->resolveObjectName(name, p.ra, p.dec, progress);
-                    });
-      if (r.status == 0) return p;
-      message = libraryErrorWithWords(r.status, r.message);
-      return std::nullopt;
-    };
+  // What arrives during the lookup runs after the request it leads to.
+  if (extraction_) online = onlineObjectResolver(this, *extraction_, requests_);
   std::string message;
   const std::optional<FoundObject> found = findObject(text->toStdString(), online, message);
   if (!found) {
@@ -402,18 +261,7 @@ void Tmainwindow::rememberRecentFile(const std::string& path) { recent_->remembe
 HeaderCardsWindow* Tmainwindow::headerCardsWindow() const { return headerCards_; }
 
 void Tmainwindow::AllHeaderCards1Click() {
-  const std::string path = shown().file;
-  HeaderCards header = readHeaderCards(path);
-  if (!header.failure.empty()) {
-    dialogs_.message(this, QStringLiteral("All header cards"),
-                     pathText(path + "\n\r" + header.failure), MessageIcon::warning);
-    return;
-  }
-  if (!headerCards_) headerCards_ = new HeaderCardsWindow(this);
-  headerCards_->showHeader(path, std::move(header));
-  headerCards_->show();
-  headerCards_->raise();
-  headerCards_->activateWindow();
+  HeaderCardsWindow::showCardsOf(shown().file, headerCards_, this, dialogs_);
 }
 
 }  // namespace vv

@@ -32,26 +32,6 @@ namespace vv {
 
 namespace {
 
-// Runs the window's show handler at its first showing.
-class FirstShowWatcher : public QObject {
- public:
-  explicit FirstShowWatcher(Tmainwindow* window) : QObject(window), window_(window) {
-    window->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && event->type() == QEvent::Show) {
-      window_->removeEventFilter(this);
-      window_->FormShow();
-    }
-    return false;
-  }
-
- private:
-  Tmainwindow* window_;
-};
-
 QString fromBytes(const std::string& bytes) { return QString::fromLocal8Bit(bytes); }
 
 }  // namespace
@@ -138,7 +118,7 @@ void Tmainwindow::FormCreate() {
   if (startModeFor(state().arguments.size()) == StartMode::batch) runBatchRequest();
 
   new HintTiming(this);
-  new FirstShowWatcher(this);
+  onFirstShow(this, [this] { FormShow(); });
 }
 
 void Tmainwindow::runBatchRequest() {

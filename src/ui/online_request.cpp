@@ -7,6 +7,10 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include "ui/extraction_link.h"
+#include "viewer/data_source.h"
+#include "viewer/request_queue.h"
+
 namespace vv {
 
 OnlineResult runOnline(QWidget* parent, const QString& title, const QString& what,
@@ -65,6 +69,23 @@ OnlineResult runOnline(QWidget* parent, const QString& title, const QString& wha
   }
   worker.join();
   return result;
+}
+
+OnlineResolver onlineObjectResolver(QWidget* parent, ExtractionLink& link, RequestQueue& queue) {
+  return [parent, &link, &queue](const std::string& name,
+                                 std::string& message) -> std::optional<SkyPositionDegrees> {
+    SkyPositionDegrees p;
+    const RequestQueue::Online running(queue, RequestQueue::AfterOnline::callerDrains);
+    const OnlineResult r =
+        runOnline(parent, QStringLiteral("VESKAVUE"),
+                  QStringLiteral("Looking up %1").arg(QString::fromStdString(name)),
+                  [&](const SurveyProgress& progress) {
+                    return link.resolveObjectName(name, p.ra, p.dec, progress);
+                  });
+    if (r.status == 0) return p;
+    message = libraryErrorWithWords(r.status, r.message);
+    return std::nullopt;
+  };
 }
 
 }  // namespace vv

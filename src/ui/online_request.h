@@ -8,10 +8,14 @@
 #include <QString>
 
 #include "extract/extraction_library.h"
+#include "viewer/object_catalogue.h"
 
 class QWidget;
 
 namespace vv {
+
+class ExtractionLink;
+class RequestQueue;
 
 // How long a call runs before its progress dialog shows [ms].
 inline constexpr int kOnlineProgressDelayMs = 500;
@@ -24,5 +28,11 @@ inline constexpr int kOnlineProgressDelayMs = 500;
 // received" (and " of M" when the total is announced).
 OnlineResult runOnline(QWidget* parent, const QString& title, const QString& what,
                        const std::function<OnlineResult(const SurveyProgress&)>& work);
+
+// The online half of "Find object": a name looked up by link's name service
+// through runOnline ("Looking up <name>"), marked as an online request of
+// queue for its time; the caller drains the queue after its follow-up. On
+// failure the message names the library's error and words.
+OnlineResolver onlineObjectResolver(QWidget* parent, ExtractionLink& link, RequestQueue& queue);
 
 }  // namespace vv

@@ -316,4 +316,21 @@ void RequestPanel::showDetails() const {
                    MessageIcon::error);
 }
 
+void RequestPanel::listOnlineSurveys(const std::vector<OnlineSurvey>& surveys) {
+  QComboBox* box = ui_.source_selection;
+  const int selected = box->currentIndex();
+  while (box->count() > kLocalSourceCount) box->removeItem(box->count() - 1);
+  for (const OnlineSurvey& s : surveys) box->addItem(QString::fromStdString(s.title));
+  if (pendingSourceIndex_ >= 0)
+    selectDataSource(pendingSourceIndex_);
+  else
+    box->setCurrentIndex(selected < box->count() ? selected : -1);
+}
+
+void RequestPanel::selectDataSource(int index) {
+  QComboBox* box = ui_.source_selection;
+  pendingSourceIndex_ = index >= box->count() ? index : -1;
+  box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+}
+
 }  // namespace vv

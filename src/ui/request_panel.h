@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -15,6 +16,7 @@
 #include "fits/image_display.h"
 #include "sky/plate_solution.h"
 #include "ui/main_window_widgets.h"
+#include "viewer/data_source.h"
 #include "viewer/image_request.h"
 
 class QObject;
@@ -43,6 +45,14 @@ class RequestPanel {
   void clearResult();
   void showResult(int result, const std::string& words);
 
+  // source_selection: the four local sources, then surveys' titles; the
+  // selection stays where it can, or goes to an index asked for before its
+  // survey was listed.
+  void listOnlineSurveys(const std::vector<OnlineSurvey>& surveys);
+  // Selects an item; an index of an online survey not listed yet is selected
+  // once it is listed, any other index outside the list selects none.
+  void selectDataSource(int index);
+
  private:
   void showDetails() const;
 
@@ -50,6 +60,7 @@ class RequestPanel {
   DialogProvider& dialogs_;
   QString details_;  // the whole text of the last failure; empty after a success
   std::unique_ptr<QObject> clicks_;
+  int pendingSourceIndex_ = -1;
 };
 
 // The viewer options as the FITS routines read them, from the panel's

@@ -93,4 +93,33 @@ void placeWindowFrame(QWidget* w, QPoint frameTopLeft) {
   w->move(at);
 }
 
+namespace {
+
+class FirstShowWatcher : public QObject {
+ public:
+  FirstShowWatcher(QWidget* w, std::function<void()> handler)
+      : QObject(w), window_(w), handler_(std::move(handler)) {
+    w->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Show) {
+      window_->removeEventFilter(this);
+      handler_();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  std::function<void()> handler_;
+};
+
+}  // namespace
+
+void onFirstShow(QWidget* w, std::function<void()> handler) {
+  new FirstShowWatcher(w, std::move(handler));
+}
+
 }  // namespace vv

@@ -1,6 +1,8 @@
 // Where top-level windows' frames go under a window manager.
 #pragma once
 
+#include <functional>
+
 #include <QPoint>
 
 class QWidget;
@@ -19,5 +21,8 @@ QPoint frameOnScreens(const QWidget* w, QPoint frameTopLeft);
 // window that was resized before they framed it with its client area at the point asked for, a
 // title bar higher each time the place is read back and set.
 void placeWindowFrame(QWidget* w, QPoint frameTopLeft);
+
+// Runs handler once, when w is shown for the first time.
+void onFirstShow(QWidget* w, std::function<void()> handler);
 
 }  // namespace vv
