@@ -1,0 +1,1 @@
+#include "links/wire_format.h"

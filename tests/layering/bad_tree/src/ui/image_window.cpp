@@ -1,0 +1,5 @@
+#include "ui/image_window.h"
+
+#include <QWidget>
+
+#include "ui/scale_menu.h"
