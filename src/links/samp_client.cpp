@@ -101,6 +101,7 @@ void SampClient::setEnabled(bool enabled) {
     pollTimer_.stop();
     unregister();
     lastProblem_.clear();
+    registeredAgainBecause_.clear();
     emit stateChanged();
     return;
   }
@@ -110,6 +111,9 @@ void SampClient::setEnabled(bool enabled) {
 
 QString SampClient::statusText() const {
   if (!enabled_) return QStringLiteral("off");
+  if (isRegistered() && !registeredAgainBecause_.isEmpty())
+    return QStringLiteral("registered with hub %1 at %2 as %3 (again, after %4)")
+        .arg(hubId_, hubUrl_.toString(), selfId_, registeredAgainBecause_);
   if (isRegistered())
     return QStringLiteral("registered with hub %1 at %2 as %3")
         .arg(hubId_, hubUrl_.toString(), selfId_);
@@ -172,6 +176,7 @@ void SampClient::checkRegistration() {
 
 void SampClient::registerAgain(const QString& why) {
   forgetHub(why);
+  registeredAgainBecause_ = why;
   QTimer::singleShot(0, this, &SampClient::look);
 }
 
@@ -243,6 +248,7 @@ void SampClient::forgetHub(const QString& why) {
   hubId_.clear();
   registering_ = false;
   lastProblem_ = why;
+  unanswered_.clear();  // their replies would carry a key the hub no longer takes
   if (changed) emit stateChanged();
 }
 
@@ -389,7 +395,19 @@ QVariantMap SampClient::handleMessage(const QString& senderId, const QVariantMap
     ra = std::fmod(ra, 360.0);
     if (ra < 0) ra += 360;
     const double raRad = ra * std::numbers::pi / 180, decRad = dec * std::numbers::pi / 180;
-    QTimer::singleShot(0, this, [this, raRad, decRad] { emit pointAtReceived(raRad, decRad); });
+    QString answerId;
+    if (deferPointAt_ && !msgId.isEmpty()) {
+      *deferred = true;
+      answerId = msgId;
+      unanswered_.append(msgId);
+      QTimer::singleShot(kPointAtAnswerMs, this, [this, msgId] {
+        answerCall(msgId, QStringLiteral("coord.pointAt.sky: the request did not end within %1 s")
+                              .arg(kPointAtAnswerMs / 1000));
+      });
+    }
+    QTimer::singleShot(0, this, [this, raRad, decRad, answerId] {
+      emit pointAtReceived(raRad, decRad, answerId);
+    });
     return {};
   }
   if (mtype == kLoadFits) {
@@ -415,6 +433,11 @@ QVariantMap SampClient::handleMessage(const QString& senderId, const QVariantMap
                        .arg(urlValue.toString()));
   }
   return failure(QStringLiteral("not subscribed to %1").arg(mtype));
+}
+
+void SampClient::answerCall(const QString& msgId, const QString& error) {
+  if (!unanswered_.removeOne(msgId)) return;
+  reply(msgId, error);
 }
 
 void SampClient::reply(const QString& msgId, const QString& error, const QVariantMap& result) {

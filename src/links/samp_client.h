@@ -69,13 +69,23 @@ class SampClient : public QObject {
   void setPollInterval(int ms);
   // The PNG served at the samp.icon.url given to the hub (none without).
   void setIcon(const QByteArray& png);
-  // One line: "registered with hub ... as c3", "no hub: ..." .
+  // One line: "registered with hub ... as c3", "... as c5 (again, after the
+  // hub dropped the registration (...))", "no hub: ..." .
   QString statusText() const;
   QString selfId() const { return selfId_; }
   // Where the hub calls this client ("http://127.0.0.1:PORT/").
   QString callbackUrl() const;
   // The key the hub gave while registered (diagnostics and tests).
   QString privateKey() const { return privateKey_; }
+
+  // With answers deferred, a coord.pointAt.sky call is answered only by
+  // answerCall() (once the position's request has run), or with an error
+  // after kPointAtAnswerMs; otherwise at once with samp.ok.
+  static constexpr int kPointAtAnswerMs = 120000;
+  void setDeferPointAtAnswers(bool defer) { deferPointAt_ = defer; }
+  // Answers the call msgId (from pointAtReceived): samp.ok when error is
+  // empty, else samp.error with it. Unknown or answered ids are ignored.
+  void answerCall(const QString& msgId, const QString& error);
 
   // coord.pointAt.sky to every subscribed client: ra, dec [rad].
   void sendPointAt(double ra, double dec);
@@ -90,8 +100,9 @@ class SampClient : public QObject {
   void unregister(int timeoutMs = 1000);
 
  signals:
-  // coord.pointAt.sky arrived: ra, dec [rad].
-  void pointAtReceived(double ra, double dec);
+  // coord.pointAt.sky arrived: ra, dec [rad]; msgId is the call to answer
+  // when answers are deferred ("" for a notification, or when not deferred).
+  void pointAtReceived(double ra, double dec, const QString& msgId);
   // image.load.fits arrived; path is a local file (downloaded first when the
   // url was http or https).
   void loadFitsRequested(const QString& path);
@@ -122,6 +133,8 @@ class SampClient : public QObject {
   QStringList madeFiles_;
   int sent_ = 0;
   bool checking_ = false;
+  bool deferPointAt_ = false;
+  QStringList unanswered_;
   QNetworkAccessManager* net_;
   XmlRpcHttpServer* callbackServer_;
   QTimer pollTimer_;
@@ -130,6 +143,7 @@ class SampClient : public QObject {
   QUrl hubUrl_;
   QString privateKey_, selfId_, hubId_;
   QString lastProblem_;
+  QString registeredAgainBecause_;
   bool hasIcon_ = false;
 };
 

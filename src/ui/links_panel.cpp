@@ -130,11 +130,18 @@ LinksPanel::LinksPanel(QWidget* owner, QWidget* client, QMenuBar* menuBar, doubl
   connect(address, &QAction::triggered, this, [this] { editStellariumAddress(); });
 
   connect(&l.stellarium, &StellariumServer::gotoReceived, this, [this](double ra, double dec) {
-    if (!parts_->echoes.isEcho(ra, dec, parts_->now())) emit positionArrived(ra, dec);
+    if (!parts_->echoes.isEcho(ra, dec, parts_->now())) emit positionArrived(ra, dec, QString());
   });
-  connect(&l.samp, &SampClient::pointAtReceived, this, [this](double ra, double dec) {
-    if (!parts_->echoes.isEcho(ra, dec, parts_->now())) emit positionArrived(ra, dec);
-  });
+  // A call waits for the request its position runs; an echo runs none and
+  // is answered at once: the viewer is there already.
+  l.samp.setDeferPointAtAnswers(true);
+  connect(&l.samp, &SampClient::pointAtReceived, this,
+          [this](double ra, double dec, const QString& msgId) {
+            if (parts_->echoes.isEcho(ra, dec, parts_->now()))
+              parts_->samp.answerCall(msgId, QString());
+            else
+              emit positionArrived(ra, dec, msgId);
+          });
   connect(&l.samp, &SampClient::loadFitsRequested, this, [this](const QString& path) {
     if (!parts_->echoes.isEchoOfFile(pathBytes(QFileInfo(path).absoluteFilePath()), parts_->now()))
       emit fileArrived(path);
@@ -224,8 +231,15 @@ void LinksPanel::showStates() {
                 (s.kstarsEnabled ? l.kstars.statusText() : QStringLiteral("off")));
 }
 
-void LinksPanel::requestFinished(double ra, double dec, bool extracted, const std::string& file) {
+void LinksPanel::answerPosition(const QString& callId, const std::string& error) {
+  if (!callId.isEmpty()) parts_->samp.answerCall(callId, QString::fromStdString(error));
+}
+
+void LinksPanel::requestFinished(double ra, double dec, bool extracted, const std::string& file,
+                                 const std::string& error) {
   Parts& l = *parts_;
+  ++finished_;
+  lastError_ = error;
   l.echoes.told(ra, dec, l.now());
   l.stellarium.setPosition(ra, dec);
   if (extracted && l.settings.sampSendImages) {

@@ -7,10 +7,12 @@
 // dropped.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include <QObject>
+#include <QString>
 
 class QLabel;
 class QMenuBar;
@@ -37,8 +39,16 @@ class LinksPanel : public QObject {
   void editStellariumAddress();
   void showStates();
   // An image request at ra, dec [rad] ended; extracted when it made file,
-  // which then goes to the SAMP hub when that is asked for.
-  void requestFinished(double ra, double dec, bool extracted, const std::string& file);
+  // which then goes to the SAMP hub when that is asked for; error says why
+  // it failed ("" when it did not).
+  void requestFinished(double ra, double dec, bool extracted, const std::string& file,
+                       const std::string& error = {});
+  // Requests finished so far, and the error of the last one ("" for none).
+  std::uint64_t finishedRequests() const { return finished_; }
+  const std::string& lastRequestError() const { return lastError_; }
+  // Answers a partner's call that sent a position (callId from
+  // positionArrived): success when error is empty.
+  void answerPosition(const QString& callId, const std::string& error);
   // The image window's left click at ra, dec [rad].
   void sendClicked(double ra, double dec);
   // The field the controls name [rad]: Stellarium is told it until a request
@@ -46,8 +56,9 @@ class LinksPanel : public QObject {
   void offerControlsPosition(double ra, double dec);
 
  signals:
-  // A partner's position [rad].
-  void positionArrived(double ra, double dec);
+  // A partner's position [rad]; callId names a call waiting for the
+  // outcome of its request (answerPosition), "" when nobody waits.
+  void positionArrived(double ra, double dec, const QString& callId);
   // A FITS file a SAMP client asked to be shown.
   void fileArrived(const QString& path);
   // What went wrong in the background (an image not sent), for the window's
@@ -59,6 +70,8 @@ class LinksPanel : public QObject {
   std::unique_ptr<Parts> parts_;
   QWidget* owner_;
   DialogProvider& dialogs_;
+  std::uint64_t finished_ = 0;
+  std::string lastError_;
 };
 
 }  // namespace vv

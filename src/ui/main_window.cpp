@@ -31,6 +31,7 @@
 #include "ui/scale_menu.h"
 #include "ui/startup_state.h"
 #include "ui/wait_cursor.h"
+#include "links/request_failure.h"
 #include "viewer/image_request.h"
 #include "viewer/recent_files.h"
 #include "viewer/result_file.h"
@@ -177,7 +178,7 @@ void Tmainwindow::Button1Click() {
   if (result == 0 && state_.arguments.size() <= 2 && ui_.showpicture->isChecked())
     showRequestedPicture(texts.resultFile);
   setApplicationTitle(QStringLiteral("VESKAVUE"));
-  linksRequestFinished(request.ra, request.dec, result == 0);
+  linksRequestFinished(request.ra, request.dec, result == 0, requestFailureText(result, words));
 }
 
 OnlineResult Tmainwindow::runOnlineRequest(const ExtractionRequest& request,

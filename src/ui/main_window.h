@@ -177,9 +177,9 @@ class Tmainwindow : public QMainWindow {
   void closeLinks();
   // A partner's position [rad]: requested once the running request, if any,
   // has finished; of several that come meanwhile only the last.
-  void linkPositionArrived(double ra, double dec);
+  void linkPositionArrived(double ra, double dec, const QString& callId = {});
   // An image request at ra, dec [rad] ended; extracted when its file was made.
-  void linksRequestFinished(double ra, double dec, bool extracted);
+  void linksRequestFinished(double ra, double dec, bool extracted, const std::string& error = {});
   void linksSendClicked(double ra, double dec);
   // Opens a FITS file as "&Load FITS file" does.
   void openFitsForDisplay(const QString& path);

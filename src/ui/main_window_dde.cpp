@@ -4,6 +4,8 @@
 #include "ui/main_window.h"
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QTimer>
 
 #include "ui/dde_link.h"
@@ -129,7 +132,9 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
   if (links_) return;
   links_ = new LinksPanel(this, centralWidget(), menuBar(), layoutScale(), dialogs_, settingsPath);
   connect(links_, &LinksPanel::positionArrived, this,
-          [this](double ra, double dec) { linkPositionArrived(ra, dec); });
+          [this](double ra, double dec, const QString& callId) {
+            linkPositionArrived(ra, dec, callId);
+          });
   connect(links_, &LinksPanel::failed, this,
           [this](const std::string& message) { showErrorOnce(message); });
   connect(links_, &LinksPanel::fileArrived, this, [this](const QString& path) {
@@ -159,18 +164,54 @@ void Tmainwindow::closeLinks() {
   if (links_) links_->close();
 }
 
-void Tmainwindow::linkPositionArrived(double ra, double dec) {
-  if (!state().ddeReady) return;
+namespace {
+
+// The answer to a partner's call that sent a position, given once: by the
+// request it ran, or, when the position is dropped unrun (a later one took
+// its place), by the end of the last copy of the handler that held it.
+class PositionAnswer {
+ public:
+  PositionAnswer(QPointer<LinksPanel> panel, QString callId)
+      : panel_(std::move(panel)), callId_(std::move(callId)) {}
+  ~PositionAnswer() { give("a later position took its place before its request ran"); }
+  PositionAnswer(const PositionAnswer&) = delete;
+  PositionAnswer& operator=(const PositionAnswer&) = delete;
+  void give(const std::string& error) {
+    if (callId_.isEmpty() || !panel_) return;
+    panel_->answerPosition(callId_, error);
+    callId_.clear();
+  }
+
+ private:
+  QPointer<LinksPanel> panel_;
+  QString callId_;
+};
+
+}  // namespace
+
+void Tmainwindow::linkPositionArrived(double ra, double dec, const QString& callId) {
+  auto answer = std::make_shared<PositionAnswer>(links_, callId);
+  if (!state().ddeReady) return answer->give("the viewer is not ready for requests yet");
   // Requests run one at a time; positions that come while one runs replace
   // each other.
-  requests_.offerLatest([this, ra, dec] {
+  requests_.offerLatest([this, ra, dec, answer] {
     requestPanel_->showTarget({ra, dec});
-    Button1Click();
+    const std::uint64_t before = links_ ? links_->finishedRequests() : 0;
+    try {
+      Button1Click();
+    } catch (...) {
+      answer->give(failureOf());
+      throw;
+    }
+    if (!links_) return;
+    answer->give(links_->finishedRequests() == before ? std::string("the request did not run")
+                                                      : links_->lastRequestError());
   });
 }
 
-void Tmainwindow::linksRequestFinished(double ra, double dec, bool extracted) {
-  if (links_) links_->requestFinished(ra, dec, extracted, shown().file);
+void Tmainwindow::linksRequestFinished(double ra, double dec, bool extracted,
+                                       const std::string& error) {
+  if (links_) links_->requestFinished(ra, dec, extracted, shown().file, error);
 }
 
 void Tmainwindow::linksSendClicked(double ra, double dec) {

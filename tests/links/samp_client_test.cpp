@@ -322,6 +322,10 @@ class SampClientTest : public QObject {
     QVERIFY(!response.fault);
     QTRY_VERIFY_WITH_TIMEOUT(client_->isRegistered() && client_->privateKey() != key, 5000);
     qInfo("registered again after %lld ms", static_cast<long long>(clock.elapsed()));
+    // The hint says what happened.
+    QVERIFY2(client_->statusText().contains(QLatin1String("(again, after the hub dropped the "
+                                                          "registration (")),
+             qPrintable(client_->statusText()));
     send("viewer");
     QCOMPARE(waitFor(QStringLiteral("viewer")).value(QStringLiteral("id")).toString(),
              client_->selfId());

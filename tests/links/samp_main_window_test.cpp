@@ -207,6 +207,28 @@ class SampMainWindowTest : public QObject {
     }
   }
 
+  // A call's answer comes after its request ran: a field the survey does
+  // not cover is an error that says so; a notification gets no answer.
+  void pointAtCallsAreAnsweredByTheirRequest() {
+    vv::widgetsOf(*window_).Edit8->setText(path("pointed.fits"));
+    const int before = int(link_->requests.size());
+    link_->result = 3;
+    const QJsonObject failed =
+        peer_.call("coord.pointAt.sky", "{\"ra\": \"200.5\", \"dec\": \"-80.25\"}");
+    link_->result = 0;
+    QCOMPARE(int(link_->requests.size()), before + 1);  // answered after it ran
+    QCOMPARE(failed.value(QStringLiteral("samp.status")).toString(), QStringLiteral("samp.error"));
+    QCOMPARE(failed.value(QStringLiteral("samp.error"))
+                 .toObject()
+                 .value(QStringLiteral("samp.errortxt"))
+                 .toString(),
+             QStringLiteral("Error: 3: no plate of the chosen source covers the field"));
+    peer_.send("notify coord.pointAt.sky {\"ra\": \"201.5\", \"dec\": \"-80.25\"}");
+    QVERIFY(!peer_.waitFor(QStringLiteral("notified")).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(int(link_->requests.size()), before + 2, kWait);
+    QVERIFY(isCopyOf(nextImageUrl(), "pointed.fits"));
+  }
+
   // image.load.fits from the peer opens the file in the viewer; the echo of
   // the image the viewer itself just sent does not.
   void imageFromThePeerIsShown() {
