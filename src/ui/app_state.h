@@ -20,6 +20,10 @@ struct AppState {
   bool ddeReady = false;
   // The command-line arguments, program name excluded.
   std::vector<std::string> arguments;
+  // Files named at start beside the first (viewer/command_line.h's
+  // filesToOpen; arguments then holds the first alone): opened before it at
+  // the first show.
+  std::vector<std::string> moreFiles;
   // Batch mode: the result file name ends in "8", so an 8-bit copy is written.
   bool eightBitFlag = false;
   // Path of libgetdss.so; empty means the one installed or built beside the

@@ -153,10 +153,17 @@ void Tmainwindow::runBatchRequest() {
 void Tmainwindow::FormShow() {
   if (startModeFor(state().arguments.size()) != StartMode::singleFile) return;
   guarded(this, dialogs(), [this] {
-    const std::string file = state().arguments[0];
-    shown().file = file;
-    imageWindow()->show();
-    showFitsImage(file, shown(), *imageWindow(), controls(), autoAdjust());
+    // Files named beside the first are opened before it, the last first, so
+    // the first is the one left shown; all of them are then recent files.
+    const std::vector<std::string>& more = state().moreFiles;
+    std::vector<std::string> files(more.rbegin(), more.rend());
+    files.push_back(state().arguments[0]);
+    for (const std::string& file : files) {
+      shown().file = file;
+      imageWindow()->show();
+      showFitsImage(file, shown(), *imageWindow(), controls(), autoAdjust());
+      if (!more.empty()) rememberRecentFile(file);
+    }
   });
 }
 

@@ -12,6 +12,7 @@
 #include "ui/main_window.h"
 #include "ui/quit_signals.h"
 #include "ui/startup.h"
+#include "viewer/command_line.h"
 #include "viewer/config_file.h"
 #include "viewer/display_settings.h"
 #include "viewer/start_arguments.h"
@@ -32,6 +33,10 @@ int runViewer(int argc, char** argv) {
   setDesktopIdentity();
   AppState state;
   for (int i = 1; i < argc; ++i) state.arguments.emplace_back(argv[i]);
+  if (std::vector<std::string> files = filesToOpen(state.arguments); !files.empty()) {
+    state.arguments = {files.front()};
+    state.moreFiles.assign(files.begin() + 1, files.end());
+  }
   // Without a screen nobody could answer a message box: messages go to
   // standard error.
   QtDialogProvider windowDialogs;

@@ -15,6 +15,13 @@ StartMode startModeFor(std::size_t argumentCount) {
   return StartMode::window;
 }
 
+std::vector<std::string> filesToOpen(const std::vector<std::string>& arguments) {
+  if (arguments.size() < 2) return {};
+  for (const std::string& a : arguments)
+    if (a.empty() || a[0] != '/') return {};
+  return arguments;
+}
+
 CommandLineValues readCommandLine(const std::vector<std::string>& arguments) {
   CommandLineValues values;
   const std::size_t n = arguments.size();

@@ -17,6 +17,13 @@ enum class StartMode { window, singleFile, batch };
 // arguments: the program name excluded.
 StartMode startModeFor(std::size_t argumentCount);
 
+// Files given as a desktop's "Open with" gives them (the menu entry's
+// Exec=veskavue %F): two or more arguments, each an absolute path. They are
+// all opened, the first one shown last; the start is then that of the first
+// file alone. An R.A. never starts with "/", so RA DEC and a batch keep their
+// meaning. Returns the files in the order given, or none.
+std::vector<std::string> filesToOpen(const std::vector<std::string>& arguments);
+
 // What the arguments set in the main window. Each field is set only when its
 // argument is present, and nothing at all unless argument 2 is.
 struct CommandLineValues {

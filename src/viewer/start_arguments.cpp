@@ -1,5 +1,7 @@
 #include "viewer/start_arguments.h"
 
+#include "viewer/command_line.h"
+
 #include <cstdlib>
 #include <string_view>
 
@@ -21,6 +23,8 @@ constexpr const char* kUsage =
     "\n"
     "  (nothing)        open the main window\n"
     "  FILE             open the main window and show the FITS file FILE\n"
+    "  /FILE1 /FILE2... open every file named by an absolute path, the first\n"
+    "                   one shown last (as a desktop's \"Open with\" gives them)\n"
     "  RA DEC           open the main window with RA and Dec filled in\n"
     "  RA DEC FILENAME [WIDTH HEIGHT [SUBSAMPLE]]\n"
     "                   batch: extract the field into FILENAME and end (a last\n"
@@ -41,7 +45,8 @@ std::optional<EarlyEnd> earlyEndFor(const std::vector<std::string>& arguments,
     return EarlyEnd{0, kUsage, ""};
   if (arguments.size() == 1 && arguments[0] == "--version")
     return EarlyEnd{0, std::string("veskavue ") + VESKAVUE_VERSION + "\n", ""};
-  if (arguments.size() < 3 && unset(environment.display) && unset(environment.waylandDisplay) &&
+  const bool window = arguments.size() < 3 || !filesToOpen(arguments).empty();
+  if (window && unset(environment.display) && unset(environment.waylandDisplay) &&
       needsDisplayServer(environment.qpaPlatform))
     return EarlyEnd{2, "",
                     "veskavue: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): the "

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -358,6 +359,31 @@ class StartupTest : public QObject {
              qPrintable(w->imageWindow()->windowTitle()));
     QCOMPARE(w->imageWindow()->Image1->size(), QSize(4, 3));
     QCOMPARE(dialogs_.messages.size(), std::size_t{0});
+  }
+
+  // Files as a desktop's "Open with" names them (Exec=veskavue %F): each
+  // opened, the first left shown, all of them in the recent files in the
+  // order given.
+  void filesFromTheDesktopAreAllOpened() {
+    qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+    const QStringList files = {path("first.fit"), path("second.fit"), path("third.fit")};
+    for (const QString& f : files) writeFile(f, smallFits());
+    state_ = std::make_unique<AppState>();
+    state_->extractionLibraryPath = VESKAVUE_TEST_GETDSS;
+    state_->arguments = {files[0].toStdString()};
+    state_->moreFiles = {files[1].toStdString(), files[2].toStdString()};
+    auto w = std::make_unique<Tmainwindow>(*state_, dialogs_);
+    w->show();
+    QVERIFY(w->imageWindow()->isVisible());
+    QCOMPARE(QString::fromStdString(w->shown().file), files[0]);
+    QVERIFY2(w->imageWindow()->windowTitle().startsWith("first.fit"),
+             qPrintable(w->imageWindow()->windowTitle()));
+    QStringList recent;
+    for (const QAction* a : widgetsOf(*w).RecentFiles1->actions())
+      if (a->isVisible()) recent << a->text();
+    QCOMPARE(recent, (QStringList{"&1 " + files[0], "&2 " + files[1], "&3 " + files[2]}));
+    QCOMPARE(dialogs_.messages.size(), std::size_t{0});
+    qunsetenv("XDG_CONFIG_HOME");
   }
 };
 

@@ -29,7 +29,9 @@ wait_clients() {  # count: waits until openbox manages that many windows
 export -f clients wait_clients
 dbus-run-session -- bash -c '
   viewer=$1 id=$2 wm_class=$3
-  "$viewer" m31.fit >viewer.log 2>&1 &
+  # Two files as the menu entry'"'"'s Exec=veskavue %F passes them: the first shown.
+  cp m31.fit m33.fit
+  "$viewer" "$PWD/m31.fit" "$PWD/m33.fit" >viewer.log 2>&1 &
   pid=$!
   failures=0
   fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -53,6 +55,7 @@ dbus-run-session -- bash -c '
     value=$(xprop -id "$w" WM_CLASS)
     [ "$value" = "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" ] || fail "$name: $value"
   done
+  case $names in *'"'"'"m31.fit'"'"'*) ;; *) fail "the first file is not the one shown:$names" ;; esac
   echo "windows:$names"
   kill "$pid" "$poke" 2>/dev/null
   wait "$pid" 2>/dev/null

@@ -22,6 +22,30 @@ TEST(CommandLine, StartModes) {
   for (const Case& c : cases) EXPECT_EQ(startModeFor(c.count), c.mode) << c.count << " arguments";
 }
 
+TEST(CommandLine, FilesAsADesktopGivesThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::size_t files;  // how many are opened as files
+  };
+  const Case cases[] = {
+      {"two absolute paths", {"/data/m31.fits", "/data/m33.fits"}, 2},
+      {"five", {"/a.fit", "/b.fit", "/c.fit", "/d.fit", "/e.fit"}, 5},
+      {"one path is the single-file start", {"/data/m31.fits"}, 0},
+      {"RA DEC", {"12:30", "+41:16"}, 0},
+      {"a batch", {"12:30", "+41:16", "/tmp/m31.fit"}, 0},
+      {"a relative path among them", {"/data/m31.fits", "m33.fits"}, 0},
+      {"an empty argument", {"/data/m31.fits", ""}, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> files = filesToOpen(c.args);
+    EXPECT_EQ(files.size(), c.files) << c.name;
+    if (c.files != 0) {
+      EXPECT_EQ(files, c.args) << c.name;
+    }
+  }
+}
+
 TEST(CommandLine, ValuesForTheWindow) {
   struct Case {
     const char* name;

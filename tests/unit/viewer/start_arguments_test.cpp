@@ -25,6 +25,8 @@ TEST(EarlyEnd, HelpVersionAndStartsThatNeedADisplay) {
       {"two arguments without a display", {"12:30", "+41:16"}, none, 2},
       {"xcb asked for without a display", {"m31.fits"}, xcbWithout, 2},
       {"a batch needs no display", {"12:30", "+41:16", "m31.fit"}, none, -1},
+      {"files to open need one", {"/d/a.fits", "/d/b.fits", "/d/c.fits"}, none, 2},
+      {"files to open with X11", {"/d/a.fits", "/d/b.fits", "/d/c.fits"}, x11, -1},
       {"a file with X11", {"m31.fits"}, x11, -1},
       {"nothing with Wayland", {}, wayland, -1},
       {"the offscreen platform chosen", {"m31.fits"}, offscreen, -1},
