@@ -133,6 +133,7 @@ struct HeaderFacts {
   bool ended = false, sawBitpix = false, sawNaxis1 = false, sawNaxis2 = false;
   std::int32_t low = 0, high = 0, bzero = 0;
   std::int32_t axes = 0;    // the source's NAXIS
+  bool groups = false;      // GROUPS = T
   std::uint64_t bytes = 0;  // header bytes read, fill excluded
 };
 
@@ -177,6 +178,12 @@ void applyCardRules(char* card, HeaderFacts& facts, FitsHeaderSummary& header,
     facts.axes = conversionCardValue(card);
     if (facts.axes > 2) setCardValue(card, "2");
   }
+  if (isKeyword(card, "GROUPS"))
+    facts.groups = std::string_view(card + 10, 20).find('T') != std::string_view::npos;
+  // The copy has two axes: a world coordinate description of more says two.
+  if (startsWith(card, "WCSAXES") && restIsAlternateLetter(card, 7) && facts.axes > 2 &&
+      conversionCardValue(card) > 2)
+    setCardValue(card, "2");
   if (isKeyword(card, "CHECKSUM") || isKeyword(card, "DATASUM") || isKeyword(card, "BLANK") ||
       isHigherAxis(card) || (facts.axes > 2 && isHigherAxisWcs(card)))
     std::memset(card, ' ', kCard);
@@ -223,7 +230,8 @@ const char* refusalOf(const HeaderFacts& facts, const FitsHeaderSummary& header,
   if (!facts.ended) return kNoEndCard;
   if (!facts.sawBitpix) return kNoBitpixCard;
   if (format == SampleFormat::unknown) return kUnsupportedBitpix;
-  if (!facts.sawNaxis1 || !facts.sawNaxis2) return kNoImageSize;
+  if (facts.groups && facts.sawNaxis1 && header.naxis1 == 0) return kRandomGroupsNoImage;
+  if (!facts.sawNaxis1 || (!facts.sawNaxis2 && facts.axes != 1)) return kNoImageSize;
   if (header.naxis1 > widestRow(format)) return kTooLargeForConversion;
   if (format == SampleFormat::unsigned8) return kAlreadyEightBit;
   if (fileShorterThanHeader(reader, reader.position(), header)) return kShorterThanHeader;
@@ -300,6 +308,7 @@ ConversionOutcome convertTo8BitFits(const std::string& source, const std::string
     facts.high = r.high;
   }
   const SampleFormat format = sampleFormatFor(header.bitpix);
+  if (facts.axes == 1 && !facts.sawNaxis2) header.naxis2 = 1;  // one row
   if (const char* refused = refusalOf(facts, header, format, *reader)) {
     header.bitpix = 8;
     return refusal(source, refused);  // the temporary file goes, the target stays

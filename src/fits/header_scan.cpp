@@ -181,6 +181,9 @@ struct ScanLocals {
   std::string radesys;      // the primary RADESYS (or RADECSYS), trimmed
   double equinox = 2000;    // the primary EQUINOX (or EPOCH)
   bool worldCards = false;  // PC, PV, LONPOLE, ... of the primary description
+  int naxis = -1;           // the NAXIS card's value, -1 without one
+  bool groups = false;      // GROUPS = T
+  bool sawNaxis1 = false;
 };
 
 // Rows 5-10 of the table (see applyCard), for a card of the primary
@@ -234,7 +237,13 @@ void noteWorldCard(const char* card, ScanLocals& scan) {
     return primary && key.size() > root.size() && key.starts_with(root) &&
            isDigit(key[root.size()]);
   };
-  if (key == "CTYPE1") {
+  if (key == "NAXIS") {
+    scan.naxis = roundToInt32(ReadCardNumber(card));
+  } else if (key == "NAXIS1") {
+    scan.sawNaxis1 = true;
+  } else if (key == "GROUPS") {
+    scan.groups = std::string_view(card + 10, 20).find('T') != std::string_view::npos;
+  } else if (key == "CTYPE1") {
     scan.ctype1 = value();
     scan.sawCtype = true;
   } else if (key == "CTYPE2") {
@@ -461,6 +470,7 @@ std::optional<ScanResult> ScanFitsHeader(FitsReader& reader, FitsState& state,
   h.linear.cd = {};
   h.ownPlateSolution = h.ownLinearSolution = false;
   h.beyondLinear = false;
+  h.randomGroups = false;
   h.world.reset();
   h.worldRefusal.clear();
   for (std::string* s : {&h.dateObs, &h.ut, &h.plateLabel, &h.plateId, &h.telescope, &h.instrument,
@@ -482,6 +492,9 @@ std::optional<ScanResult> ScanFitsHeader(FitsReader& reader, FitsState& state,
     if (at(card, 1, "END")) break;  // ENDTIME and the like end it too
   }
   completeLinearSolution(h, scan);
+  // A one-dimensional image is one row, whatever the file before set.
+  if (scan.naxis == 1) h.naxis2 = 1;
+  h.randomGroups = scan.groups && scan.sawNaxis1 && h.naxis1 == 0;
   if (beyondLinear(scan)) {
     h.beyondLinear = true;
     WorldSolution::Reading world = WorldSolution::read(scan.cards);

@@ -46,6 +46,9 @@ struct FitsHeaderSummary {
   // a header.
   bool beyondLinear = false;
   std::shared_ptr<const WorldSolution> world;
+  // Random groups (GROUPS = T with NAXIS1 = 0): no picture. Reset by every
+  // scan.
+  bool randomGroups = false;
   std::string worldRefusal;
 };
 
@@ -62,6 +65,15 @@ inline bool hasPlatePolynomial(const FitsHeaderSummary& h) {
 inline ImageSolution imageSolutionOf(const FitsHeaderSummary& h, bool polynomial) {
   const bool world = !polynomial && h.beyondLinear;
   return {h.linear, h.plate, h.subsample, polynomial, world ? h.world : nullptr, world && !h.world};
+}
+
+inline constexpr const char* kRandomGroupsNoImage =
+    "Random groups (GROUPS = T) are no image: nothing to show in the FITS file !";
+
+// Why the header scanned last describes no picture (kRandomGroupsNoImage), or
+// nullptr. An image with NAXIS1 = 0 of its own is an empty picture.
+inline const char* noPictureReason(const FitsHeaderSummary& h) {
+  return h.randomGroups ? kRandomGroupsNoImage : nullptr;
 }
 
 // Everything the FITS routines keep between calls. One object, owned by the

@@ -238,6 +238,7 @@ struct Cfitsio {
   decltype(&ffcopy) copyHdu = nullptr;
   decltype(&fits_is_compressed_image) isCompressedImage = nullptr;
   decltype(&fits_img_decompress) decompressImage = nullptr;
+  decltype(&ffgkys) readKeyText = nullptr;
 };
 
 // The entry points, or nullptr when the library or one of them is missing.
@@ -264,6 +265,7 @@ const Cfitsio* cfitsio() {
     take(c.copyHdu, "ffcopy");
     take(c.isCompressedImage, "fits_is_compressed_image");
     take(c.decompressImage, "fits_img_decompress");
+    take(c.readKeyText, "ffgkys");
     return all ? &c : nullptr;
   }();
   return loaded;
@@ -280,6 +282,9 @@ struct GrowingOutput {
   std::size_t limit = 0;
 };
 GrowingOutput output;
+
+// The reallocation of a memory file of CFITSIO's own (not the output).
+void* reallocBuffer(void* p, std::size_t n) { return std::realloc(p, n); }
 
 void* growBuffer(void* p, std::size_t n) {
   if (p != output.base || n > output.limit || ::ftruncate(output.fd, static_cast<off_t>(n)) != 0)
@@ -349,8 +354,31 @@ bool firstImageOf(const MappedBytes& bytes, int target, std::string* failure) {
   std::size_t outSize = kBlock;
   fitsfile* plain = nullptr;
   bool written = false;
-  if (c.createMemfile(&plain, &out, &outSize, kBlock * 64, growBuffer, &status) == 0) {
-    if (c.isCompressedImage(in, &status))
+  // A compressed extension (ZTENSION) decompresses after an empty primary HDU
+  // that fits_img_decompress writes before it: it is decompressed into a
+  // memory file of its own first, and its image copied on as the primary HDU.
+  const bool compressed = c.isCompressedImage(in, &status);
+  char ztension[FLEN_VALUE] = "";
+  int keyStatus = 0;
+  fitsfile* unpacked = nullptr;
+  std::size_t unpackedSize = kBlock;
+  void* unpackedBytes = nullptr;
+  if (compressed && c.readKeyText(in, "ZTENSION", ztension, nullptr, &keyStatus) == 0) {
+    unpackedBytes = std::malloc(unpackedSize);
+    int type = 0, axes = 0;
+    if (unpackedBytes == nullptr || c.createMemfile(&unpacked, &unpackedBytes, &unpackedSize,
+                                                    kBlock * 64, reallocBuffer, &status) != 0)
+      status = status ? status : MEMORY_ALLOCATION;
+    else if (c.decompressImage(in, unpacked, &status) == 0 &&
+             c.moveToHdu(unpacked, 1, &type, &status) == 0 &&
+             c.imageDimensions(unpacked, &axes, &status) == 0 && axes == 0)
+      c.moveToHdu(unpacked, 2, &type, &status);
+  }
+  if (status == 0 &&
+      c.createMemfile(&plain, &out, &outSize, kBlock * 64, growBuffer, &status) == 0) {
+    if (unpacked)
+      c.copyHdu(unpacked, plain, 0, &status);
+    else if (compressed)
       c.decompressImage(in, plain, &status);
     else
       c.copyHdu(in, plain, 0, &status);
@@ -365,6 +393,11 @@ bool firstImageOf(const MappedBytes& bytes, int target, std::string* failure) {
   }
   ::munmap(output.base, output.size);
   output = GrowingOutput{};
+  if (unpacked) {
+    int closing = 0;
+    c.closeFile(unpacked, &closing);
+  }
+  std::free(unpackedBytes);
   status = 0;
   c.closeFile(in, &status);
   return written;

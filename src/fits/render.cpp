@@ -305,6 +305,10 @@ std::optional<OpenedFile> openAndScan(const std::string& path, Pass pass, FitsSt
     reportLoadFailure(display, kErrorLoadingFitsFile);
     return std::nullopt;
   }
+  if (const char* why = noPictureReason(state.header)) {
+    reportLoadFailure(display, why);
+    return std::nullopt;
+  }
   return OpenedFile{std::move(reader), *scan};
 }
 

@@ -143,6 +143,9 @@ for key, value in dict(CTYPE1="RA---TAN", CTYPE2="DEC--TAN", CTYPE3="FREQ", CRPI
                        CDELT3=1e6, CUNIT3="Hz", PC1_3=0.0, PC3_3=1.0).items():
     cube_hdu.header[key] = value
 cube_hdu.writeto(path("cube.fits"), overwrite=True)
+# The same with WCSAXES = 3: the 8-bit copy of two axes must say 2.
+cube_hdu.header.insert("CTYPE1", ("WCSAXES", 3))
+cube_hdu.writeto(path("cube_wcsaxes.fits"), overwrite=True)
 
 # No image in the primary HDU; the image in the first extension.
 ext = fits.ImageHDU(image)
@@ -158,6 +161,8 @@ cases = [
     ("BSCALE and BLANK", "scaled.fits", reference("scaled_ref.fits", 0, 60000, bzero=32768),
      {"displayRange": [0, 60000]}),
     ("cube", "cube.fits", reference("cube_ref.fits", 100, 2900, data=cube[0]),
+     {"naxis1": 60, "naxis2": 40, "displayRange": [100, 2900], "crpix1": 30.0, "cdelt2": 1e-4}),
+    ("cube with WCSAXES", "cube_wcsaxes.fits", reference("cube_ref.fits", 100, 2900, data=cube[0]),
      {"naxis1": 60, "naxis2": 40, "displayRange": [100, 2900], "crpix1": 30.0, "cdelt2": 1e-4}),
     ("image in an extension", "extension.fits", reference("extension_ref.fits", -20000, 30000),
      {"naxis1": 60, "naxis2": 40, "displayRange": [-20000, 30000]}),
@@ -181,6 +186,47 @@ for what, name, ref, fields in cases:
     if data is not None:
         check(np.array_equal(data, eight_bit_data(ref + "8")), f"{what}: 8-bit data differ from the plain file's")
     print(f"ok {what}" if not any(f.startswith(what) for f in failures) else f"FAILED {what}")
+
+with fits.open(path("cube_wcsaxes.fits8")) as h:
+    check(h[0].header.get("WCSAXES") == 2, f"cube with WCSAXES: the copy says WCSAXES = {h[0].header.get('WCSAXES')}")
+
+# A one-dimensional image is one row: header, picture and 8-bit copy.
+row = rng.integers(0, 3000, size=77).astype(np.int16)
+fits.PrimaryHDU(row).writeto(path("row.fits"), overwrite=True)
+what = "one-dimensional image"
+summary = json.loads(run("header", "row.fits").stdout)
+check((summary["naxis1"], summary["naxis2"]) == (77, 1), f"{what}: header {summary['naxis1']} x {summary['naxis2']}")
+r = run("render", "--no-auto", "row.fits", "row.bmp")
+check(r.returncode == 0 and not r.stderr, f"{what}: render {r.returncode} {r.stderr}")
+ref = raw_fits("row_ref.fits", ["SIMPLE  =                    T", "BITPIX  =                   16",
+                                 "NAXIS   =                    2", "NAXIS1  =                   77",
+                                 "NAXIS2  =                    1"], row.reshape(1, 77))
+run("render", "--no-auto", ref, "row_ref.bmp")
+check(pixels("row.bmp") == pixels("row_ref.bmp"), f"{what}: picture differs from the 77 x 1 file's")
+r = run("to8bit", "row.fits", "row.fits8")
+check(r.returncode == 0, f"{what}: to8bit {r.returncode} {r.stderr}")
+new = verify_lines("row.fits8") - verify_lines("row.fits")
+check(not new, f"{what}: fitsverify finds in the copy what the source did not have: {sorted(new)}")
+run("to8bit", ref, "row_ref.fits8")
+data = eight_bit_data("row.fits8")
+check(data.shape == (77,) and np.array_equal(data, eight_bit_data("row_ref.fits8").reshape(77)),
+      f"{what}: 8-bit data {data.shape} differ from the 77 x 1 file's")
+print(f"ok {what}" if not any(f.startswith(what) for f in failures) else f"FAILED {what}")
+
+# Random groups hold no picture: every command refuses them with a text that
+# says so; no 8-bit copy is written (render saves the picture of the message,
+# as for any file it cannot load).
+groups = fits.GroupData(np.zeros((3, 1, 1, 2), dtype=np.float32), parnames=["UU", "VV"],
+                        pardata=[np.zeros(3), np.zeros(3)], bitpix=-32)
+fits.GroupsHDU(groups).writeto(path("groups.fits"), overwrite=True)
+what = "random groups"
+for command in (["render", "groups.fits", "refused.bmp"], ["to8bit", "groups.fits", "refused.fits8"],
+                ["histogram", "groups.fits"]):
+    r = run(*command)
+    check(r.returncode == 1 and "Random groups (GROUPS = T) are no image" in r.stderr,
+          f"{what}: {command[0]} {r.returncode} {r.stderr}")
+check(not os.path.exists(path("refused.fits8")), f"{what}: an 8-bit copy was written")
+print(f"ok {what}" if not any(f.startswith(what) for f in failures) else f"FAILED {what}")
 
 # The readout of the archive cut-out (22-character CRPIX1) where astropy
 # places it; a file without a solution of its own gives no sky position.
@@ -221,6 +267,36 @@ for what, name in foreign.items():
     check(np.array_equal(eight_bit_data("foreign.fits8"), eight_bit_data("plain.fits8")),
           f"{what}: 8-bit data differ")
     eight_bit_copy_is_sound(name, "foreign.fits8", what)
+    print(f"ok {what}" if not any(f.startswith(what) for f in failures) else f"FAILED {what}")
+
+# fpack of a multi-extension file: the image is a compressed extension
+# (ZTENSION = 'IMAGE') after an empty primary HDU and a table; CFITSIO's imcopy
+# gives the plain image it stands for.
+with fits.open(path(plain)) as h:
+    table = fits.BinTableHDU.from_columns([fits.Column(name="a", format="J", array=[1, 2])])
+    fits.HDUList([fits.PrimaryHDU(), table, fits.ImageHDU(h[0].data, h[0].header)]).writeto(
+        path("mef.fits"), overwrite=True)
+for method in ("r", "g"):
+    what = f"fpack -{method} of a multi-extension file"
+    packed = f"mef_{method}.fits.fz"
+    subprocess.run(["fpack", f"-{method}", "-O", packed, "mef.fits"], cwd=WORK, check=True)
+    copied = f"mef_{method}_imcopy.fits"
+    if os.path.exists(path(copied)):
+        os.remove(path(copied))
+    subprocess.run(["imcopy", f"{packed}[2]", copied], cwd=WORK, check=True, capture_output=True)
+    run("render", "--no-auto", copied, "imcopy.bmp")
+    r = run("render", "--no-auto", packed, "foreign.bmp")
+    check(r.returncode == 0 and not r.stderr, f"{what}: render {r.returncode} {r.stderr}")
+    check(pixels("foreign.bmp") == pixels("imcopy.bmp"), f"{what}: picture differs from imcopy's")
+    check(pixels("foreign.bmp") == pixels("plain.bmp"), f"{what}: picture differs from the plain file's")
+    header = json.loads(run("header", packed).stdout)
+    check((header["naxis1"], header["naxis2"]) == (image.shape[1], image.shape[0]),
+          f"{what}: header {header['naxis1']} x {header['naxis2']}")
+    r = run("to8bit", packed, "foreign.fits8")
+    check(r.returncode == 0, f"{what}: to8bit {r.returncode} {r.stderr}")
+    check(np.array_equal(eight_bit_data("foreign.fits8"), eight_bit_data("plain.fits8")),
+          f"{what}: 8-bit data differ")
+    eight_bit_copy_is_sound(copied, "foreign.fits8", what)
     print(f"ok {what}" if not any(f.startswith(what) for f in failures) else f"FAILED {what}")
 
 # ------------------------------------------------------------------ refusals
