@@ -31,7 +31,9 @@ int convertOne(const std::string& in, const std::string& out, const ViewOptions&
     case Kind::converted:
       return 0;
     case Kind::sourceUnreadable:
-      return loadFailure("to8bit", in, kErrorLoadingFitsFile);
+      // Opened, but not loadable: the work failed (1), in its words of old.
+      usageError("to8bit", cannotOpenText(in, kErrorLoadingFitsFile));
+      return 1;
     case Kind::targetUncreatable:
       std::fprintf(stderr, "veskavue-cli to8bit: cannot create %s: %s\n", out.c_str(),
                    r.text.c_str());
