@@ -39,6 +39,18 @@ constexpr qsizetype kMaxLockfileBytes = 64 * 1024;
 bool isString(const QVariant& v) { return v.typeId() == QMetaType::QString; }
 bool isMap(const QVariant& v) { return v.typeId() == QMetaType::QVariantMap; }
 
+// Whether subscriptions (mtype patterns: "image.load.fits", "image.*", "*")
+// take mtype.
+bool takes(const QVariantMap& subscriptions, const QString& mtype) {
+  for (auto it = subscriptions.constBegin(); it != subscriptions.constEnd(); ++it) {
+    const QString& pattern = it.key();
+    if (pattern == mtype || pattern == QLatin1String("*") ||
+        (pattern.endsWith(QLatin1String(".*")) && mtype.startsWith(pattern.chopped(1))))
+      return true;
+  }
+  return false;
+}
+
 // A number in degrees as SAMP sends it (a decimal string); false otherwise.
 bool degreesOf(const QVariant& v, double* out) {
   if (!isString(v)) return false;
@@ -516,16 +528,34 @@ void SampClient::loadImage(const QString& url, const QString& msgId) {
   });
 }
 
-void SampClient::sendPointAt(double ra, double dec) {
+void SampClient::notify(const QString& to, const QVariantMap& message) {
+  if (to.isEmpty())
+    hubCall(QStringLiteral("samp.hub.notifyAll"), {privateKey_, message});
+  else
+    hubCall(QStringLiteral("samp.hub.notify"), {privateKey_, to, message});
+}
+
+void SampClient::sendPointAt(double ra, double dec) { sendPointAtTo({}, ra, dec); }
+
+void SampClient::sendPointAtTo(const QString& id, double ra, double dec) {
   if (!isRegistered()) return;
-  const QVariantMap message{
-      {QStringLiteral("samp.mtype"), kPointAt},
-      {QStringLiteral("samp.params"), QVariantMap{{QStringLiteral("ra"), degreesText(ra)},
-                                                  {QStringLiteral("dec"), degreesText(dec)}}}};
-  hubCall(QStringLiteral("samp.hub.notifyAll"), {privateKey_, message});
+  notify(id,
+         {{QStringLiteral("samp.mtype"), kPointAt},
+          {QStringLiteral("samp.params"), QVariantMap{{QStringLiteral("ra"), degreesText(ra)},
+                                                      {QStringLiteral("dec"), degreesText(dec)}}}});
 }
 
 QString SampClient::sendImage(const QString& path, const QString& name, QString* error) {
+  return sendImageCopy({}, path, name, error);
+}
+
+QString SampClient::sendImageTo(const QString& id, const QString& path, const QString& name,
+                                QString* error) {
+  return sendImageCopy(id, path, name, error);
+}
+
+QString SampClient::sendImageCopy(const QString& to, const QString& path, const QString& name,
+                                  QString* error) {
   if (!isRegistered()) return {};
   const QFileInfo source(path);
   // Peers read the pixels when they like, long after the message: each
@@ -542,14 +572,71 @@ QString SampClient::sendImage(const QString& path, const QString& name, QString*
   QFile original(path);
   if (!original.copy(copy)) return failed(original.errorString());
   keepNewFile(sentDir(), copy);
-  const QVariantMap message{
-      {QStringLiteral("samp.mtype"), kLoadFits},
-      {QStringLiteral("samp.params"),
-       QVariantMap{{QStringLiteral("url"), QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded)},
-                   {QStringLiteral("image-id"), imageId},
-                   {QStringLiteral("name"), name.isEmpty() ? source.fileName() : name}}}};
-  hubCall(QStringLiteral("samp.hub.notifyAll"), {privateKey_, message});
+  notify(
+      to,
+      {{QStringLiteral("samp.mtype"), kLoadFits},
+       {QStringLiteral("samp.params"),
+        QVariantMap{{QStringLiteral("url"), QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded)},
+                    {QStringLiteral("image-id"), imageId},
+                    {QStringLiteral("name"), name.isEmpty() ? source.fileName() : name}}}});
   return copy;
+}
+
+void SampClient::refreshPeers() {
+  if (!isRegistered()) {
+    if (!peers_.isEmpty()) {
+      peers_.clear();
+      emit peersChanged();
+    }
+    return;
+  }
+  hubCall(QStringLiteral("samp.hub.getRegisteredClients"), {privateKey_},
+          [this, key = privateKey_](bool ok, const QVariant& value, const QString&) {
+            if (!ok || key != privateKey_) return;
+            auto found = std::make_shared<QList<SampPeer>>();
+            auto left = std::make_shared<int>(0);
+            for (const QVariant& idValue : value.toList()) {
+              const QString id = idValue.toString();
+              if (id.isEmpty() || id == selfId_ || id == hubId_) continue;
+              ++*left;
+              found->append({id, id, {}, {}, false, false});
+            }
+            if (*left == 0) {
+              peers_.clear();
+              emit peersChanged();
+              return;
+            }
+            for (qsizetype i = 0; i < found->size(); ++i) {
+              const QString id = (*found)[i].id;
+              // Two answers per client: its metadata and its subscriptions.
+              *left += 1;
+              auto done = [this, found, left, key] {
+                if (--*left > 0 || key != privateKey_) return;
+                peers_.clear();
+                for (const SampPeer& p : std::as_const(*found))
+                  if (p.takesImages || p.takesPositions) peers_.append(p);
+                emit peersChanged();
+              };
+              hubCall(QStringLiteral("samp.hub.getMetadata"), {privateKey_, id},
+                      [found, i, done](bool ok, const QVariant& value, const QString&) {
+                        const QVariantMap m = value.toMap();
+                        SampPeer& p = (*found)[i];
+                        if (ok && !m.value(QStringLiteral("samp.name")).toString().isEmpty())
+                          p.name = m.value(QStringLiteral("samp.name")).toString();
+                        p.homePage = m.value(QStringLiteral("home.page")).toString();
+                        p.docUrl = m.value(QStringLiteral("doc.url")).toString();
+                        done();
+                      });
+              hubCall(QStringLiteral("samp.hub.getSubscriptions"), {privateKey_, id},
+                      [found, i, done](bool ok, const QVariant& value, const QString&) {
+                        const QVariantMap m = value.toMap();
+                        SampPeer& p = (*found)[i];
+                        p.takesImages = ok && takes(m, kLoadFits);
+                        p.takesPositions = ok && takes(m, kPointAt);
+                        done();
+                      });
+            }
+          });
 }
 
 }  // namespace vv

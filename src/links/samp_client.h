@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -41,6 +42,16 @@ namespace vv {
 
 class XmlRpcHttpServer;
 struct XmlRpcResponse;
+
+// Another client of the hub, as its metadata names it.
+struct SampPeer {
+  QString id;
+  QString name;                 // samp.name, else the id
+  QString homePage;             // home.page
+  QString docUrl;               // doc.url
+  bool takesImages = false;     // subscribed to image.load.fits
+  bool takesPositions = false;  // subscribed to coord.pointAt.sky
+};
 
 class SampClient : public QObject {
   Q_OBJECT
@@ -87,6 +98,16 @@ class SampClient : public QObject {
   // empty, else samp.error with it. Unknown or answered ids are ignored.
   void answerCall(const QString& msgId, const QString& error);
 
+  // Asks the hub for the clients subscribed to image.load.fits or
+  // coord.pointAt.sky and their metadata; peersChanged() follows.
+  void refreshPeers();
+  const QList<SampPeer>& peers() const { return peers_; }
+  // coord.pointAt.sky [rad] or image.load.fits (a copy, as sendImage) to
+  // the one client id.
+  void sendPointAtTo(const QString& id, double ra, double dec);
+  QString sendImageTo(const QString& id, const QString& path, const QString& name = {},
+                      QString* error = nullptr);
+
   // coord.pointAt.sky to every subscribed client: ra, dec [rad].
   void sendPointAt(double ra, double dec);
   // image.load.fits to every subscribed client of a copy of the local file
@@ -107,6 +128,7 @@ class SampClient : public QObject {
   // url was http or https).
   void loadFitsRequested(const QString& path);
   void stateChanged();
+  void peersChanged();
 
  private:
   // value is the result; on a failure, true when the hub answered with a
@@ -126,6 +148,10 @@ class SampClient : public QObject {
   void loadImage(const QString& url, const QString& msgId);
 
   void keepNewFile(const QString& dir, const QString& path);
+  // notifyAll when to is empty, else notify of the one client.
+  void notify(const QString& to, const QVariantMap& message);
+  QString sendImageCopy(const QString& to, const QString& path, const QString& name,
+                        QString* error);
 
   QString downloadDir_;
   qint64 downloadLimit_ = kDefaultCacheLimitBytes;
@@ -135,6 +161,7 @@ class SampClient : public QObject {
   bool checking_ = false;
   bool deferPointAt_ = false;
   QStringList unanswered_;
+  QList<SampPeer> peers_;
   QNetworkAccessManager* net_;
   XmlRpcHttpServer* callbackServer_;
   QTimer pollTimer_;

@@ -1,6 +1,7 @@
 #include "ui/links_panel.h"
 
 #include <optional>
+#include <utility>
 
 #include <QAction>
 #include <QBuffer>
@@ -68,6 +69,11 @@ struct LinksPanel::Parts {
   KStarsLink kstars;
   QLabel *stellariumLabel = nullptr, *sampLabel = nullptr, *kstarsLabel = nullptr;
   QAction *stellariumOn = nullptr, *sampOn = nullptr, *sampImages = nullptr, *kstarsOn = nullptr;
+  QMenu *sendImageTo = nullptr, *sendPositionTo = nullptr;
+  // What "Send image to" and "Send position to" send: the last image made
+  // and the last position told [rad].
+  QString lastImage;
+  std::optional<std::pair<double, double>> lastPosition;
   // What went out to the partners lately, on the clock of sinceStart.
   LinkEchoes echoes;
   QElapsedTimer sinceStart;
@@ -114,6 +120,15 @@ LinksPanel::LinksPanel(QWidget* owner, QWidget* client, QMenuBar* menuBar, doubl
   menu->addSeparator();
   l.sampOn = toggle("SA&MP hub", l.settings.sampEnabled);
   l.sampImages = toggle("Send each &image by SAMP", l.settings.sampSendImages);
+  // The hub's clients that take images or positions, by their names; asked
+  // again each time the menu opens.
+  l.sendImageTo = menu->addMenu(QStringLiteral("Send image &to\u2026"));
+  l.sendImageTo->setObjectName(QStringLiteral("SendImageTo"));
+  l.sendPositionTo = menu->addMenu(QStringLiteral("Send &position to\u2026"));
+  l.sendPositionTo->setObjectName(QStringLiteral("SendPositionTo"));
+  connect(menu, &QMenu::aboutToShow, this, [this] { parts_->samp.refreshPeers(); });
+  connect(&l.samp, &SampClient::peersChanged, this, [this] { listPeers(); });
+  listPeers();
   menu->addSeparator();
   l.kstarsOn = toggle("&KStars", l.settings.kstarsEnabled);
   auto changed = [this] {
@@ -231,6 +246,41 @@ void LinksPanel::showStates() {
                 (s.kstarsEnabled ? l.kstars.statusText() : QStringLiteral("off")));
 }
 
+void LinksPanel::listPeers() {
+  Parts& l = *parts_;
+  for (QMenu* m : {l.sendImageTo, l.sendPositionTo}) m->clear();
+  for (const SampPeer& peer : l.samp.peers()) {
+    QStringList pages;
+    for (const QString& page : {peer.homePage, peer.docUrl})
+      if (!page.isEmpty()) pages.append(page);
+    const QString hint = pages.join(QLatin1Char('\n'));
+    auto add = [&](QMenu* m, auto send) {
+      QAction* a = m->addAction(peer.name);
+      a->setToolTip(hint);
+      a->setStatusTip(hint);
+      connect(a, &QAction::triggered, this, send);
+    };
+    if (peer.takesImages)
+      add(l.sendImageTo, [this, id = peer.id] {
+        Parts& l = *parts_;
+        if (l.lastImage.isEmpty()) return;
+        QString error;
+        const QString copy = l.samp.sendImageTo(id, l.lastImage, {}, &error);
+        if (!copy.isEmpty()) l.echoes.toldFile(pathBytes(copy), l.now());
+        if (!error.isEmpty()) emit failed(error.toStdString());
+      });
+    if (peer.takesPositions)
+      add(l.sendPositionTo, [this, id = peer.id] {
+        Parts& l = *parts_;
+        if (!l.lastPosition) return;
+        l.echoes.told(l.lastPosition->first, l.lastPosition->second, l.now());
+        l.samp.sendPointAtTo(id, l.lastPosition->first, l.lastPosition->second);
+      });
+  }
+  l.sendImageTo->setEnabled(!l.sendImageTo->isEmpty() && !l.lastImage.isEmpty());
+  l.sendPositionTo->setEnabled(!l.sendPositionTo->isEmpty() && l.lastPosition.has_value());
+}
+
 void LinksPanel::answerPosition(const QString& callId, const std::string& error) {
   if (!callId.isEmpty()) parts_->samp.answerCall(callId, QString::fromStdString(error));
 }
@@ -240,6 +290,9 @@ void LinksPanel::requestFinished(double ra, double dec, bool extracted, const st
   Parts& l = *parts_;
   ++finished_;
   lastError_ = error;
+  l.lastPosition = std::make_pair(ra, dec);
+  if (extracted) l.lastImage = QFileInfo(pathText(file)).absoluteFilePath();
+  listPeers();
   l.echoes.told(ra, dec, l.now());
   l.stellarium.setPosition(ra, dec);
   if (extracted && l.settings.sampSendImages) {
@@ -258,6 +311,8 @@ void LinksPanel::offerControlsPosition(double ra, double dec) {
 
 void LinksPanel::sendClicked(double ra, double dec) {
   Parts& l = *parts_;
+  l.lastPosition = std::make_pair(ra, dec);
+  l.sendPositionTo->setEnabled(!l.sendPositionTo->isEmpty());
   l.echoes.told(ra, dec, l.now());
   l.stellarium.setPosition(ra, dec);
   l.samp.sendPointAt(ra, dec);

@@ -66,6 +66,10 @@ class LinksPanel : public QObject {
   void failed(const std::string& message);
 
  private:
+  // The Links menu's "Send image to" and "Send position to" entries, one per
+  // SAMP client that takes such a message.
+  void listPeers();
+
   struct Parts;
   std::unique_ptr<Parts> parts_;
   QWidget* owner_;

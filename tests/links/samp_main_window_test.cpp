@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QMenu>
 #include <QtTest>
 
 #include "gui_test_support.h"
@@ -245,6 +246,35 @@ class SampMainWindowTest : public QObject {
     // The call returns once the viewer has taken the url in and acted on it.
     QCOMPARE(load("echoed.fits"), QStringLiteral("samp.ok"));
     QCOMPARE(QString::fromStdString(window_->shown().file), path("field.fit"));
+  }
+
+  // The Links menu lists the hub's clients by name and sends the last
+  // image and position to the one chosen.
+  void sendToOneClient() {
+    vv::widgetsOf(*window_).Edit8->setText(path("pointed.fits"));
+    request("pointed.fits");
+    QVERIFY(isCopyOf(nextImageUrl(), "pointed.fits"));
+    QMenu* links = window_->menuBar()->findChild<QMenu*>(QStringLiteral("Links"));
+    QMenu* images = window_->findChild<QMenu*>(QStringLiteral("SendImageTo"));
+    QMenu* positions = window_->findChild<QMenu*>(QStringLiteral("SendPositionTo"));
+    QVERIFY(links && images && positions);
+    emit links->aboutToShow();
+    auto entry = [](QMenu* m) -> QAction* {
+      for (QAction* a : m->actions())
+        if (a->text() == QLatin1String("peer")) return a;
+      return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(entry(images) && entry(positions), kWait);
+    QCOMPARE(images->actions().size(), 1);  // neither the viewer nor the hub
+    QVERIFY(images->isEnabled() && positions->isEnabled());
+    entry(images)->trigger();
+    QVERIFY(isCopyOf(nextImageUrl(), "pointed.fits"));
+    entry(positions)->trigger();
+    const QJsonObject got = peer_.waitFor(QStringLiteral("received"));
+    QCOMPARE(got.value(QStringLiteral("mtype")).toString(), QStringLiteral("coord.pointAt.sky"));
+    const QJsonObject params = got.value(QStringLiteral("params")).toObject();
+    QVERIFY(std::abs(params.value(QStringLiteral("ra")).toString().toDouble() -
+                     link_->requests.back().ra * 180 / kPi) < 1e-6);
   }
 
   // The window's end (the program's exit) unregisters the viewer.
