@@ -74,6 +74,7 @@ DdeServer::DdeServer(const QString& service, const QString& topic, QObject* pare
     return;
   int& topics = servedTopicsPerName()[busName_];
   if (topics == 0 && !bus_.registerService(busName_)) {
+    nameTaken_ = bus_.interface()->isServiceRegistered(busName_);
     bus_.unregisterObject(objectPath_);
     return;
   }

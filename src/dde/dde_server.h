@@ -58,6 +58,8 @@ class DdeServer : public QObject, protected QDBusContext {
   ~DdeServer() override;
 
   bool isRegistered() const { return registered_; }
+  // Whether the bus name was not had because another program holds it.
+  bool nameTaken() const { return nameTaken_; }
   QString busName() const { return busName_; }
   QString objectPath() const { return objectPath_; }
 
@@ -113,6 +115,7 @@ class DdeServer : public QObject, protected QDBusContext {
   QString busName_;
   QString objectPath_;
   bool registered_ = false;
+  bool nameTaken_ = false;
   QHash<QString, QStringList> items_;
   QSet<QString> callers_;
   QDBusServiceWatcher* callerWatcher_;

@@ -61,5 +61,11 @@ void DdeLights::DdeClientConv1Open() { showLinkState(server_, "<->DDE server", t
 void DdeLights::DdeClientConv1Close() { showLinkState(server_, "<X>DDE server !", false); }
 void DdeLights::outputOpen() { showLinkState(client_, "<->DDE client", true); }
 void DdeLights::outputClose() { showLinkState(client_, "<X>DDE client !", false); }
+void DdeLights::outputNameTaken(const QString& busName) {
+  showLinkState(client_, "<X>DDE client !", false);
+  client_->setToolTip(QStringLiteral("The bus name %1 is taken by another program (a VESKAVUE "
+                                     "started before this one): DDE clients reach that one.")
+                          .arg(busName));
+}
 
 }  // namespace vv

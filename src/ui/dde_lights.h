@@ -5,6 +5,7 @@
 #pragma once
 
 class QLabel;
+class QString;
 class QWidget;
 
 namespace vv {
@@ -21,6 +22,9 @@ class DdeLights {
   void DdeClientConv1Close();
   void outputOpen();
   void outputClose();
+  // The server's bus name is taken: the client light says so (red, "<X>",
+  // and its hint names the bus name).
+  void outputNameTaken(const QString& busName);
 
  private:
   QLabel* server_;

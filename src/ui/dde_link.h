@@ -22,6 +22,10 @@ class DdeLink : public QObject {
   Q_OBJECT
 
  public:
+  // Whether the server's bus name is held by another program (a viewer
+  // started before this one): DDE clients then reach that one.
+  bool serverNameTaken() const { return server_.nameTaken(); }
+  QString serverBusName() const { return server_.busName(); }
   explicit DdeLink(QObject* parent = nullptr);
 
   // Opens the conversation with the planetarium and names the followed item,

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
@@ -35,6 +36,14 @@ namespace {}  // namespace
 void Tmainwindow::setUpDdeClient() {
   if (dde_) return;
   dde_ = std::make_unique<DdeLink>();
+  if (dde_->serverNameTaken()) {
+    const QString name = dde_->serverBusName();
+    std::fprintf(stderr,
+                 "veskavue: the bus name %s is taken by another program (a VESKAVUE started "
+                 "before this one): DDE clients reach that one, not this window\n",
+                 name.toLocal8Bit().constData());
+    ddeLights_->outputNameTaken(name);
+  }
   connect(dde_.get(), &DdeLink::clientOpened, this, [this] { outputOpen(); });
   connect(dde_.get(), &DdeLink::clientClosed, this, [this] { outputClose(); });
   // Runs inside the D-Bus call: the poke is answered after the request. A

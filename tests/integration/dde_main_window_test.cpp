@@ -1,11 +1,14 @@
 // The main window's DDE link end to end on a private session bus: the real
 // veska program as the planetarium, a second bus connection of this process as
 // a client of the viewer's server, a recording stand-in for the library.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <thread>
@@ -173,6 +176,7 @@ class DdeMainWindowTest : public QObject {
 
   void cleanup() {
     window_.reset();
+    peer_.unregisterService(kViewerName);  // held by a test of a second viewer
     // Every Changed signal the window sent is on its way to the peer before
     // the bus answers this call: let them all reach changed_ now, not in the
     // next test.
@@ -195,6 +199,37 @@ class DdeMainWindowTest : public QObject {
     while (daemon()->isServiceRegistered(kVeskaName) && !deadline.hasExpired()) QTest::qWait(10);
     QVERIFY(!daemon()->isServiceRegistered(kVeskaName));
     qputenv("PATH", originalPath_);
+  }
+
+  // --- A second viewer: the bus name is another's.
+
+  // With the name held by another program, the window says so on standard
+  // error and in the client light, and the name stays the other's.
+  void secondViewerSaysTheBusNameIsTaken() {
+    QVERIFY(peer_.registerService(kViewerName));
+    QTemporaryDir errDir;
+    const QByteArray errPath = QFile::encodeName(errDir.filePath(QStringLiteral("stderr")));
+    std::fflush(stderr);
+    const int savedErr = ::dup(2);
+    const int errFile = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    QVERIFY(savedErr >= 0 && errFile >= 0);
+    ::dup2(errFile, 2);
+    makeWindow(true);
+    std::fflush(stderr);
+    ::dup2(savedErr, 2);
+    ::close(savedErr);
+    ::close(errFile);
+    QFile err(QString::fromLocal8Bit(errPath));
+    QVERIFY(err.open(QIODevice::ReadOnly));
+    const QString said = QString::fromLocal8Bit(err.readAll());
+    QVERIFY2(said.contains(QStringLiteral("veskavue: the bus name dde.veskavue is taken by another "
+                                          "program")),
+             qPrintable(said));
+    QCOMPARE(widgetsOf(*window_).Labelclient->text(), QStringLiteral("<X>DDE client !"));
+    QVERIFY2(widgetsOf(*window_).Labelclient->toolTip().contains(
+                 QStringLiteral("dde.veskavue is taken")),
+             qPrintable(widgetsOf(*window_).Labelclient->toolTip()));
+    QCOMPARE(daemon()->serviceOwner(kViewerName), peer_.baseService());
   }
 
   // --- The planetarium's target (DdeClientItem1Change).
