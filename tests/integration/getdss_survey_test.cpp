@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "getdss_fixtures.h"
+#include "support/sanitizer_memory.h"
 #include "survey_fetch.h"
 #include "survey_server.h"
 
@@ -269,7 +270,8 @@ TEST_F(SurveyTest, FailuresSayWhatHappenedAndWhere) {
     const CliRun r = extract(c.survey, 1, c.environment);
     EXPECT_EQ(r.output, c.output) << c.survey;
     EXPECT_FALSE(fs::exists(result())) << c.survey;
-    EXPECT_LT(r.peakKb, 320 << 10) << c.survey << ": peak resident kB";
+    EXPECT_LT(r.peakKb, (320 << 10) + vv::test::kSanitizerResidentSlackKb)
+        << c.survey << ": peak resident kB";
   }
 }
 

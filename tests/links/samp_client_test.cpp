@@ -1,6 +1,7 @@
 // The SAMP client against astropy's hub and an astropy client (samp_peer.py),
 // with a lockfile of its own named by SAMP_HUB.
 #include "links/samp_client.h"
+#include "support/sanitizer_memory.h"
 
 #include <sys/stat.h>
 
@@ -459,7 +460,8 @@ while True:
       const qint64 rssKb =
           text.mid(at + 6, text.indexOf('\n', at) - at - 6).trimmed().split(' ')[0].toLongLong();
       qInfo("resident: %lld kB", static_cast<long long>(rssKb));
-      QVERIFY2(rssKb < 200 * 1024, qPrintable(QString::number(rssKb)));
+      QVERIFY2(rssKb < 200 * 1024 + vv::test::kSanitizerResidentSlackKb,
+               qPrintable(QString::number(rssKb)));
     }
     qputenv("SAMP_HUB", hubBefore);
     endless.kill();
