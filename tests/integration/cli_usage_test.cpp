@@ -128,13 +128,13 @@ TEST(CliUsage, UnknownCommandsAndOptions) {
 
 TEST(CliUsage, InputsThatCannotBeReadAreNamedWithTheReason) {
   vv::test::TempDir dir;
-  // The unreadable file is read by a user other than root when the test runs
-  // as root (root reads files of any mode).
+  // Root reads files of any mode: as root, the program runs without the two
+  // capabilities that let it (it stays root, so it still reaches the build
+  // tree wherever that is).
   const std::string unreadable = dir.write("unreadable.fits", std::string(2880, ' '));
   ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   const std::string asUser =
-      ::getuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+      ::getuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
   std::filesystem::create_directory(dir.path() / "folder.fits");
   struct Input {
     const char* name;
