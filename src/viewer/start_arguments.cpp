@@ -19,7 +19,8 @@ bool needsDisplayServer(const char* platform) {
 }
 
 constexpr const char* kUsage =
-    "usage: veskavue [FILE | RA DEC | RA DEC FILENAME [WIDTH HEIGHT [SUBSAMPLE]]]\n"
+    "usage: veskavue [FILE | RA DEC | RA DEC FILENAME [WIDTH HEIGHT [SUBSAMPLE]] | /FILE1 "
+    "/FILE2 ...]\n"
     "\n"
     "  (nothing)        open the main window\n"
     "  FILE             open the main window and show the FITS file FILE\n"
