@@ -63,7 +63,7 @@ int renderOne(const std::string& in, const std::string& out, bool autoRange, Fit
     std::printf("background %d\nbrightness %d\nlow %d\nhigh %d\n", controls.background(),
                 controls.brightness(), static_cast<int>(state.displayRange.low),
                 static_cast<int>(state.displayRange.high));
-    if (!controls.display_scale.isStandard())
+    if (!controls.display_scale.greyIsStandard())
       std::printf("limits %s %s\n", numberText(state.scaledLow).c_str(),
                   numberText(state.scaledHigh).c_str());
   }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/cli_commands.h"
+#include "fits/colour_map.h"
 
 namespace vv::cli {
 
@@ -73,6 +74,16 @@ std::vector<Option> viewOptionsOf(const AcceptedOptions& accepted, ViewOptions& 
            scale.stretch = *stretch;
            return std::string();
          }});
+    options.push_back({"--colormap", "NAME", "grey, heat, cool, rainbow, viridis or cubehelix",
+                       [&scale](const std::string& v) {
+                         const auto map = colourMapFromName(v);
+                         if (!map)
+                           return "--colormap takes grey, heat, cool, rainbow, viridis or "
+                                  "cubehelix, not '" +
+                                  v + "'";
+                         scale.colourMap = *map;
+                         return std::string();
+                       }});
     options.push_back(flagOption("--invert", "black stars on white", scale.invert));
     options.push_back(
         {"--nan-colour", "RRGGBB", "the colour of NaN samples", [&scale](const std::string& v) {

@@ -30,7 +30,7 @@ struct AcceptedOptions {
   bool adjust = false;      // --adjust
   bool outDir = false;      // --out-dir DIR
   // --scale default|minmax|zscale|p99.5|p99.9, --stretch linear|log|sqrt|asinh,
-  // --invert, --nan-colour RRGGBB (into controls.display_scale)
+  // --colormap NAME, --invert, --nan-colour RRGGBB (into controls.display_scale)
   bool displayScale = false;
 };
 

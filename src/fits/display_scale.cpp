@@ -865,6 +865,11 @@ void ScaledRows::scaleRowToPixels(const std::uint8_t* src, int count, std::uint8
       px[0] = nan_.blue;
       px[1] = nan_.green;
       px[2] = nan_.red;
+    } else if (table_ != nullptr) {
+      const Rgb& c = (*table_)[static_cast<std::uint8_t>(g)];
+      px[0] = c.blue;
+      px[1] = c.green;
+      px[2] = c.red;
     } else {
       px[0] = px[1] = px[2] = static_cast<std::uint8_t>(g);
     }

@@ -8,6 +8,7 @@
 // infinities) left out of every limit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ enum class ScaleLimits {
 
 enum class ScaleStretch { linear, log, sqrt, asinh };
 
+// The colours the grey levels are shown in (colour_map.h); grey shows them as
+// they are.
+enum class ColourMap { grey, heat, cool, rainbow, viridis, cubehelix };
+
 struct Rgb {
   std::uint8_t red = 0, green = 0, blue = 0;
   bool operator==(const Rgb&) const = default;
@@ -38,9 +43,16 @@ struct DisplayScale {
   ScaleStretch stretch = ScaleStretch::linear;
   bool invert = false;  // black stars on white
   Rgb nanColour;        // black, as the standard rule shows NaN
+  ColourMap colourMap = ColourMap::grey;
   bool operator==(const DisplayScale&) const = default;
   // The standard rule with nothing added: the render pass of render.h as it is.
   bool isStandard() const { return *this == DisplayScale{}; }
+  // Whether the grey levels are those of the standard rule (any colour map).
+  bool greyIsStandard() const {
+    DisplayScale grey = *this;
+    grey.colourMap = ColourMap::grey;
+    return grey.isStandard();
+  }
 };
 
 // The command-line and settings names: "default", "minmax", "zscale",
@@ -130,7 +142,12 @@ class ScaledRows {
   // 0.299 R + 0.587 G + 0.114 B).
   void scaleRow(const std::uint8_t* src, int count, std::uint8_t* grey) const;
   // count pixels (blue, green, red) to dst, 3 x count bytes; nothing past it.
+  // A level shows in its colour of the colour table when one is set, else as
+  // grey.
   void scaleRowToPixels(const std::uint8_t* src, int count, std::uint8_t* dst) const;
+  // The colours of the levels for scaleRowToPixels (held, not copied: it
+  // outlives this object); nullptr for grey.
+  void setColourTable(const std::array<Rgb, 256>* table) { table_ = table; }
   // Adds 1 to counts[grey level] for each of count samples that is not NaN.
   void countRow(const std::uint8_t* src, int count, std::uint64_t* counts) const;
 
@@ -144,6 +161,7 @@ class ScaledRows {
   std::uint8_t nanGrey_;
   std::vector<std::uint8_t> byFraction_;  // grey by fraction in 1/65535 steps
   std::vector<std::uint8_t> byRaw_;       // 8- and 16-bit: grey by raw big-endian value
+  const std::array<Rgb, 256>* table_ = nullptr;
 };
 
 }  // namespace vv

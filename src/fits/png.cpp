@@ -123,7 +123,11 @@ Result writePng(const Raster& raster, const std::string& path) {
   line[0] = 0;  // filter: none
   bool deflated = true;
   for (int y = 0; y < raster.height() && file.ok() && deflated; ++y) {
-    raster.bgrRow(y, line.data() + 1);  // grey: red, green, blue in the same order
+    unsigned char* rgb = line.data() + 1;
+    raster.bgrRow(y, rgb);  // grey: red, green, blue in the same order
+    if (raster.colour())
+      for (std::size_t x = 0; x < static_cast<std::size_t>(raster.width()); ++x)
+        std::swap(rgb[3 * x], rgb[3 * x + 2]);
     deflated = deflate.put(line.data(), line.size());
   }
   deflated = deflated && deflate.finish();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "fits/colour_map.h"
 #include "fits/display_scale.h"
 #include "fits/file_name.h"
 #include "fits/fits_reader.h"
@@ -312,12 +313,14 @@ std::optional<OpenedFile> openAndScan(const std::string& path, Pass pass, FitsSt
   return OpenedFile{std::move(reader), *scan};
 }
 
-// Whether the picture needs colour: a display scale that shows NaN in a
-// colour other than grey, on floating-point samples (the only ones with NaN).
+// Whether the picture needs colour: a colour map other than grey, or a
+// display scale that shows NaN in a colour other than grey, on floating-point
+// samples (the only ones with NaN).
 bool pictureInColour(const DisplayScale& chosen, SampleFormat format) {
   const Rgb& nan = chosen.nanColour;
   const bool floating = format == SampleFormat::float32 || format == SampleFormat::float64;
-  return !chosen.isStandard() && floating && !(nan.red == nan.green && nan.green == nan.blue);
+  return chosen.colourMap != ColourMap::grey ||
+         (!chosen.isStandard() && floating && !(nan.red == nan.green && nan.green == nan.blue));
 }
 
 // The size limits, and for the render pass the picture, made before the
@@ -363,14 +366,24 @@ bool passRows(const OpenedFile& file, Pass pass, const DisplayScale& chosen, Fit
   const RowScaler scaler(
       format, SampleScaling(state.displayRange.low, state.displayRange.high, file.scan.bzero));
   std::optional<ScaledRows> scaled;
-  if (pass == Pass::render && !chosen.isStandard())
+  if (pass == Pass::render && !chosen.greyIsStandard())
     scaled.emplace(scaledRowsFor(chosen, *file.reader, file.scan, state, controls));
+  const ColourTable& colours = colourTableOf(chosen.colourMap);
+  if (scaled && chosen.colourMap != ColourMap::grey) scaled->setColourTable(&colours);
   if (pass == Pass::histogram && chosen.limits != ScaleLimits::standard)
     scaled.emplace(levelRowsFor(chosen, *file.reader, file.scan, state));
   if (pass == Pass::render) {
-    if (width > 0 && raster.colour()) {
+    if (width > 0 && raster.colour() && scaled) {
       renderRows(data, raster, display, [&](const std::uint8_t* src, std::uint8_t* dst) {
         scaled->scaleRowToPixels(src, width, dst);
+      });
+    } else if (width > 0 && raster.colour()) {
+      // The standard rule's levels through the colour map.
+      renderRows(data, raster, display, [&](const std::uint8_t* src, std::uint8_t* dst) {
+        thread_local std::vector<std::uint8_t> grey;
+        grey.resize(static_cast<std::size_t>(width));
+        scaler.scaleRow(src, width, grey.data());
+        greyToColourPixels(grey.data(), width, colours, dst);
       });
     } else if (width > 0 && scaled) {
       renderRows(data, raster, display, [&](const std::uint8_t* src, std::uint8_t* dst) {

@@ -32,7 +32,9 @@ inline constexpr const char* kTooLargeFitsFile = "Too large FITS file !!!!!";
 // display_scale.h) maps the samples instead; its limits are found in the file
 // before the rows are drawn and kept in state.scaledLow/scaledHigh. The
 // display range is adjusted as always. The picture is grey unless the scale
-// shows NaN in a colour that is not grey on floating-point samples.
+// shows NaN in a colour that is not grey on floating-point samples, or its
+// colour map is not grey: then each level (of the standard rule or of the
+// scale) shows in its colour of the map (colour_map.h).
 // Large images are read, scaled and counted by blocks of rows on several
 // threads (rowThreadsFor), each with pread at its rows' place; the result is
 // the same on any number of threads. The call returns when every row is done.

@@ -1,5 +1,6 @@
 #include "viewer/display_settings.h"
 
+#include "fits/colour_map.h"
 #include "viewer/config_file.h"
 
 namespace vv {
@@ -8,11 +9,15 @@ namespace {
 
 constexpr const char* kSection = "display";
 
+// colour_map is written only when it is not grey, so a section written
+// without one reads as it did.
 std::vector<ConfigEntry> entriesOf(const DisplayScale& s) {
-  return {{"scale", scaleLimitsName(s.limits)},
-          {"stretch", scaleStretchName(s.stretch)},
-          {"invert", s.invert ? "true" : "false"},
-          {"nan_colour", rgbToHex(s.nanColour)}};
+  std::vector<ConfigEntry> entries = {{"scale", scaleLimitsName(s.limits)},
+                                      {"stretch", scaleStretchName(s.stretch)},
+                                      {"invert", s.invert ? "true" : "false"},
+                                      {"nan_colour", rgbToHex(s.nanColour)}};
+  if (s.colourMap != ColourMap::grey) entries.push_back({"colour_map", colourMapName(s.colourMap)});
+  return entries;
 }
 
 DisplayScale displayScaleFromEntries(const std::vector<ConfigEntry>& entries,
@@ -39,6 +44,11 @@ DisplayScale displayScaleFromEntries(const std::vector<ConfigEntry>& entries,
         s.invert = value == "true";
       else
         warn("is not true or false");
+    } else if (key == "colour_map") {
+      if (const auto m = colourMapFromName(value))
+        s.colourMap = *m;
+      else
+        warn("is not grey, heat, cool, rainbow, viridis or cubehelix");
     } else if (key == "nan_colour") {
       if (const auto c = rgbFromHex(value))
         s.nanColour = *c;

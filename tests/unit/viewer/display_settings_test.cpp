@@ -61,6 +61,25 @@ TEST(DisplaySettings, SavingKeepsEveryOtherLine) {
   }
 }
 
+// A colour map is kept only when it is not grey; a bad name is told and left
+// grey.
+TEST(DisplaySettings, ColourMapIsKeptWhenChosen) {
+  DisplayScale s;
+  s.colourMap = ColourMap::cubehelix;
+  const std::string out = displayScaleToText("", s);
+  EXPECT_EQ(out,
+            "[display]\nscale = default\nstretch = linear\ninvert = false\nnan_colour = 000000\n"
+            "colour_map = cubehelix\n");
+  EXPECT_EQ(displayScaleFromText(out), s);
+  EXPECT_FALSE(s.isStandard());
+  EXPECT_TRUE(s.greyIsStandard());
+  std::vector<std::string> warnings;
+  EXPECT_TRUE(displayScaleFromText("[display]\ncolour_map = jet\n", &warnings).isStandard());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "[display] colour_map: \"jet\" is not grey, heat, cool, rainbow, viridis or cubehelix");
+}
+
 TEST(DisplaySettings, FileRoundTripMakesTheFolder) {
   test::TempDir dir;
   const std::string path = (dir.path() / "config/veskavue/veskavue.conf").string();
