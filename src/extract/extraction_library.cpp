@@ -136,7 +136,8 @@ namespace {
 
 // The C call record over a std::function progress and two text buffers.
 struct OnlineCall {
-  explicit OnlineCall(const SurveyProgress& progress, bool urlOnly) : progress_(progress) {
+  OnlineCall(const SurveyProgress& progress, bool urlOnly, const TileProgress& tiles = {})
+      : progress_(progress), tiles_(tiles) {
     call.progress = progress_ ? &OnlineCall::forward : nullptr;
     call.context = this;
     call.message = message.data();
@@ -146,11 +147,16 @@ struct OnlineCall {
     call.urlOnly = urlOnly ? 1 : 0;
     report.text = detail.data();
     report.textSize = static_cast<int32_t>(detail.size());
+    report.tiles = tiles_ ? &OnlineCall::forwardTiles : nullptr;
   }
   static int32_t forward(void* context, int64_t received, int64_t total) {
     return static_cast<OnlineCall*>(context)->progress_(received, total) ? 0 : 1;
   }
+  static int32_t forwardTiles(void* context, int32_t done, int32_t total) {
+    return static_cast<OnlineCall*>(context)->tiles_(done, total) ? 0 : 1;
+  }
   const SurveyProgress& progress_;
+  TileProgress tiles_;
   std::array<char, 1024> message{};
   std::array<char, GETDSS_SURVEY_URL_SIZE * 4> url{};
   std::array<char, 4096> detail{};
@@ -168,10 +174,10 @@ struct OnlineCall {
 
 OnlineResult ExtractionLibrary::imageExtractFromSurvey(const ImageRequest& request,
                                                        const std::string& survey,
-                                                       const SurveyProgress& progress,
-                                                       bool urlOnly) const {
+                                                       const SurveyProgress& progress, bool urlOnly,
+                                                       const TileProgress& tiles) const {
   if (!imageExtractFromSurvey_) return {GETDSS_INTERNAL, kNoSurveys, "", kNoSurveys};
-  OnlineCall c(progress, urlOnly);
+  OnlineCall c(progress, urlOnly, tiles);
   const int status =
       imageExtractFromSurveyReported_
           ? imageExtractFromSurveyReported_(&request, survey.c_str(), &c.call, &c.report)

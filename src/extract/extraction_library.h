@@ -21,6 +21,8 @@ inline constexpr const char* kCdPromptEnd = "in the drive";
 
 // Bytes received and the announced total (-1 when unknown); false cancels.
 using SurveyProgress = std::function<bool(std::int64_t received, std::int64_t total)>;
+// Tiles of a tiled survey in hand of the total the field needs; false cancels.
+using TileProgress = std::function<bool(int done, int total)>;
 
 // What an online call gives back: the GetdssResult, its words, the URL asked
 // for, and what happened and where (GetdssSurveyReport.text; the words again
@@ -74,8 +76,11 @@ class ExtractionLibrary {
   // All services; message the library's word on a bad surveys.conf.
   int surveyList(std::vector<GetdssSurvey>& surveys, std::string& message) const;
   // progress runs on the calling thread (may be empty).
+  // tiles (may be empty) counts the tiles of a tiled survey, with a library
+  // that has the reported calls.
   OnlineResult imageExtractFromSurvey(const ImageRequest& request, const std::string& survey,
-                                      const SurveyProgress& progress, bool urlOnly = false) const;
+                                      const SurveyProgress& progress, bool urlOnly = false,
+                                      const TileProgress& tiles = {}) const;
   OnlineResult resolveObjectName(const std::string& name, double& raDeg, double& decDeg,
                                  const SurveyProgress& progress) const;
 

@@ -26,6 +26,11 @@ class LibraryLink : public ExtractionLink {
                                       const SurveyProgress& progress) override {
     return library_->imageExtractFromSurvey(record(r), survey, progress);
   }
+  OnlineResult imageExtractFromSurveyCounting(const ExtractionRequest& r, const std::string& survey,
+                                              const SurveyProgress& progress,
+                                              const TileProgress& tiles) override {
+    return library_->imageExtractFromSurvey(record(r), survey, progress, false, tiles);
+  }
 
   OnlineResult resolveObjectName(const std::string& name, double& raDeg, double& decDeg,
                                  const SurveyProgress& progress) override {

@@ -31,6 +31,15 @@ class ExtractionLink {
   virtual OnlineResult imageExtractFromSurvey(const ExtractionRequest& request,
                                               const std::string& survey,
                                               const SurveyProgress& progress);
+  // The same with the tiles of a tiled survey counted (tiles may be empty);
+  // by default imageExtractFromSurvey, which counts none.
+  virtual OnlineResult imageExtractFromSurveyCounting(const ExtractionRequest& request,
+                                                      const std::string& survey,
+                                                      const SurveyProgress& progress,
+                                                      const TileProgress& tiles) {
+    (void)tiles;
+    return imageExtractFromSurvey(request, survey, progress);
+  }
   // ResolveObjectName: J2000 [deg].
   virtual OnlineResult resolveObjectName(const std::string& name, double& raDeg, double& decDeg,
                                          const SurveyProgress& progress);

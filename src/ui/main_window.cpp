@@ -163,16 +163,17 @@ void Tmainwindow::Button1Click() {
 
   if (!extraction_) throw std::runtime_error("libgetdss.so is not loaded");
   int result = 0;
-  std::string words;
+  std::string words, detail;
   if (const OnlineSurvey* survey = onlineSurveyAt(onlineSurveys_, texts.sourceIndex)) {
     const OnlineResult online = runOnlineRequest(request, *survey);
     result = online.status;
     words = online.message;
+    detail = online.detail.empty() ? online.message : online.detail;
   } else {
     result = extraction_->imageExtract(request);
   }
 
-  requestPanel_->showResult(result, words);
+  requestPanel_->showResult(result, words, detail);
 
   shown().file = shownFitsFile(texts.resultFile, state_.startDirectory);
   if (result == 0 && state_.arguments.size() <= 2 && ui_.showpicture->isChecked())
@@ -186,8 +187,9 @@ OnlineResult Tmainwindow::runOnlineRequest(const ExtractionRequest& request,
   // What arrives meanwhile runs once this handler has returned.
   const RequestQueue::Online running(requests_);
   return runOnline(this, QStringLiteral("VESKAVUE"), QString::fromStdString(survey.title),
-                   [&](const SurveyProgress& progress) {
-                     return extraction_->imageExtractFromSurvey(request, survey.name, progress);
+                   [&](const SurveyProgress& progress, const TileProgress& tiles) {
+                     return extraction_->imageExtractFromSurveyCounting(request, survey.name,
+                                                                        progress, tiles);
                    });
 }
 

@@ -21,6 +21,8 @@ struct MainWindowWidgets {
          *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
          *Label10 = nullptr, *Label12 = nullptr, *Label13 = nullptr;
   QLabel *Labelserver = nullptr, *Labelclient = nullptr, *error_get_it = nullptr;
+  // What went wrong with an online request and where, along the window's foot.
+  QLabel* error_words = nullptr;
   QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr,
             *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr;
   QComboBox* combobox1 = nullptr;

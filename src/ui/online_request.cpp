@@ -1,5 +1,6 @@
 #include "ui/online_request.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -13,10 +14,24 @@
 
 namespace vv {
 
+QString byteSizeText(std::int64_t bytes) {
+  if (bytes < 1000000) return QStringLiteral("%1 kB").arg((bytes + 500) / 1000);
+  return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1);
+}
+
 OnlineResult runOnline(QWidget* parent, const QString& title, const QString& what,
                        const std::function<OnlineResult(const SurveyProgress&)>& work) {
+  return runOnline(parent, title, what, [&](const SurveyProgress& progress, const TileProgress&) {
+    return work(progress);
+  });
+}
+
+OnlineResult runOnline(
+    QWidget* parent, const QString& title, const QString& what,
+    const std::function<OnlineResult(const SurveyProgress&, const TileProgress&)>& work) {
   std::atomic<bool> cancelled{false};
   std::atomic<std::int64_t> received{0}, total{-1};
+  std::atomic<int> tilesDone{0}, tilesTotal{0};
   OnlineResult result;
   QEventLoop loop;
   const SurveyProgress progress = [&](std::int64_t now, std::int64_t announced) {
@@ -24,9 +39,14 @@ OnlineResult runOnline(QWidget* parent, const QString& title, const QString& wha
     total = announced;
     return !cancelled.load();
   };
+  const TileProgress tiles = [&](int done, int all) {
+    tilesDone = done;
+    tilesTotal = all;
+    return !cancelled.load();
+  };
   std::thread worker([&] {
     try {
-      result = work(progress);
+      result = work(progress, tiles);
     } catch (...) {
       result = {GETDSS_INTERNAL, "internal failure", ""};
     }
@@ -50,9 +70,20 @@ OnlineResult runOnline(QWidget* parent, const QString& title, const QString& wha
     dialog.setAutoReset(false);
     auto update = [&] {
       const std::int64_t n = received, t = total;
-      QString label = what + QStringLiteral(": %1 bytes received").arg(n);
-      if (t > 0) label += QStringLiteral(" of %1").arg(t);
-      dialog.setLabelText(label);
+      const int done = tilesDone, all = tilesTotal;
+      if (all > 0) {
+        dialog.setRange(0, all);
+        dialog.setValue(done);
+        dialog.setLabelText(what + QStringLiteral(": %1 of %2 tiles").arg(done).arg(all));
+      } else if (t > 0) {
+        dialog.setRange(0, 1000);
+        dialog.setValue(static_cast<int>(std::min<std::int64_t>(1000, n * 1000 / t)));
+        dialog.setLabelText(what +
+                            QStringLiteral(": %1 of %2").arg(byteSizeText(n), byteSizeText(t)));
+      } else {
+        dialog.setRange(0, 0);
+        dialog.setLabelText(what + QStringLiteral(": %1 bytes received").arg(n));
+      }
     };
     update();
     QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] {

@@ -1,5 +1,8 @@
 #include "ui/request_panel.h"
 
+#include <algorithm>
+
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -145,6 +148,15 @@ RequestPanel::RequestPanel(QWidget* client, double layoutScale, MainWindowWidget
   place(ui_.error_get_it, 267, 196, 18, 16);
   clicks_ = std::make_unique<ClickFilter>([this] { showDetails(); });
   ui_.error_get_it->installEventFilter(clicks_.get());
+  ui_.error_words = new QLabel(client);
+  ui_.error_words->setObjectName(QStringLiteral("errorWords"));
+  ui_.error_words->setFont(layoutFont("Arial", 11, layoutScale));
+  place(ui_.error_words, 2, 290, 365, 14);
+  {
+    QPalette palette = ui_.error_words->palette();
+    palette.setColor(QPalette::WindowText, QColor(Qt::red));
+    ui_.error_words->setPalette(palette);
+  }
 
   auto edit = [&](int left, int top, int width, const char* text, const char* hint) {
     auto* e = new QLineEdit(QString::fromLatin1(text), client);
@@ -289,9 +301,19 @@ void RequestPanel::showTarget(const SkyPosition& at) {
   ui_.Edit2->setText(QString::fromStdString(decToMinutesText(at.dec, ':')));
 }
 
-void RequestPanel::clearResult() { ui_.error_get_it->setText(QString()); }
+void RequestPanel::clearResult() {
+  ui_.error_get_it->setText(QString());
+  ui_.error_words->clear();
+  ui_.error_words->setToolTip(QString());
+}
 
-void RequestPanel::showResult(int result, const std::string& words) {
+void RequestPanel::showResult(int result, const std::string& words, const std::string& detail) {
+  // What happened and where: the whole text in the hint, as much as the
+  // line holds on it.
+  const QString what = result != 0 ? QString::fromStdString(detail) : QString();
+  ui_.error_words->setToolTip(what);
+  ui_.error_words->setText(
+      ui_.error_words->fontMetrics().elidedText(what, Qt::ElideRight, ui_.error_words->width()));
   QLabel* label = ui_.error_get_it;
   const QString text = QString::fromStdString(libraryErrorText(result));
   details_ = result == 0     ? QString()
@@ -320,7 +342,20 @@ void RequestPanel::listOnlineSurveys(const std::vector<OnlineSurvey>& surveys) {
   QComboBox* box = ui_.source_selection;
   const int selected = box->currentIndex();
   while (box->count() > kLocalSourceCount) box->removeItem(box->count() - 1);
-  for (const OnlineSurvey& s : surveys) box->addItem(QString::fromStdString(s.title));
+  int widest = 0;
+  for (const OnlineSurvey& s : surveys) {
+    // The list shows whole titles, the survey's name beside each.
+    const QString title = QString::fromStdString(s.title);
+    box->addItem(title, QString::fromStdString(s.name));
+    box->setItemData(box->count() - 1, title, Qt::ToolTipRole);
+  }
+  for (int i = 0; i < box->count(); ++i)
+    widest = std::max(widest, box->view()->fontMetrics().horizontalAdvance(box->itemText(i)));
+  box->view()->setTextElideMode(Qt::ElideNone);
+  // Room for the text's margins and a scroll bar beside the longest title.
+  box->view()->setMinimumWidth(widest +
+                               4 * box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                               box->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
   if (pendingSourceIndex_ >= 0)
     selectDataSource(pendingSourceIndex_);
   else

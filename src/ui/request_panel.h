@@ -43,7 +43,9 @@ class RequestPanel {
   // text with the library's words ("Error: 8: timed out after 60 s"), and a
   // click on it shows that text in a "Details" box.
   void clearResult();
-  void showResult(int result, const std::string& words);
+  // words: the library's words on a failure (the number's hint); detail:
+  // what happened and where, shown along the window's foot.
+  void showResult(int result, const std::string& words, const std::string& detail = {});
 
   // source_selection: the four local sources, then surveys' titles; the
   // selection stays where it can, or goes to an index asked for before its

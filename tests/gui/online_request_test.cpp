@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -62,6 +63,39 @@ class OnlineLink : public RecordingLink {
   }
   std::vector<std::string> surveys, names;
   std::vector<double> positions;
+};
+
+// The same surveys, "fake-fail" refused with the library's report of where,
+// and "fake-slow" counting what it has: the answer's bytes of a known size,
+// then tiles, until the progress function asks to stop (or 10 s pass).
+class ReportingLink : public OnlineLink {
+ public:
+  OnlineResult imageExtractFromSurveyCounting(const ExtractionRequest& request,
+                                              const std::string& survey,
+                                              const SurveyProgress& progress,
+                                              const TileProgress& tiles) override {
+    surveys.push_back(survey);
+    if (survey == "fake-fail")
+      return {GETDSS_NO_NETWORK, "no network", "", "connection refused by 127.0.0.1:18799"};
+    if (survey != "fake-slow") return OnlineLink::imageExtractFromSurvey(request, survey, progress);
+    for (int i = 0; i < 500; ++i) {
+      const bool going = countTiles ? tiles(12, 16) : progress(126720, 570240);
+      if (!going) return {GETDSS_CANCELLED, "cancelled", ""};
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {GETDSS_TIMED_OUT, "timed out after 10 s", ""};
+  }
+  bool countTiles = false;
+};
+
+// Two titles that differ only near their ends.
+class LongTitlesLink : public OnlineLink {
+ public:
+  std::vector<OnlineSurvey> onlineSurveys(std::string& message) override {
+    message.clear();
+    return {{"stsci-j", "STScI DSS2 blue (POSS-II J, SERC-J)"},
+            {"stsci-ir", "STScI DSS2 infrared (POSS-II N, SERC-I)"}};
+  }
 };
 
 class TextDialogs : public FakeDialogs {
@@ -201,6 +235,68 @@ class OnlineRequestTest : public QObject {
     QCOMPARE(ui().error_get_it->text(), QStringLiteral("Error: 12"));
     QCOMPARE(ui().error_get_it->toolTip(), QStringLiteral("Error: 12: cancelled"));
     QVERIFY(progressDialog() == nullptr);
+  }
+
+  void failureShowsWhatHappenedAndWhere() {
+    auto link = std::make_unique<ReportingLink>();
+    main_->setExtractionLink(std::move(link));
+    ui().source_selection->setCurrentIndex(6);
+    main_->Button1Click();
+    QCOMPARE(ui().error_get_it->text(), QStringLiteral("Error: 7"));
+    QCOMPARE(ui().error_words->text(), QStringLiteral("connection refused by 127.0.0.1:18799"));
+    QCOMPARE(ui().error_words->toolTip(), QStringLiteral("connection refused by 127.0.0.1:18799"));
+    QVERIFY(ui().error_words->isVisible());
+    ui().source_selection->setCurrentIndex(4);
+    main_->Button1Click();
+    QCOMPARE(ui().error_words->text(), QString());
+  }
+
+  void progressCountsKilobytesAndTiles_data() {
+    QTest::addColumn<bool>("tiles");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::newRow("bytes of a known size") << false << "Fake slow: 127 kB of 570 kB" << 1000 << 222;
+    QTest::newRow("tiles") << true << "Fake slow: 12 of 16 tiles" << 16 << 12;
+  }
+  void progressCountsKilobytesAndTiles() {
+    QFETCH(bool, tiles);
+    QFETCH(QString, label);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    auto link = std::make_unique<ReportingLink>();
+    link->countTiles = tiles;
+    main_->setExtractionLink(std::move(link));
+    ui().source_selection->setCurrentIndex(5);
+    QString seen;
+    int seenMaximum = -1, seenValue = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QProgressDialog* d = progressDialog();
+      if (!d || d->maximum() == 0) return;
+      seen = d->labelText();
+      seenMaximum = d->maximum();
+      seenValue = d->value();
+      QTest::keyClick(d, Qt::Key_Escape);
+      poll.stop();
+    });
+    poll.start(50);
+    main_->Button1Click();
+    QCOMPARE(seen, label);
+    QCOMPARE(seenMaximum, maximum);
+    QCOMPARE(seenValue, value);
+    QCOMPARE(ui().error_get_it->text(), QStringLiteral("Error: 12"));
+  }
+
+  void dataSourceListShowsWholeTitles() {
+    auto link = std::make_unique<LongTitlesLink>();
+    main_->setExtractionLink(std::move(link));
+    QComboBox* box = ui().source_selection;
+    const QFontMetrics metrics = box->view()->fontMetrics();
+    for (int i = 4; i < box->count(); ++i)
+      QVERIFY2(box->view()->minimumWidth() > metrics.horizontalAdvance(box->itemText(i)),
+               qPrintable(box->itemText(i)));
+    QCOMPARE(box->view()->textElideMode(), Qt::ElideNone);
   }
 
   void pokesDuringARequestWaitAndRunInOrder() {
