@@ -95,6 +95,8 @@ class SurveyTest : public ::testing::Test {
     for (const char* path : {"missing", "endless", "longheader", "manyheaders"})
       conf << "[local-" << path << "]\ntitle = Local " << path << "\nurl = " << b << "/" << path
            << "\n";
+    // The hips2fits service at a local address: its answer is the result.
+    conf << "[hips2fits-dss2-red]\nurl = " << b << "/good/image?fov={fov_deg}&width={width_px}\n";
     conf << "[local-unknown-host]\ntitle = Nowhere\nurl = http://no-such-host.invalid/good\n";
     const std::string refused = "http://127.0.0.1:" + std::to_string(refusedPort) + "/good";
     conf << "[mirror-after-refused]\ntitle = M1\nurl = " << refused << "\nmirror = " << b
@@ -308,6 +310,25 @@ TEST_F(SurveyTest, MirrorsAreTriedInTurnAndAllFailuresAreNamed) {
                 std::to_string(refusedPort) + "; the answer is not a FITS file (text/html from " +
                 at + "); timed out after 2 s waiting for " + at + "; HTTP 500 from " + at + "\n");
   EXPECT_FALSE(fs::exists(result()));
+}
+
+// A service that resamples itself (hips2fits) asks for the field in pixels of
+// subsample arc seconds and its answer is written as the result as it came.
+TEST_F(SurveyTest, AnImageAnswerIsTheResultAsItCame) {
+  const CliRun url = runCli("",
+                            "extract --survey hips2fits-dss2-red --ra 3:09.5 --dec 42:33 "
+                            "--width 8 --height 5 --subsample 2 --print-url");
+  EXPECT_EQ(url.output, server->base() + "/good/image?fov=0.1333333&width=240\n");
+  const CliRun r = extract("hips2fits-dss2-red", 2);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(fileText(result()), fileText(dir.str("answer.fits")));
+  const CliRun builtin = runCli("XDG_CONFIG_HOME=" + dir.str("none") + " ",
+                                "extract --survey hips2fits-dss2-red --ra 3:09.5 --dec 42:33 "
+                                "--width 8 --height 5 --subsample 2 --print-url");
+  EXPECT_EQ(builtin.output,
+            "https://alasky.cds.unistra.fr/hips-image-services/hips2fits?hips=CDS%2FP%2FDSS2%2Fred"
+            "&ra=47.3750000&dec=42.5500000&fov=0.1333333&width=240&height=150&projection=TAN"
+            "&format=fits\n");
 }
 
 TEST_F(SurveyTest, TrustedHttpsServiceIsTakenAlsoThroughAnHttpsRedirect) {
