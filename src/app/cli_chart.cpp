@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -16,7 +17,9 @@
 
 #include "app/cli_commands.h"
 #include "app/cli_view_options.h"
+#include "chart/catalogue_markers.h"
 #include "chart/finder_chart.h"
+#include "chart/space_motion.h"
 #include "chart/instruments_config.h"
 #include "chart/observing_chart.h"
 #include "chart/observing_list.h"
@@ -26,7 +29,9 @@
 #include "fits/same_file.h"
 #include "fits/render.h"
 #include "sky/angle_text.h"
+#include "viewer/catalogue_table.h"
 #include "viewer/object_catalogue.h"
+#include "viewer/region_figures.h"
 
 namespace vv::cli {
 namespace {
@@ -42,6 +47,10 @@ struct ChartArgs {
   bool dss = false, linear = false;
   bool negative = false, eso = false, maxBytesGiven = false;
   std::string targetName, instrument, marksFile, pm, epoch;
+  std::string regionsFile, catalogFile;
+  std::optional<double> magnitudeLimit;
+  RegionFile regions;
+  CatalogueTable catalog;
   ObservingRequest request;  // run, PI and what --fov, --slit, --mark... give
 };
 
@@ -189,6 +198,16 @@ std::optional<int> parseChartArgs(int argc, char** argv, ChartArgs& a, ViewOptio
       text("--pm", "PMRA,PMDEC", "the target's proper motion [mas/yr], from the plate's epoch",
            a.pm),
       text("--epoch", "YEAR", "the observing epoch (default: today)", a.epoch),
+      text("--regions", "FILE", "draw the regions of a DS9 region file", a.regionsFile),
+      text("--catalog", "FILE", "draw a catalogue's sources (VOTable, CSV or TSV)", a.catalogFile),
+      {"--mag-limit", "M", "with --catalog: leave out sources fainter than magnitude M",
+       [&a](const std::string& v) {
+         double m = 0;
+         if (!tryParseNumber(v, &m) || !std::isfinite(m))
+           return "--mag-limit takes a magnitude, not '" + v + "'";
+         a.magnitudeLimit = m;
+         return std::string();
+       }},
       text("--format", "FORMAT", "with --list: pdf, png or jpg, or several (pdf,jpg)", a.format),
       text("--width", "ARCMIN", "with --list: field width [arcmin] (default 20)", a.width),
       text("--height", "ARCMIN", "with --list: field height [arcmin] (default 20)", a.height),
@@ -240,6 +259,24 @@ std::optional<int> parseChartArgs(int argc, char** argv, ChartArgs& a, ViewOptio
       return usageError(kCommand, "--epoch takes a year from 1000 to 3000, not '" + a.epoch + "'");
     }
   }
+  if (a.magnitudeLimit && a.catalogFile.empty())
+    return usageError(kCommand, "--mag-limit needs --catalog FILE");
+  try {
+    if (!a.regionsFile.empty()) a.regions = readDs9RegionFile(a.regionsFile);
+  } catch (const RegionFileError& e) {
+    return usageError(kCommand, std::string("--regions: ") + e.what());
+  }
+  try {
+    if (!a.catalogFile.empty()) {
+      a.catalog = readCatalogueFile(a.catalogFile);
+      const CatalogueColumns columns = findCatalogueColumns(a.catalog);
+      if (columns.ra < 0 || columns.dec < 0)
+        return usageError(kCommand, "--catalog: " + a.catalogFile +
+                                        ": no right ascension and declination columns");
+    }
+  } catch (const CatalogueError& e) {
+    return usageError(kCommand, std::string("--catalog: ") + e.what());
+  }
   if (a.eso) {
     a.negative = true;
     if (!a.maxBytesGiven) a.chart.maxBytes = kEsoMaxBytes;
@@ -288,6 +325,22 @@ struct ChartJob {
   std::string surveyTitle;  // of an online survey the cut came from
 };
 
+// The regions and catalogue sources of the options on the chart, through the
+// chart's solution; the sources moved by their proper motions to the plate's
+// epoch when its header dates it.
+void addRegionsAndCatalogue(ChartContent& c, const FitsHeaderSummary& h, bool polynomial,
+                            const ChartArgs& a) {
+  const ImageSolution solution = imageSolutionOf(h, polynomial);
+  const int naxis1 = c.picture->width(), naxis2 = c.picture->height();
+  c.regions = regionFigures(a.regions, solution, naxis2);
+  if (a.catalogFile.empty()) return;
+  MarkerPlacement placement;
+  placement.epoch = julianEpochOfDate(h.dateObs, h.ut);
+  placement.magnitudeLimit = a.magnitudeLimit;
+  c.catalogue = catalogueMarkers(catalogueSources(a.catalog, findCatalogueColumns(a.catalog)),
+                                 solution, naxis1, naxis2, placement);
+}
+
 // The charts of the FITS file in, one an output. Returns false with the
 // reason in why; an --eso chart that lacks a required item is not written.
 bool chartOne(const std::string& in, const std::vector<std::string>& outs, const ChartJob& job,
@@ -333,6 +386,7 @@ bool chartOne(const std::string& in, const std::vector<std::string>& outs, const
       return false;
     }
   }
+  addRegionsAndCatalogue(*content, h, polynomial, a);
   if (a.eso) {
     const std::string missing = missingEsoItem(*content, a.chart, r, facts, placed);
     if (!missing.empty()) {
@@ -362,6 +416,15 @@ bool chartOne(const std::string& in, const std::vector<std::string>& outs, const
         fixedText(placed.observingEpoch, 0, 4).c_str(),
         degreesText(placed.observedTarget.ra).c_str(),
         degreesText(placed.observedTarget.dec).c_str());
+  if (!a.catalogFile.empty()) {
+    std::printf("  catalogue %s: %zu sources drawn\n", a.catalogFile.c_str(),
+                content->catalogue.size());
+    for (const CatalogueMarker& m : content->catalogue)
+      std::printf("  source %zu at FITS pixels %s,%s\n", m.row + 1,
+                  fixedText(m.fits.x, 0, 3).c_str(), fixedText(m.fits.y, 0, 3).c_str());
+  }
+  if (!a.regionsFile.empty())
+    std::printf("  regions %s: %zu drawn\n", a.regionsFile.c_str(), content->regions.size());
   for (std::size_t i = 0; i < placed.fields.size(); ++i) {
     std::string corners;
     for (const PixelPosition& c : placed.fields[i].corners)

@@ -139,6 +139,8 @@ void paintChart(QPainter& painter, const ChartContent& c, const ChartOptions& o,
   ChartFigures figures{c.fieldOutlines, {}, c.plateTarget};
   for (const ChartMarkPoint& m : c.marks) figures.marks.push_back({m.at, m.text, m.index});
   paintFigures(painter, figures, raster.width(), raster.height(), view);
+  paintCatalogueMarkers(painter, c.catalogue, raster.width(), raster.height(), view);
+  paintRegionFigures(painter, c.regions, raster.width(), raster.height(), view);
 
   QPen frame(Qt::black);
   frame.setWidthF(0.25 * perMm);

@@ -14,7 +14,9 @@
 
 #include "fits/header_summary.h"
 #include "fits/raster.h"
+#include "chart/catalogue_markers.h"
 #include "sky/overlay.h"
+#include "viewer/region_figures.h"
 
 namespace vv {
 
@@ -54,6 +56,9 @@ struct ChartContent {
   std::vector<ChartMarkPoint> marks;
   // The target at the plate's epoch when it has moved since (a small circle).
   std::optional<PicturePoint> plateTarget;
+  // Regions of a region file and a catalogue's markers (overlay_painter.h).
+  std::vector<RegionFigure> regions;
+  std::vector<CatalogueMarker> catalogue;
 };
 
 // The chart of a picture rendered from a file with this header: the overlay

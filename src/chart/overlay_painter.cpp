@@ -301,3 +301,84 @@ void paintOverlay(QPainter& painter, const Overlay& o, int naxis1, int naxis2,
 }
 
 }  // namespace vv
+
+namespace vv {
+
+void paintRegionFigures(QPainter& painter, const std::vector<RegionFigure>& figures, int naxis1,
+                        int naxis2, const OverlayView& view) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, !view.cosmetic);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  painter.setClipRect(view.picture, Qt::IntersectClip);
+  painter.setBrush(Qt::NoBrush);
+  painter.setFont(fontOf(7, view, false));
+  const Mapper map(view.picture, naxis1, naxis2);
+  // A screen pixel of DS9's widths and symbol sizes: a quarter millimetre on a page.
+  const double pixel = view.cosmetic ? 1 : 0.25 * view.unitsPerMm;
+  for (const RegionFigure& f : figures) {
+    QColor colour(QString::fromStdString(f.color));
+    if (!colour.isValid()) colour = QColor(0, 255, 0);
+    QPen pen(colour);
+    pen.setCosmetic(view.cosmetic);
+    pen.setWidthF(f.width * pixel);
+    painter.setPen(pen);
+    QPainterPath path;
+    for (const auto& piece : f.lines) {
+      path.moveTo(map(piece.front()));
+      for (std::size_t i = 1; i < piece.size(); ++i) path.lineTo(map(piece[i]));
+    }
+    painter.drawPath(path);
+    if (f.symbolAt) {
+      const QPointF c = map(*f.symbolAt);
+      const double h = f.symbolSize * pixel / 2;
+      if (f.symbol == "circle") {
+        painter.drawEllipse(c, h, h);
+      } else if (f.symbol == "cross") {
+        painter.drawLine(c + QPointF(-h, 0), c + QPointF(h, 0));
+        painter.drawLine(c + QPointF(0, -h), c + QPointF(0, h));
+      } else if (f.symbol == "x") {
+        painter.drawLine(c + QPointF(-h, -h), c + QPointF(h, h));
+        painter.drawLine(c + QPointF(-h, h), c + QPointF(h, -h));
+      } else if (f.symbol == "diamond") {
+        painter.drawPolygon(QPolygonF(
+            {c + QPointF(0, -h), c + QPointF(h, 0), c + QPointF(0, h), c + QPointF(-h, 0)}));
+      } else if (f.symbol == "arrow") {
+        painter.drawLine(c, c + QPointF(h, h));
+        painter.drawLine(c, c + QPointF(h / 2, 0));
+        painter.drawLine(c, c + QPointF(0, h / 2));
+      } else {
+        painter.drawRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h));
+        if (f.symbol == "boxcircle") painter.drawEllipse(c, h, h);
+      }
+    }
+    if (f.textAt) {
+      const QPointF c = map(*f.textAt);
+      const bool below = f.symbolAt || !f.lines.empty();
+      const double off = below ? f.symbolSize * pixel : 0;
+      painter.drawText(
+          QRectF(c.x() - 500 * pixel, c.y() - off - 40 * pixel, 1000 * pixel, 40 * pixel),
+          Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip, QString::fromStdString(f.text));
+    }
+  }
+  painter.restore();
+}
+
+void paintCatalogueMarkers(QPainter& painter, const std::vector<CatalogueMarker>& markers,
+                           int naxis1, int naxis2, const OverlayView& view) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, !view.cosmetic);
+  painter.setClipRect(view.picture, Qt::IntersectClip);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(penFor(view.lightSky ? QColor(200, 80, 0) : QColor(255, 170, 0), 0.2, view));
+  const Mapper map(view.picture, naxis1, naxis2);
+  // One path for all: a hundred thousand markers in one stroke.
+  QPainterPath path;
+  for (const CatalogueMarker& m : markers) {
+    const double r = (0.5 + 1.5 * m.size) * view.unitsPerMm;
+    path.addEllipse(map(m.at), r, r);
+  }
+  painter.drawPath(path);
+  painter.restore();
+}
+
+}  // namespace vv

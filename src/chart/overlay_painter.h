@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "chart/catalogue_markers.h"
 #include "sky/overlay.h"
+#include "viewer/region_figures.h"
 
 namespace vv {
 
@@ -49,5 +51,16 @@ struct ChartFigures {
 // colours for a light or a dark sky), clipped to the picture.
 void paintFigures(QPainter& painter, const ChartFigures& figures, int naxis1, int naxis2,
                   const OverlayView& view);
+
+// Regions as their figures give them: each in its own colour and width
+// (DS9's screen pixels; a quarter millimetre each on a page), point symbols,
+// texts centred above their place. Clipped to the picture.
+void paintRegionFigures(QPainter& painter, const std::vector<RegionFigure>& figures, int naxis1,
+                        int naxis2, const OverlayView& view);
+
+// Catalogue markers: circles of 0.5 mm (faintest) to 2 mm (brightest)
+// radius in one colour, clipped to the picture.
+void paintCatalogueMarkers(QPainter& painter, const std::vector<CatalogueMarker>& markers,
+                           int naxis1, int naxis2, const OverlayView& view);
 
 }  // namespace vv

@@ -8,24 +8,15 @@
 #include "fits/atomic_file.h"
 #include "fits/regular_file.h"
 #include "sky/angle_text.h"
+#include "viewer/text_fields.h"
 
 namespace vv {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
 
-std::string_view trimmed(std::string_view s) {
-  const auto a = s.find_first_not_of(kBlanks);
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(kBlanks) - a + 1);
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+std::string_view trimmed(std::string_view s) { return trimmedBlanks(s); }
+std::string lower(std::string_view s) { return lowerAscii(s); }
 
 [[noreturn]] void fail(int line, const std::string& what) {
   throw RegionFileError("line " + std::to_string(line) + ": " + what);
@@ -38,27 +29,12 @@ double numberOr(std::string_view text, int line) {
   return v;
 }
 
-// "12:30:00.5", "-0:30:00", "12h30m00s", "41d16m09s" as units and their
-// 60ths and 3600ths; *hours set when the text says so with an "h".
+// A sexagesimal angle; *hours set when the text says so with an "h".
 double sexagesimal(std::string_view text, int line, bool* hours) {
-  std::string t(text);
-  const bool negative = !t.empty() && t[0] == '-';
-  if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.erase(0, 1);
-  *hours = t.find('h') != std::string::npos;
-  for (char& c : t)
-    if (c == 'h' || c == 'd' || c == 'm' || c == 's' || c == ':') c = ' ';
-  double parts[3] = {0, 0, 0};
-  int n = 0;
-  std::string_view rest = t;
-  while (!(rest = trimmed(rest)).empty()) {
-    const auto end = rest.find(' ');
-    if (n == 3) fail(line, "bad angle \"" + std::string(text) + "\"");
-    parts[n++] = numberOr(rest.substr(0, end), line);
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
-  }
-  if (n == 0) fail(line, "bad angle \"" + std::string(text) + "\"");
-  const double v = parts[0] + parts[1] / 60 + parts[2] / 3600;
-  return negative ? -v : v;
+  *hours = text.find('h') != std::string_view::npos;
+  const auto v = sexagesimalValue(text);
+  if (!v) fail(line, "bad angle \"" + std::string(text) + "\"");
+  return *v;
 }
 
 bool isSexagesimal(std::string_view t) {

@@ -21,3 +21,12 @@ if(TARGET veskavue-cli)
             $<TARGET_FILE:veskavue-cli> ${CMAKE_CURRENT_BINARY_DIR}/cli_chart_fields_work)
   set_tests_properties(cli_chart_fields PROPERTIES LABELS integration TIMEOUT 120)
 endif()
+
+# Catalogue markers and regions on charts against astropy's placement.
+if(TARGET veskavue-cli)
+  add_test(NAME chart_catalogue
+    COMMAND ${VESKAVUE_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/chart_catalogue_test.py
+            $<TARGET_FILE:veskavue-cli> ${CMAKE_CURRENT_BINARY_DIR}/chart_catalogue_work
+            ${PROJECT_SOURCE_DIR}/tests/data)
+  set_tests_properties(chart_catalogue PROPERTIES LABELS integration TIMEOUT 300)
+endif()
