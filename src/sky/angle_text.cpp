@@ -150,8 +150,32 @@ double parseNumber(std::string_view text) {
 double parseAngle(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return parseNumber(text);
-  const double units = parseNumber(text.substr(0, colon));
-  const double minutes = parseNumber(text.substr(colon + 1));
+  // The seconds forms pad the units after their sign ("- 2: 07  27.4").
+  std::string_view unitsText = text.substr(0, colon);
+  std::string signedUnits;
+  const std::size_t sign = unitsText.find_first_not_of(' ');
+  if (sign != std::string_view::npos && (unitsText[sign] == '-' || unitsText[sign] == '+') &&
+      sign + 1 < unitsText.size() && unitsText[sign + 1] == ' ') {
+    const std::size_t digits = unitsText.find_first_not_of(' ', sign + 1);
+    double value = 0;
+    if (digits != std::string_view::npos) {
+      signedUnits = std::string(1, unitsText[sign]) + std::string(unitsText.substr(digits));
+      if (tryParseNumber(signedUnits, &value)) unitsText = signedUnits;
+    }
+  }
+  const double units = parseNumber(unitsText);
+  const std::string_view rest = text.substr(colon + 1);
+  // The seconds forms: minutes, blanks, seconds (" 2: 32  01.23").
+  double minutes = 0, seconds = 0;
+  const std::size_t first = rest.find_first_not_of(' ');
+  const std::size_t gap = first == std::string_view::npos ? first : rest.find(' ', first);
+  const std::size_t secondsAt =
+      gap == std::string_view::npos ? gap : rest.find_first_not_of(' ', gap);
+  if (secondsAt != std::string_view::npos && tryParseNumber(rest.substr(0, gap), &minutes) &&
+      tryParseNumber(rest.substr(secondsAt), &seconds))
+    minutes += seconds / 60;
+  else
+    minutes = parseNumber(rest);
   // The minus may stand anywhere, so "-0:30" is negative although -0 is not.
   if (text.find('-') != std::string_view::npos) return units - minutes / 60;
   return units + minutes / 60;

@@ -35,8 +35,10 @@ double parseNumber(std::string_view text);
 bool tryParseNumber(std::string_view text, double* value);
 
 // A decimal number, or units and minutes around the first ":" ("23:30.0",
-// "-0:30"). A "-" anywhere in the text makes the minutes subtract. The error
-// names the part before or after the colon, not the whole text.
+// "-0:30"), the minutes optionally followed by blanks and seconds (the
+// seconds forms below: " 2: 32  01.23", "-24: 15  44.2"). A "-" anywhere in
+// the text makes the minutes subtract. The error names the part before or
+// after the colon, not the whole text.
 double parseAngle(std::string_view text);
 
 // Decimal integer with optional sign and surrounding blanks (space, tab), in

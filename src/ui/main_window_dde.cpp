@@ -204,7 +204,7 @@ void Tmainwindow::linkPositionArrived(double ra, double dec, const QString& call
   // Requests run one at a time; positions that come while one runs replace
   // each other.
   requests_.offerLatest([this, ra, dec, answer] {
-    requestPanel_->showTarget({ra, dec});
+    requestPanel_->showExactTarget({ra, dec});
     const std::uint64_t before = links_ ? links_->finishedRequests() : 0;
     try {
       Button1Click();

@@ -1,6 +1,7 @@
 // The main menu and its commands.
 #include "ui/main_window.h"
 
+#include <numbers>
 #include <stdexcept>
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include "ui/image_window.h"
 #include "ui/online_request.h"
 #include "ui/picture_save.h"
+#include "ui/request_panel.h"
 #include "viewer/object_catalogue.h"
 #include "viewer/info_texts.h"
 #include "viewer/result_file.h"
@@ -197,9 +199,8 @@ void Tmainwindow::FindObject1Click() {
     requests_.drain();
     return;
   }
-  const TargetTexts t = targetTextsFor(found->position);
-  ui_.Edit1->setText(QString::fromStdString(t.ra));
-  ui_.Edit2->setText(QString::fromStdString(t.dec));
+  constexpr double kDegree = std::numbers::pi / 180;
+  requestPanel_->showExactTarget({found->position.ra * kDegree, found->position.dec * kDegree});
   Button1Click();
   requests_.drain();
 }

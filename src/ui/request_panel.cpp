@@ -293,12 +293,24 @@ RequestTexts RequestPanel::texts() const {
   texts.resultFile = pathBytes(ui_.Edit8->text());
   texts.sourceIndex = ui_.source_selection->currentIndex();
   texts.promptCd = ui_.prompt_CD->isChecked();
+  texts.exact = !exactRaText_.isEmpty() && ui_.Edit1->text() == exactRaText_ &&
+                ui_.Edit2->text() == exactDecText_;
+  texts.exactRa = exact_.ra;
+  texts.exactDec = exact_.dec;
   return texts;
 }
 
 void RequestPanel::showTarget(const SkyPosition& at) {
   ui_.Edit1->setText(QString::fromStdString(raToMinutesText(at.ra, ':')));
   ui_.Edit2->setText(QString::fromStdString(decToMinutesText(at.dec, ':')));
+}
+
+void RequestPanel::showExactTarget(const SkyPosition& at) {
+  exact_ = at;
+  exactRaText_ = QString::fromStdString(raToMinutesText(at.ra, ':'));
+  exactDecText_ = QString::fromStdString(decToMinutesText(at.dec, ':'));
+  ui_.Edit1->setText(exactRaText_);
+  ui_.Edit2->setText(exactDecText_);
 }
 
 void RequestPanel::clearResult() {

@@ -37,6 +37,10 @@ class RequestPanel {
   RequestTexts texts() const;
   // Edit1 and Edit2 at the position [rad], to the minute.
   void showTarget(const SkyPosition& at);
+  // Edit1 and Edit2 at a position a partner or a name gave [rad], to the
+  // minute as showTarget; while they hold those texts, the request takes the
+  // position itself (RequestTexts::exact), not as the texts round it.
+  void showExactTarget(const SkyPosition& at);
   // error_get_it emptied as a request starts, and its result when it ends:
   // "Error: N" in red, blanks when it went well. The label ends at the
   // client's right edge: a longer text is elided there. Its hint is the whole
@@ -63,6 +67,9 @@ class RequestPanel {
   QString details_;  // the whole text of the last failure; empty after a success
   std::unique_ptr<QObject> clicks_;
   int pendingSourceIndex_ = -1;
+  // The last showExactTarget: the position and the texts it was shown in.
+  SkyPosition exact_;
+  QString exactRaText_, exactDecText_;
 };
 
 // The viewer options as the FITS routines read them, from the panel's

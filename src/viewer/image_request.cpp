@@ -39,6 +39,10 @@ ExtractionRequest imageRequestFor(const RequestTexts& texts, const std::string& 
   request.subsample = parseInteger(texts.subsample);
   request.ra = raHoursToRadians(parseAngle(texts.ra));
   request.dec = decDegreesToRadians(parseAngle(texts.dec));
+  if (texts.exact) {
+    request.ra = texts.exactRa;
+    request.dec = texts.exactDec;
+  }
   request.width = parseNumber(texts.width);
   request.height = parseNumber(texts.height);
   return request;

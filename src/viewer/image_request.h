@@ -20,6 +20,11 @@ struct RequestTexts {
   std::string resultFile;     // Edit8
   int sourceIndex = -1;       // source_selection, -1 when none is chosen
   bool promptCd = false;      // prompt_CD
+  // A position a partner or a name gave [rad], while Edit1 and Edit2 still
+  // hold the texts it was shown in: the request takes it as given, not as
+  // those texts round it.
+  bool exact = false;
+  double exactRa = 0, exactDec = 0;
 };
 
 // The request for texts, startDirectory ending with '/'. The folder rules:
@@ -29,7 +34,8 @@ struct RequestTexts {
 // is the start folder, and both folders end with '/'. The texts are parsed in
 // the order subsample, ra, dec, width, height: the first refused one throws
 // IntegerTextError (subsample) or IllegalTextError (the others) and names the
-// text. ownerWindow is left 0 for the window to fill in.
+// text. With exact, the position is exactRa/exactDec (the texts are still
+// parsed). ownerWindow is left 0 for the window to fill in.
 ExtractionRequest imageRequestFor(const RequestTexts& texts, const std::string& startDirectory);
 
 // The error label after a request: empty for 0, else "Error: " and the

@@ -328,6 +328,28 @@ class OnlineRequestTest : public QObject {
     QCOMPARE(link_->positions[2], std::acos(-1.0) / 6);
   }
 
+  // The request goes to the position found, not to the boxes' minute texts
+  // (0h42m44.3s is " 0: 42.7", 1.5 seconds of time away).
+  void findObjectRequestsThePositionFound() {
+    ui().source_selection->setCurrentIndex(4);
+    const double pi = std::acos(-1.0);
+    const struct {
+      const char* text;
+      double ra;  // [rad]
+    } cases[] = {
+        {"00 42 44.3 +41 16 09", (42 / 60.0 + 44.3 / 3600) * pi / 12},
+        {"NGC 1", 1.82 * pi / 180},
+    };
+    for (const auto& c : cases) {
+      dialogs_->textAnswer = QString::fromUtf8(c.text);
+      const std::size_t before = link_->positions.size();
+      main_->FindObject1Click();
+      QCOMPARE(link_->positions.size(), before + 1);
+      QVERIFY2(std::abs(link_->positions.back() - c.ra) < 1e-12,
+               qPrintable(QString::number((link_->positions.back() - c.ra) * 180 / pi * 3600)));
+    }
+  }
+
   void findObjectFillsThePositionAndRequests() {
     ui().source_selection->setCurrentIndex(4);
     const struct {

@@ -196,6 +196,33 @@ class LinksMainWindowTest : public QObject {
     QDBusConnection::disconnectFromBus(QStringLiteral("kstars"));
   }
 
+  // A Goto's position goes to the request as asked, not as the boxes' minute
+  // texts round it (up to 45" in right ascension, 30" in declination); a text
+  // typed over them is the request's again.
+  void aGotoIsRequestedExactly() {
+    makeWindow("[stellarium]\nport = " + QByteArray::number(port_) + "\n[samp]\nenabled = false\n");
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port_);
+    QVERIFY(client.waitForConnected(5000));
+    const double ra = (10 + 30 / 60.0 + 17.37 / 3600) * kPi / 12;
+    const double dec = (41 + 15 / 60.0 + 44.6 / 3600) * kPi / 180;
+    client.write(gotoBytes(ra, dec));
+    QTRY_COMPARE(int(link_->requests.size()), 1);
+    QCOMPARE(vv::widgetsOf(*window_).Edit1->text(), QStringLiteral("10: 30.3"));
+    QCOMPARE(vv::widgetsOf(*window_).Edit2->text(), QStringLiteral("+41: 16"));
+    // The telescope protocol's steps are 2^-31 of a half turn (0.0003").
+    constexpr double kArcsec = kPi / 180 / 3600;
+    QVERIFY2(std::abs(link_->requests[0].ra - ra) * std::cos(dec) < 0.001 * kArcsec,
+             qPrintable(QString::number((link_->requests[0].ra - ra) / kArcsec)));
+    QVERIFY(std::abs(link_->requests[0].dec - dec) < 0.001 * kArcsec);
+
+    vv::widgetsOf(*window_).Edit2->setText(QStringLiteral("+41: 15"));
+    vv::widgetsOf(*window_).Button1->click();
+    QTRY_COMPARE(int(link_->requests.size()), 2);
+    QVERIFY(std::abs(link_->requests[1].ra - 10.505 * kPi / 12) < 1e-12);
+    QVERIFY(std::abs(link_->requests[1].dec - 41.25 * kPi / 180) < 1e-12);
+  }
+
   // 10 000 Gotos at once, and more while a request runs: one request at a
   // time, never nested, and the last position is the last one requested.
   void aFloodOfGotosRunsOnlyTheLatest() {

@@ -151,6 +151,19 @@ TEST(ParseAngle, ReadsNumbersAndUnitsWithMinutes) {
   }
 }
 
+// The seconds forms read back to their last digit: 0.01 s of time, 0.1".
+TEST(ParseAngle, ReadsTheSecondsFormsBack) {
+  for (double hours : {0.0, 0.4715694, 10.5048250, 23.9999}) {
+    const std::string text = raToSecondsText(hours * std::numbers::pi / 12, ':');
+    EXPECT_NEAR(parseAngle(text), hours, 0.0051 / 3600) << text;
+  }
+  for (double degrees : {-89.99, -24.2622778, -0.5, 0.0, 41.2623889, 90.0}) {
+    const std::string text = decToSecondsText(degrees * std::numbers::pi / 180, ':');
+    EXPECT_NEAR(parseAngle(text), degrees, 0.051 / 3600) << text;
+  }
+  EXPECT_EQ(parseAngle("-0: 30  36"), -(30 + 36 / 60.0) / 60);
+}
+
 TEST(ParseAngle, ErrorNamesOnlyThePartThatFailed) {
   struct Case {
     const char* name;

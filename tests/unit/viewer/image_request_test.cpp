@@ -28,6 +28,20 @@ RequestTexts defaultTexts() {
   return t;
 }
 
+// An exact position replaces what the boxes' texts say; the texts are still
+// checked.
+TEST(ImageRequest, ExactPositionIsTakenAsGiven) {
+  RequestTexts texts = defaultTexts();
+  texts.exact = true;
+  texts.exactRa = 0.6789012345678;
+  texts.exactDec = 1.5582;
+  const ExtractionRequest request = imageRequestFor(texts, "/view/");
+  EXPECT_EQ(request.ra, 0.6789012345678);
+  EXPECT_EQ(request.dec, 1.5582);
+  texts.ra = "2h:30";
+  EXPECT_THROW(imageRequestFor(texts, "/view/"), IllegalTextError);
+}
+
 TEST(ImageRequest, FolderAndFileRules) {
   struct Case {
     const char* name;
