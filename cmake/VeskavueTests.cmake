@@ -25,6 +25,25 @@ if(NOT EXISTS ${VESKAVUE_TEST_LOCPATH}/de_DE.UTF-8)
   endif()
 endif()
 
+# Tests that measure time (hint delays, answer deadlines, exit times): each
+# runs alone under ctest -j, never beside the software-rendered Stellarium
+# sessions or a heavy test, so that a loaded machine does not fail them.
+set(VESKAVUE_TIMED_TESTS hint_timing_test online_request_test dde_main_window_test
+  dde_slow_partner_test samp_main_window_test exit_timing_test)
+
+# A skipped check shows in ctest as a skipped test (not as passed), from the
+# line its framework prints: GoogleTest's "[  SKIPPED ]", Qt Test's "SKIP   :".
+function(veskavue_test_properties name framework)
+  if(framework STREQUAL "gtest")
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  else()
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP   : ")
+  endif()
+  if(name IN_LIST VESKAVUE_TIMED_TESTS)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endfunction()
+
 function(veskavue_unit_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -33,6 +52,7 @@ function(veskavue_unit_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS unit
     ENVIRONMENT "VESKAVUE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;LOCPATH=${VESKAVUE_TEST_LOCPATH}")
+  veskavue_test_properties(${name} gtest)
 endfunction()
 
 function(veskavue_gui_test name)
@@ -43,6 +63,7 @@ function(veskavue_gui_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS gui
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000;QT_QPA_PLATFORMTHEME=;DBUS_SESSION_BUS_ADDRESS=;LOCPATH=${VESKAVUE_TEST_LOCPATH}")
+  veskavue_test_properties(${name} qtest)
 endfunction()
 
 function(veskavue_dbus_test name)
@@ -53,4 +74,5 @@ function(veskavue_dbus_test name)
   add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS integration
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=120000;QT_QPA_PLATFORMTHEME=;LOCPATH=${VESKAVUE_TEST_LOCPATH}")
+  veskavue_test_properties(${name} qtest)
 endfunction()

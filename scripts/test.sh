@@ -32,16 +32,32 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j "$jobs"
 
 status=0
+# ctest in its folder with its output kept; a skipped test fails the run as
+# a failed one does: every test must run on a fresh Debian machine, and a
+# missing locale, tool or file system feature must not pass as success.
+run_ctest() {
+  local dir=$1 log
+  shift
+  log=$(mktemp)
+  local rc=0
+  (cd "$dir" && ctest --output-on-failure "$@") 2>&1 | tee "$log" || rc=1
+  if grep -q '(Skipped)' "$log"; then
+    echo "== skipped in $dir (each must run here):"
+    grep '(Skipped)' "$log"
+    rc=1
+  fi
+  rm -f "$log"
+  return $rc
+}
 # The GUI tests measure hint timings: they all run before the fuzzers load the machine.
 echo "== unit, GUI and integration tests"
-(cd build && ctest --output-on-failure -j "$jobs") || status=1
+run_ctest build -j "$jobs" || status=1
 
 echo "== every test under AddressSanitizer and UndefinedBehaviorSanitizer"
-(cd build-asan &&
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-  LSAN_OPTIONS=suppressions=$PWD/../tests/sanitizer/lsan.supp:print_suppressions=0 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j "$jobs") || status=1
+  run_ctest build-asan -j "$jobs" || status=1
 
 echo "== fuzzing, ${fuzz_seconds}s a target (in the background)"
 mkdir -p build-fuzz/logs
@@ -59,8 +75,8 @@ for f in build-fuzz/tests/fuzz/fuzz_*; do
 done
 
 echo "== unit tests under ThreadSanitizer"
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --output-on-failure -j "$jobs" -L unit) || status=1
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build-tsan -j "$jobs" -L unit ||
+  status=1
 
 for entry in "${fuzz_pids[@]}"; do
   pid=${entry%%:*}; name=${entry#*:}

@@ -8,6 +8,7 @@ function(getdss_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS integration)
+  veskavue_test_properties(${name} gtest)
 endfunction()
 
 set(getdss_test_libs getdss survey_plates veskavue_fits veskavue_sky GTest::gtest_main)

@@ -40,5 +40,5 @@ if(TARGET veskavue)
   add_test(NAME exit_timing_test
     COMMAND dbus-run-session -- /usr/bin/python3 ${links_tests}/exit_timing_test.py
             $<TARGET_FILE:veskavue> ${exit_bound})
-  set_tests_properties(exit_timing_test PROPERTIES LABELS integration TIMEOUT 300)
+  set_tests_properties(exit_timing_test PROPERTIES LABELS integration TIMEOUT 300 RUN_SERIAL TRUE)
 endif()
