@@ -230,6 +230,20 @@ class SampMainWindowTest : public QObject {
     QVERIFY(isCopyOf(nextImageUrl(), "pointed.fits"));
   }
 
+  // A pointAt's position goes to the request as sent, not as the boxes'
+  // minute texts round it (0.1 minute of time, 1 arc minute).
+  void pointAtIsRequestedExactly() {
+    vv::widgetsOf(*window_).Edit8->setText(path("pointed.fits"));
+    const int before = int(link_->requests.size());
+    const QJsonObject ok =
+        peer_.call("coord.pointAt.sky", "{\"ra\": \"187.123456\", \"dec\": \"-12.345678\"}");
+    QCOMPARE(ok.value(QStringLiteral("samp.status")).toString(), QStringLiteral("samp.ok"));
+    QCOMPARE(int(link_->requests.size()), before + 1);
+    QVERIFY(std::abs(link_->requests.back().ra - 187.123456 * kPi / 180) < 1e-12);
+    QVERIFY(std::abs(link_->requests.back().dec + 12.345678 * kPi / 180) < 1e-12);
+    QVERIFY(isCopyOf(nextImageUrl(), "pointed.fits"));
+  }
+
   // image.load.fits from the peer opens the file in the viewer; the echo of
   // the image the viewer itself just sent does not.
   void imageFromThePeerIsShown() {
