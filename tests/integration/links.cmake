@@ -12,6 +12,10 @@ veskavue_gui_test(xmlrpc_test SOURCES ${links_tests}/xmlrpc_test.cpp LIBS veskav
 veskavue_gui_test(samp_client_test SOURCES ${links_tests}/samp_client_test.cpp LIBS veskavue_links)
 target_compile_definitions(samp_client_test PRIVATE SAMP_PEER="${links_tests}/samp_peer.py")
 
+# Against jsamp's hub and message sender (Java).
+veskavue_gui_test(jsamp_client_test SOURCES ${links_tests}/jsamp_client_test.cpp LIBS veskavue_links)
+set_tests_properties(jsamp_client_test PROPERTIES LABELS integration TIMEOUT 300)
+
 veskavue_gui_test(stellarium_server_test SOURCES ${links_tests}/stellarium_server_test.cpp LIBS veskavue_links)
 
 veskavue_dbus_test(links_main_window_test SOURCES ${links_tests}/links_main_window_test.cpp LIBS veskavue_ui)
