@@ -269,6 +269,29 @@ for what, name in foreign.items():
     eight_bit_copy_is_sound(name, "foreign.fits8", what)
     print(f"ok {what}" if not any(f.startswith(what) for f in failures) else f"FAILED {what}")
 
+# PLIO holds non-negative integers only: an image of those below 4096 (the
+# PLIO compressor of Debian's CFITSIO, in fpack -p as in astropy, corrupts
+# its heap on larger ones), as astropy compresses it, renders and converts
+# as its plain file does.
+what = "PLIO_1 tiles"
+positive = (np.abs(image.astype(np.int32)) % 4096).astype(np.int16)
+plio_plain = reference("plio plain.fits", 0, 4095, positive)
+run("render", "--no-auto", plio_plain, "plio plain.bmp")
+run("to8bit", plio_plain, "plio plain.fits8")
+with fits.open(path(plio_plain)) as h:
+    fits.HDUList([fits.PrimaryHDU(), fits.CompImageHDU(h[0].data, h[0].header, compression_type="PLIO_1")]
+                 ).writeto(path("plio.fits.fz"), overwrite=True)
+with fits.open(path("plio.fits.fz"), disable_image_compression=True) as h:
+    check(h[1].header.get("ZCMPTYPE") == "PLIO_1", f"{what}: written as {h[1].header.get('ZCMPTYPE')}")
+r = run("render", "--no-auto", "plio.fits.fz", "plio.bmp")
+check(r.returncode == 0, f"{what}: render {r.returncode} {r.stderr}")
+check(pixels("plio.bmp") == pixels("plio plain.bmp"), f"{what}: picture differs from the plain file's")
+r = run("to8bit", "plio.fits.fz", "plio.fits8")
+check(r.returncode == 0, f"{what}: to8bit {r.returncode} {r.stderr}")
+check(np.array_equal(eight_bit_data("plio.fits8"), eight_bit_data("plio plain.fits8")),
+      f"{what}: 8-bit data differ")
+print(f"ok {what}" if not any(f.startswith(what) for f in failures) else f"FAILED {what}")
+
 # fpack of a multi-extension file: the image is a compressed extension
 # (ZTENSION = 'IMAGE') after an empty primary HDU and a table; CFITSIO's imcopy
 # gives the plain image it stands for.
