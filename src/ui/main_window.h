@@ -1,11 +1,12 @@
-// Tmainwindow: the viewer's control panel. It holds the target position, the
-// field size and subsampling, the folders, the display options, the DDE status
-// labels and the "Get It" button, carries the main menu, and owns the image
-// window. Its handlers are spread over files by subject:
-//   main_window.cpp          layout, the image request, scrolling, painting
-//   main_window_startup.cpp  creation, show, destruction, "Save settings"
-//   main_window_menu.cpp     the main menu and its commands
-//   main_window_dde.cpp      the DDE client and server conversations, the links panel's wiring
+// Tmainwindow: the viewer's control panel. It makes the regions of the window
+// (request panel, DDE lights, links panel, Scale and View menus, recent
+// files: one class each, see README.md in this folder) and wires them to one
+// another, to the image window and to the request queue; it keeps the
+// handlers that are the window's own. Its files:
+//   main_window.cpp          making and wiring, the image request, scrolling, painting
+//   main_window_startup.cpp  creation, show, destruction, batch mode, "Save settings"
+//   main_window_menu.cpp     the menu commands and the conveniences
+//   main_window_dde.cpp      the DDE conversations, the links panel's wiring
 #pragma once
 
 #include <functional>
