@@ -451,6 +451,18 @@ void TRealsky::setOverlayFields(std::vector<InstrumentField> fields) {
   Image1->update();
 }
 
+void TRealsky::showRegions(RegionFile regions) {
+  document_.regions = std::move(regions);
+  overlay_.setSkyFigures(&document_.regions, &document_.catalogue);
+  Image1->update();
+}
+
+void TRealsky::showCatalogue(CatalogueTable catalogue) {
+  document_.catalogue = std::move(catalogue);
+  overlay_.setSkyFigures(&document_.regions, &document_.catalogue);
+  Image1->update();
+}
+
 void TRealsky::setOverlayPolynomial(bool polynomial) {
   overlay_.setPolynomial(polynomial);
   Image1->update();

@@ -123,6 +123,10 @@ class TRealsky : public QWidget, public ImageDisplay {
   void setOverlayFields(std::vector<InstrumentField> fields);
   // By the polynomial or the linear solution, as the readout goes.
   void setOverlayPolynomial(bool polynomial);
+  // Regions and a catalogue over the picture, kept in the document: they stay
+  // on the sky when the field is cut again.
+  void showRegions(RegionFile regions);
+  void showCatalogue(CatalogueTable catalogue);
   const PictureOverlay& overlay() const { return overlay_; }
   int clientWidth() const { return width(); }
   int clientHeight() const { return height(); }

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "chart/overlay_painter.h"
+#include "chart/space_motion.h"
 
 namespace vv {
 
@@ -24,6 +25,15 @@ const Overlay& PictureOverlay::overlay() const {
       for (const InstrumentField& f : fields_)
         for (auto& piece : fieldOutlineInPicture(f, overlay_.centre, solution, naxis1_, naxis2_))
           outlines_.push_back(std::move(piece));
+    regionFigures_.clear();
+    markers_.clear();
+    if (regions_) regionFigures_ = regionFigures(*regions_, solution, naxis2_);
+    if (catalogue_ && !catalogue_->rows.empty()) {
+      MarkerPlacement placement;
+      placement.epoch = julianEpochOfDate(header_.dateObs, header_.ut);
+      markers_ = catalogueMarkers(catalogueSources(*catalogue_, findCatalogueColumns(*catalogue_)),
+                                  solution, naxis1_, naxis2_, placement);
+    }
     stale_ = false;
   }
   return overlay_;
@@ -36,14 +46,18 @@ void PictureOverlay::setPolynomial(bool polynomial) {
 void PictureOverlay::clear() {
   overlay_ = Overlay{};
   outlines_.clear();
+  regionFigures_.clear();
+  markers_.clear();
   stale_ = false;
   header_ = FitsHeaderSummary{};
   naxis1_ = naxis2_ = 0;
 }
 
 bool PictureOverlay::visible() const {
-  return (shown_.grid || shown_.compass || shown_.marker || !fields_.empty()) && naxis1_ > 0 &&
-         naxis2_ > 0 && overlay().solved;
+  const bool figures =
+      (regions_ && !regions_->entries.empty()) || (catalogue_ && !catalogue_->rows.empty());
+  return (shown_.grid || shown_.compass || shown_.marker || !fields_.empty() || figures) &&
+         naxis1_ > 0 && naxis2_ > 0 && overlay().solved;
 }
 
 void PictureOverlay::paint(QPainter& painter, const QRect& control, double logicalDpi) const {
@@ -58,6 +72,8 @@ void PictureOverlay::paint(QPainter& painter, const QRect& control, double logic
   view.lightSky = lightSky_;
   paintOverlay(painter, overlay(), naxis1_, naxis2_, view);
   if (!outlines_.empty()) paintFigures(painter, {outlines_, {}, {}}, naxis1_, naxis2_, view);
+  if (!markers_.empty()) paintCatalogueMarkers(painter, markers_, naxis1_, naxis2_, view);
+  if (!regionFigures_.empty()) paintRegionFigures(painter, regionFigures_, naxis1_, naxis2_, view);
 }
 
 }  // namespace vv

@@ -9,9 +9,11 @@
 
 #include <vector>
 
+#include "chart/catalogue_markers.h"
 #include "chart/instrument_fields.h"
 #include "fits/header_summary.h"
 #include "sky/overlay.h"
+#include "viewer/region_figures.h"
 
 class QPainter;
 
@@ -33,6 +35,19 @@ class PictureOverlay {
     stale_ = naxis1_ > 0;
   }
   const std::vector<InstrumentField>& fields() const { return fields_; }
+  // Regions and a catalogue's sources over the picture (the window's
+  // document holds them; they must outlive this overlay or be set again),
+  // the sources moved by their proper motions to the picture's DATE-OBS.
+  void setSkyFigures(const RegionFile* regions, const CatalogueTable* catalogue) {
+    regions_ = regions;
+    catalogue_ = catalogue;
+    stale_ = naxis1_ > 0;
+  }
+  // The markers drawn (the picture's rows of the catalogue), for a test or a hover.
+  const std::vector<CatalogueMarker>& markers() const {
+    overlay();
+    return markers_;
+  }
 
   // The overlay of the picture the header describes, by the solution the
   // readout uses (the polynomial when asked for and the header has one).
@@ -58,6 +73,10 @@ class PictureOverlay {
   std::vector<InstrumentField> fields_;
   mutable Overlay overlay_;
   mutable std::vector<std::vector<PicturePoint>> outlines_;  // of fields_
+  const RegionFile* regions_ = nullptr;
+  const CatalogueTable* catalogue_ = nullptr;
+  mutable std::vector<RegionFigure> regionFigures_;
+  mutable std::vector<CatalogueMarker> markers_;
   mutable bool stale_ = false;
   FitsHeaderSummary header_;
   bool polynomial_ = false;

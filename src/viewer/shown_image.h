@@ -1,8 +1,8 @@
 // The document of one picture window: the FITS file it shows, as named, the
 // state its last load left (header, display range, histogram, the limits of
 // the display scale), and the sky position under the pointer at its last move
-// over the picture. Each picture window owns one, so two windows on two files
-// read out, overlay and save each its own file.
+// over the picture, the regions and catalogue drawn over it. Each picture window owns one, so two
+// windows on two files read out, overlay and save each its own file.
 #pragma once
 
 #include <string>
@@ -10,6 +10,8 @@
 #include "fits/header_summary.h"
 #include "fits/image_display.h"
 #include "sky/plate_solution.h"
+#include "viewer/catalogue_table.h"
+#include "viewer/region_file.h"
 
 namespace vv {
 
@@ -21,6 +23,10 @@ struct ShownImage {
   // The sky position under the pointer at the last move over the picture
   // [rad]; the centring click and the clicked position use it.
   SkyPosition lastMousePosition;
+  // Regions and a catalogue drawn over the picture; they stay on the sky
+  // (through the picture's solution) when the field is cut again.
+  RegionFile regions;
+  CatalogueTable catalogue;
 };
 
 // Shows path in display: first the auto-range (background and brightness

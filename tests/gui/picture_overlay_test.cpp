@@ -11,6 +11,8 @@
 #include <numbers>
 
 #include "ui/picture_overlay.h"
+#include "viewer/catalogue_table.h"
+#include "viewer/region_file.h"
 
 using namespace vv;
 
@@ -157,6 +159,49 @@ class PictureOverlayTest : public QObject {
     // The polynomial is asked for but the header has none: the linear solution.
     overlay.setPicture(field(), true);
     QVERIFY(overlay.visible());
+  }
+
+  // Regions and catalogue markers are drawn on the sky through the picture's
+  // solution, with nothing of the View menu shown, and keep their sky place
+  // when the field is cut again elsewhere.
+  void regionsAndCatalogueOnTheSky() {
+    const CatalogueTable catalogue =
+        parseDelimitedTable("ra,dec,mag\n10.6847,41.2687,8\n10.69210,41.2687,14\n100,41,5\n");
+    const RegionFile regions = parseDs9Regions("fk5; circle(10.6847,41.2687,20\") # color=red\n");
+    PictureOverlay overlay;
+    overlay.setPicture(field(), false);
+    overlay.setSkyFigures(&regions, &catalogue);
+    QVERIFY(overlay.visible());
+    const std::vector<CatalogueMarker>& m = overlay.markers();
+    QCOMPARE(m.size(), std::size_t{2});  // the third lies far outside
+    QVERIFY(std::fabs(m[0].fits.x - 100.5) < 1e-6 && std::fabs(m[0].fits.y - 80.5) < 1e-6);
+    // 0.0074 deg of RA at +41.27 deg: 20.03" east, 10.01 pixels left.
+    QVERIFY2(std::fabs(m[1].fits.x - (100.5 - 10.013)) < 0.01,
+             qPrintable(QString::number(m[1].fits.x)));
+    QCOMPARE(m[0].size, 1.0);  // the brighter drawn larger
+    QCOMPARE(m[1].size, 0.0);
+
+    // The red circle of 20" (10 pixels, 20 at zoom 2) round the centre.
+    const QImage image = painted(overlay, 2, 1);
+    int red = 0, farRed = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+          ++red;
+          const double r = std::hypot(x + 0.5 - 200, y + 0.5 - 160);
+          if (std::fabs(r - 20) > 1.5) ++farRed;
+        }
+      }
+    QVERIFY2(red > 60 && farRed == 0,
+             qPrintable(QString("%1 red, %2 off the circle").arg(red).arg(farRed)));
+
+    // Cut again 30 pixels further east: the sources move 30 pixels right.
+    FitsHeaderSummary shifted = field();
+    shifted.linear.crpix1 += 30;
+    overlay.setPicture(shifted, false);
+    QCOMPARE(overlay.markers().size(), std::size_t{2});
+    QVERIFY(std::fabs(overlay.markers()[0].fits.x - 130.5) < 1e-6);
   }
 };
 
