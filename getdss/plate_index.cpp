@@ -289,7 +289,7 @@ bool parsePlateIndex(const std::string& text, std::vector<PlateEntry>& plates) {
 }
 
 std::string cachedIndexPath(const std::string& dataDir) {
-  const std::string base = userFolder(UserFolder::Cache);
+  const std::string base = userFolder(UserFolderKind::cache);
   if (base.empty()) return {};
   return base + "/getdss-" + hashText(absoluteLocation(dataDir)) + ".idx";
 }

@@ -18,7 +18,7 @@ SurveyCache::SurveyCache(std::string folder, std::uint64_t maxBytes)
     : folder_(std::move(folder)), maxBytes_(maxBytes) {}
 
 SurveyCache SurveyCache::user() {
-  const std::string base = userFolder(UserFolder::Cache);
+  const std::string base = userFolder(UserFolderKind::cache);
   return SurveyCache(base.empty() ? std::string() : base + "/surveys", kDefaultSurveyCacheBytes);
 }
 

@@ -16,7 +16,7 @@ class SurveyCache {
   // cache that keeps nothing.
   SurveyCache(std::string folder, std::uint64_t maxBytes);
 
-  // userFolder(Cache) + "/surveys", kDefaultSurveyCacheBytes.
+  // userFolder(cache) + "/surveys", kDefaultSurveyCacheBytes.
   static SurveyCache user();
 
   // The answer kept for url, marked as just used; nullopt when there is none.

@@ -260,7 +260,7 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
 
 SurveyConfig loadSurveyConfig(std::string& error) {
   error.clear();
-  const std::string folder = userFolder(UserFolder::Config);
+  const std::string folder = userFolder(UserFolderKind::config);
   std::string text;
   const std::string path = folder + "/surveys.conf";
   if (folder.empty()) return parseSurveyConfig("", error);

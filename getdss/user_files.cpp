@@ -9,16 +9,6 @@
 
 namespace getdss {
 
-std::string userFolder(UserFolder which) {
-  const bool cache = which == UserFolder::Cache;
-  const char* xdg = std::getenv(cache ? "XDG_CACHE_HOME" : "XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/veskavue";
-  if (home && home[0] == '/')
-    return std::string(home) + (cache ? "/.cache" : "/.config") + "/veskavue";
-  return {};
-}
-
 std::string hashText(const std::string& s) {
   std::uint64_t h = 14695981039346656037ull;
   for (unsigned char c : s) {

@@ -6,17 +6,13 @@
 #include <string>
 
 #include "fits/regular_file.h"
+#include "fits/user_folder.h"
 
 namespace getdss {
 
-enum class UserFolder {
-  Cache,   // $XDG_CACHE_HOME/veskavue, else $HOME/.cache/veskavue
-  Config,  // $XDG_CONFIG_HOME/veskavue, else $HOME/.config/veskavue
-};
-
-// The folder (no '/' at the end); a relative XDG variable is ignored as the
-// XDG rules say. Empty when neither variable gives an absolute path.
-std::string userFolder(UserFolder which);
+// The user's folders: vv::userFolder (fits/user_folder.h).
+using vv::userFolder;
+using vv::UserFolderKind;
 
 // 64-bit FNV-1a of s as 16 lower-case hex digits.
 std::string hashText(const std::string& s);

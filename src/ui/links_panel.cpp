@@ -25,16 +25,17 @@
 #include "ui/layout_font.h"
 #include "ui/link_light.h"
 #include "ui/path_bytes.h"
+#include "fits/user_folder.h"
 
 namespace vv {
 
 namespace {
 
+// The SAMP downloads' folder; none (every download refused) without a user
+// folder.
 QString cacheDir() {
-  const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
-  const QString base = xdg.startsWith('/') ? QString::fromLocal8Bit(xdg)
-                                           : QDir::homePath() + QStringLiteral("/.cache");
-  return base + QStringLiteral("/veskavue/samp");
+  const std::string folder = userFolder(UserFolderKind::cache);
+  return folder.empty() ? QString() : pathText(folder + "/samp");
 }
 
 // The icon SAMP clients show for this program: a small star chart.

@@ -13,6 +13,7 @@
 #include "fits/atomic_file.h"
 #include "fits/file_lock.h"
 #include "fits/regular_file.h"
+#include "fits/user_folder.h"
 
 namespace vv {
 
@@ -70,15 +71,8 @@ std::optional<std::string> readConfigText(const std::string& path, std::string* 
 }
 
 std::string configFilePath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home ? home : "") + "/.config";
-  }
-  return base + "/veskavue/veskavue.conf";
+  const std::string folder = userFolder(UserFolderKind::config);
+  return folder.empty() ? std::string() : folder + "/veskavue.conf";
 }
 
 std::vector<ConfigEntry> configSection(const std::string& text, const std::string& name) {
@@ -185,6 +179,7 @@ std::string writeConfigSection(const std::string& path, const std::string& name,
 
 std::string writeConfigText(const std::string& path,
                             const std::function<std::string(const std::string&)>& edit) {
+  if (path.empty()) return kNoUserFolder;
   // The folder, and $XDG_CONFIG_HOME itself, as mkdir -p would.
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1)) {

@@ -22,8 +22,10 @@ struct ConfigEntry {
   bool operator==(const ConfigEntry&) const = default;
 };
 
+// veskavue.conf in the user's config folder (fits/user_folder.h):
 // $XDG_CONFIG_HOME/veskavue/veskavue.conf when $XDG_CONFIG_HOME is an absolute
-// path, else $HOME/.config/veskavue/veskavue.conf.
+// path, else $HOME/.config/veskavue/veskavue.conf; "" when neither names one,
+// which reads as an empty file and is refused by the writers (kNoUserFolder).
 std::string configFilePath();
 
 // The "key = value" lines of section name in text, in file order (of every

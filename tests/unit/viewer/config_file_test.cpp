@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fits/user_folder.h"
 #include "support/temp_dir.h"
 
 namespace vv {
@@ -135,6 +136,23 @@ TEST(ConfigFile, PathFromTheEnvironment) {
   EXPECT_EQ(configFilePath(), "/home/someone/.config/veskavue/veskavue.conf");
   if (xdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
   if (home) ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+// Without HOME and XDG_CONFIG_HOME there is no settings file (not one under
+// "/.config" at the root): it reads as empty and every write is refused.
+TEST(ConfigFile, NoFolderWithoutHomeOrXdgConfigHome) {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedXdg = xdg ? xdg : "";
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("HOME");
+  const std::string path = configFilePath();
+  if (xdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+  if (home) ::setenv("HOME", savedHome.c_str(), 1);
+  EXPECT_EQ(path, "");
+  EXPECT_TRUE(readConfigSection(path, "recent").empty());
+  EXPECT_EQ(writeConfigSection(path, "recent", {{"file1", "/a.fit"}}), kNoUserFolder);
 }
 
 TEST(ConfigFile, WritesTheFileAtomicallyAndKeepsOthers) {
