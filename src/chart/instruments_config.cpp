@@ -108,6 +108,8 @@ std::vector<Instrument> parseInstrumentsConfig(std::string_view text, std::strin
 
 std::string instrumentsConfigPath() {
   std::string path = configFilePath();
+  // No user folder, no file: not one in the current folder.
+  if (path.empty()) return {};
   return path.substr(0, path.rfind('/') + 1) + "instruments.conf";
 }
 
