@@ -25,5 +25,6 @@ int chart(int argc, char** argv);
 // this process with the same arguments; returns 1 only when it cannot be run.
 int runChartProgram(int argc, char** argv);
 int resolve(int argc, char** argv);
+int align(int argc, char** argv);
 
 }  // namespace vv::cli

@@ -19,6 +19,7 @@ constexpr Command kCommands[] = {
     {"render", vv::cli::render},   {"histogram", vv::cli::histogram},   {"to8bit", vv::cli::to8bit},
     {"extract", vv::cli::extract}, {"chart", vv::cli::runChartProgram}, {"plates", vv::cli::plates},
     {"surveys", vv::cli::surveys}, {"resolve", vv::cli::resolve},
+    {"align", vv::cli::align},
 };
 
 const Command* commandOf(const char* name) {

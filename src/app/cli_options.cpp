@@ -44,6 +44,8 @@ const std::vector<CommandHelp> kCommandHelps = {
      "plates --ra TEXT --dec TEXT --data DIR [--supplement DIR]"},
     {"surveys", "the online survey services: name, title, URL template", "surveys"},
     {"resolve", "an object name or a typed position as \"Find object\" reads it", "resolve TEXT"},
+    {"align", "resample IN onto REFERENCE's pixel grid by both plate solutions, as FITS",
+     "align [--interpolation nearest|bilinear|flux] REFERENCE IN OUT"},
 };
 
 constexpr const char* kExitStatus =
