@@ -258,6 +258,7 @@ GETDSS_API int32_t ImageExtractFromPlate(const ImageRequest* request, const char
  *   CDS's HiPS trees (see HIPS below), each with its alaskybis mirror, at
  *   https://alasky.cds.unistra.fr/ + DSS/DSS2Merged (cds-dss2-red),
  *   DSS/DSS2-blue-XJ-S (cds-dss2-blue), DSS/DSS2-NIR (cds-dss2-infrared),
+ *   DSS/DSSColor (cds-dss-colour, its JPEG tiles read as grey luminance),
  *   2MASS/J, 2MASS/H, 2MASS/K (cds-2mass-j, -h, -k), Pan-STARRS/DR1/g ... /y
  *   (cds-panstarrs-g, -r, -i, -z, -y);
  *   CDS's hips2fits service as hips2fits-dss2-red (hips, ra, dec, fov,

@@ -201,12 +201,13 @@ void fetchTiles(TileSet& set, const std::string& base, const HipsProperties& p, 
         if (next == n || set.status != GETDSS_OK) return;
         i = next++;
       }
-      const std::string relative = hipsTilePath(order, set.ids[i]);
+      const std::string relative = hipsTilePath(order, set.ids[i], p.jpeg);
       Part part = fetchPart(base, relative, timeoutSeconds, cache, shared);
       std::unique_ptr<HipsTile> tile;
       if (part.status == GETDSS_OK && !part.missing) {
         std::string error;
-        if (auto decoded = decodeHipsTile(part.body, p.tileWidth, error)) {
+        if (auto decoded = p.jpeg ? decodeHipsJpegTile(part.body, p.tileWidth, error)
+                                  : decodeHipsTile(part.body, p.tileWidth, error)) {
           tile = std::make_unique<HipsTile>(std::move(*decoded));
           if (isUrl(base)) cache.store(partOf(base, relative), part.body);
         } else {

@@ -7,6 +7,8 @@
 #include <limits>
 #include <numbers>
 
+#include <turbojpeg.h>
+
 #include "fits/sample_scaling.h"
 #include "fits_text.h"
 
@@ -15,7 +17,7 @@ namespace {}  // namespace
 
 std::optional<HipsProperties> parseHipsProperties(std::string_view text, std::string& error) {
   HipsProperties p;
-  bool fits = false, formats = false;
+  bool fits = false, jpeg = false, formats = false;
   for (std::size_t pos = 0; pos <= text.size();) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
@@ -51,6 +53,7 @@ std::optional<HipsProperties> parseHipsProperties(std::string_view text, std::st
         std::size_t next = value.find(' ', at);
         if (next == std::string_view::npos) next = value.size();
         if (value.substr(at, next - at) == "fits") fits = true;
+        if (value.substr(at, next - at) == "jpeg") jpeg = true;
         at = next + 1;
       }
     } else if (key == "hips_frame") {
@@ -66,10 +69,11 @@ std::optional<HipsProperties> parseHipsProperties(std::string_view text, std::st
     error = "the survey's pixels are finer than HEALPix order 29";
     return std::nullopt;
   }
-  if (formats && !fits) {
-    error = "the survey has no FITS tiles";
+  if (formats && !fits && !jpeg) {
+    error = "the survey has neither FITS nor JPEG tiles";
     return std::nullopt;
   }
+  p.jpeg = formats && !fits;
   if (p.frame != "equatorial" && p.frame != "C") {
     error = "the survey's frame " + p.frame + " is not read (equatorial only)";
     return std::nullopt;
@@ -79,9 +83,9 @@ std::optional<HipsProperties> parseHipsProperties(std::string_view text, std::st
   return p;
 }
 
-std::string hipsTilePath(int order, std::int64_t tile) {
+std::string hipsTilePath(int order, std::int64_t tile, bool jpeg) {
   return "Norder" + std::to_string(order) + "/Dir" + std::to_string(tile / 10000 * 10000) +
-         "/Npix" + std::to_string(tile) + ".fits";
+         "/Npix" + std::to_string(tile) + (jpeg ? ".jpg" : ".fits");
 }
 
 int hipsOrderFor(const HipsProperties& p, int subsample) {
@@ -168,6 +172,43 @@ std::optional<HipsTile> decodeHipsTile(const std::string& bytes, int width, std:
       tile.values[i] = static_cast<float>(bzero + bscale * stored);
   }
   error.clear();
+  return tile;
+}
+
+std::optional<HipsTile> decodeHipsJpegTile(const std::string& bytes, int width,
+                                           std::string& error) {
+  tjhandle handle = tjInitDecompress();
+  if (!handle) {
+    error = "the JPEG decoder could not start";
+    return std::nullopt;
+  }
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto size = static_cast<unsigned long>(bytes.size());
+  int w = 0, h = 0, subsampling = 0, colours = 0;
+  std::optional<HipsTile> tile;
+  if (tjDecompressHeader3(handle, data, size, &w, &h, &subsampling, &colours) != 0 || w != width ||
+      h != width) {
+    error =
+        "a tile is no " + std::to_string(width) + " x " + std::to_string(width) + " JPEG picture";
+  } else {
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(width);
+    std::vector<unsigned char> rgb(count * 3);
+    if (tjDecompress2(handle, data, size, rgb.data(), width, 0, width, TJPF_RGB, 0) != 0) {
+      error = std::string("a JPEG tile cannot be decoded (") + tjGetErrorStr2(handle) + ")";
+    } else {
+      tile.emplace();
+      tile->width = width;
+      tile->values.resize(count);
+      for (int row = 0; row < width; ++row) {
+        const unsigned char* in =
+            rgb.data() + static_cast<std::size_t>(width - 1 - row) * width * 3;
+        float* out = tile->values.data() + static_cast<std::size_t>(row) * width;
+        for (int x = 0; x < width; ++x, in += 3)
+          out[x] = static_cast<float>(0.299 * in[0] + 0.587 * in[1] + 0.114 * in[2]);
+      }
+    }
+  }
+  tjDestroy(handle);
   return tile;
 }
 

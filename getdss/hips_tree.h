@@ -17,17 +17,21 @@ struct HipsProperties {
   int tileWidth = 512;    // hips_tile_width, a power of 2
   int tileWidthBits = 9;  // log2(tileWidth)
   std::string frame = "equatorial";
+  // The tiles are JPEG pictures, read as their grey luminance (a tree with
+  // FITS tiles is read through those).
+  bool jpeg = false;
 };
 
 // Reads a properties file ("key = value" lines, '#' comments). nullopt with
 // error set when hips_order is missing or out of 0..29, the tile width is no
 // power of 2 from 1 to 4096 or order + its bits exceed 29, the tile formats
-// (hips_tile_format) name no "fits", or the frame (hips_frame) is not
-// equatorial.
+// (hips_tile_format) name neither "fits" nor "jpeg", or the frame
+// (hips_frame) is not equatorial.
 std::optional<HipsProperties> parseHipsProperties(std::string_view text, std::string& error);
 
-// "Norder{k}/Dir{D}/Npix{N}.fits", D = 10000 * floor(N / 10000).
-std::string hipsTilePath(int order, std::int64_t tile);
+// "Norder{k}/Dir{D}/Npix{N}.fits" (".jpg" for JPEG tiles), D = 10000 *
+// floor(N / 10000).
+std::string hipsTilePath(int order, std::int64_t tile, bool jpeg = false);
 
 // The tile order whose pixels are no coarser than subsample native pixels:
 // order - floor(log2(subsample)), at least orderMin.
@@ -47,5 +51,10 @@ struct HipsTile {
 // axis of length 1 allowed) with BITPIX 8, 16, 32, -32 or -64. nullopt with
 // error set for anything else or a file shorter than its header says.
 std::optional<HipsTile> decodeHipsTile(const std::string& bytes, int width, std::string& error);
+
+// Decodes a JPEG tile of width x width pixels into its grey luminance
+// (0.299 R + 0.587 G + 0.114 B); a JPEG tile's rows run from the top, so its
+// last row is FITS row 1.
+std::optional<HipsTile> decodeHipsJpegTile(const std::string& bytes, int width, std::string& error);
 
 }  // namespace getdss

@@ -130,6 +130,7 @@ const std::vector<SurveyService>& builtinSurveys() {
       cdsHips("cds-dss2-red", "CDS DSS2 red (HiPS)", "DSS/DSS2Merged"),
       cdsHips("cds-dss2-blue", "CDS DSS2 blue (HiPS)", "DSS/DSS2-blue-XJ-S"),
       cdsHips("cds-dss2-infrared", "CDS DSS2 infrared (HiPS)", "DSS/DSS2-NIR"),
+      cdsHips("cds-dss-colour", "CDS DSS colour as grey (HiPS)", "DSS/DSSColor"),
       cdsHips("cds-2mass-j", "CDS 2MASS J (HiPS)", "2MASS/J"),
       cdsHips("cds-2mass-h", "CDS 2MASS H (HiPS)", "2MASS/H"),
       cdsHips("cds-2mass-k", "CDS 2MASS K (HiPS)", "2MASS/K"),

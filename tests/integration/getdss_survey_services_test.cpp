@@ -62,7 +62,7 @@ TEST(SurveyUrl, BuiltinServicesAskInTheirDocumentedForms) {
     EXPECT_EQ(surveyUrl(builtin("eso-dss2-red").urlTemplate, ra, dec, c.width, c.height), c.eso)
         << c.name;
   }
-  EXPECT_EQ(builtinSurveys().size(), 22u);  // 10 cut-out services, 11 HiPS trees, hips2fits
+  EXPECT_EQ(builtinSurveys().size(), 23u);  // 10 cut-out services, 12 HiPS trees, hips2fits
   for (const SurveyService& s : builtinSurveys())
     EXPECT_TRUE(s.urlTemplate.starts_with("https://"));
 }

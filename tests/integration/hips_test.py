@@ -13,7 +13,8 @@ within 1 % of the catalogue's. The server must see exactly the tiles whose
 cells astropy-healpix's bilinear interpolation touches for the field's pixels,
 each once; the same request again must send nothing. A field without tiles
 says "the survey has no data here"; a refused first tree moves on to its
-mirror. Last, Aladin's HipsGen (Debian's aladin) makes a tree of a TAN image
+mirror. The same sky as JPEG tiles reads as its grey luminance. Last,
+Aladin's HipsGen (Debian's aladin) makes a tree of a TAN image
 with stars, and the cut-out of that tree places them where the image's own
 header does.
 
@@ -282,6 +283,53 @@ shutil.rmtree(os.path.join(WORK, "cache"), ignore_errors=True)
 name, ra, dec, w, h, s, _ = FIELDS[0]
 r = extract("tree-mirror", ra, dec, w, h, s, os.path.join(OUT, "mirror.fits"))
 check(r.returncode == 0 and r.stderr == "", "mirror: %d %s" % (r.returncode, r.stderr))
+
+# The same sky as JPEG tiles (grey, rows from the top, as HiPS JPEG tiles
+# are), made with ImageMagick from PGM pictures, around the first field: read
+# as grey luminance, the cut-out is the FITS one's picture within the JPEG
+# coding's error, the stars where they were.
+JPEG_TREE = os.path.join(WORK, "jpeg-tree")
+GAIN, OFFSET = 0.5, 20.0
+name, ra, dec, w, h, s, _ = FIELDS[0]
+tiles = HEALPix(nside=2**ORDER, order="nested")
+pixels = HEALPix(nside=2 ** (ORDER + BITS), order="nested")
+reach = np.hypot(w, h) / 120 + 2 * np.degrees(np.sqrt(np.pi / 3) / 2**ORDER)
+for tile in tiles.cone_search_lonlat(ra * u.deg, dec * u.deg, reach * u.deg).tolist():
+    lon, lat = pixels.healpix_to_lonlat(tile * 4**BITS + CELLS)
+    grey = np.clip(np.round((sky(lon.rad, lat.rad) - BACKGROUND) * GAIN + OFFSET), 0, 255)
+    folder = os.path.join(JPEG_TREE, "Norder%d" % ORDER, "Dir%d" % (tile // 10000 * 10000))
+    os.makedirs(folder, exist_ok=True)
+    pgm = os.path.join(folder, "Npix%d.pgm" % tile)
+    with open(pgm, "wb") as f:
+        f.write(b"P5 %d %d 255\n" % (WIDTH, WIDTH) + grey[::-1].astype(np.uint8).tobytes())
+    subprocess.run(["convert", pgm, "-quality", "98", pgm[:-4] + ".jpg"], check=True)
+    os.remove(pgm)
+with open(os.path.join(JPEG_TREE, "properties"), "w") as f:
+    f.write("hips_order = %d\nhips_tile_width = %d\nhips_tile_format = jpeg\n"
+            "hips_frame = equatorial\n" % (ORDER, WIDTH))
+with open(os.path.join(CONFIG, "veskavue", "surveys.conf"), "a") as f:
+    f.write("\n[jpeg-tree]\ntitle = JPEG tiles\nhips = %s\n" % JPEG_TREE)
+jpeg_cut = os.path.join(OUT, "jpeg.fits")
+r = extract("jpeg-tree", ra, dec, w, h, s, jpeg_cut)
+check(r.returncode == 0, "JPEG tree: %d %s" % (r.returncode, r.stderr))
+if r.returncode == 0:
+    with fits.open(jpeg_cut) as f, fits.open(os.path.join(OUT, name + "-http.fits")) as g:
+        grey, want = f[0].data.astype(float), (g[0].data - BACKGROUND) * GAIN + OFFSET
+        wcs = WCS(f[0].header)
+    error = float(np.abs(grey - want).mean())
+    print("JPEG tree: mean difference %.3f grey levels" % error)
+    check(error < 0.2, "JPEG tree: the picture differs by %.2f levels on average" % error)
+    for sname, sra, sdec, flux in STARS:
+        if sname != name:
+            continue
+        x0, y0 = wcs.world_to_pixel(SkyCoord(sra * u.rad, sdec * u.rad))
+        half = int(np.ceil(4 * SIGMA / (s * NATIVE)))
+        xs = np.arange(int(round(float(x0))) - half, int(round(float(x0))) + half + 1)
+        ys = np.arange(int(round(float(y0))) - half, int(round(float(y0))) + half + 1)
+        cut = grey[ys[0]:ys[-1] + 1, xs[0]:xs[-1] + 1] - OFFSET
+        mx, my = np.meshgrid(xs, ys)
+        dx, dy = (cut * mx).sum() / cut.sum() - x0, (cut * my).sum() / cut.sum() - y0
+        check(abs(dx) < 0.1 and abs(dy) < 0.1, "JPEG tree: a star off by %.3f, %.3f px" % (dx, dy))
 
 # A tree that HipsGen made of an image with stars at known pixels.
 HIPSGEN_JAR = "/usr/share/java/aladin.jar"
