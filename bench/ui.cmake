@@ -11,3 +11,8 @@ if(TARGET links_benchmark)
   target_compile_definitions(links_benchmark PRIVATE VV_GETDSS_LIBRARY="$<TARGET_FILE:getdss>")
   add_dependencies(links_benchmark getdss)
 endif()
+
+# Catalogue markers over a large picture, offscreen.
+if(TARGET catalogue_markers_benchmark)
+  target_link_libraries(catalogue_markers_benchmark PRIVATE veskavue_ui)
+endif()

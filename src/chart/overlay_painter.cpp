@@ -367,17 +367,29 @@ void paintCatalogueMarkers(QPainter& painter, const std::vector<CatalogueMarker>
                            int naxis1, int naxis2, const OverlayView& view) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, !view.cosmetic);
-  painter.setClipRect(view.picture, Qt::IntersectClip);
+  // No clip: every marker lies inside the picture (catalogue_markers.h).
+
   painter.setBrush(Qt::NoBrush);
   painter.setPen(penFor(view.lightSky ? QColor(200, 80, 0) : QColor(255, 170, 0), 0.2, view));
   const Mapper map(view.picture, naxis1, naxis2);
-  // One path for all: a hundred thousand markers in one stroke.
-  QPainterPath path;
-  for (const CatalogueMarker& m : markers) {
-    const double r = (0.5 + 1.5 * m.size) * view.unitsPerMm;
-    path.addEllipse(map(m.at), r, r);
+  if (view.cosmetic) {
+    // On the screen whole-pixel circles, which the raster engine draws by
+    // the midpoint rule without building a path: a hundred thousand markers
+    // at the speed of their pixels.
+    for (const CatalogueMarker& m : markers) {
+      const int r = static_cast<int>(std::lround((0.5 + 1.5 * m.size) * view.unitsPerMm));
+      const QPointF c = map(m.at);
+      painter.drawEllipse(QRect(static_cast<int>(std::floor(c.x())) - r,
+                                static_cast<int>(std::floor(c.y())) - r, 2 * r, 2 * r));
+    }
+  } else {
+    QPainterPath path;
+    for (const CatalogueMarker& m : markers) {
+      const double r = (0.5 + 1.5 * m.size) * view.unitsPerMm;
+      path.addEllipse(map(m.at), r, r);
+    }
+    painter.drawPath(path);
   }
-  painter.drawPath(path);
   painter.restore();
 }
 
