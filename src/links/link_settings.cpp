@@ -88,7 +88,7 @@ LinkSettings readLinkSettings(const std::string& path, std::vector<std::string>*
   return linkSettingsFromText(*text, warnings);
 }
 
-std::string writeLinkSettings(const std::string& path, const LinkSettings& settings) {
+Result writeLinkSettings(const std::string& path, const LinkSettings& settings) {
   return writeConfigText(
       path, [&](const std::string& current) { return linkSettingsToText(current, settings); });
 }

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "fits/result.h"
+
 namespace vv {
 
 struct LinkSettings {
@@ -51,9 +53,9 @@ LinkSettings readLinkSettings(const std::string& path,
                               std::vector<std::string>* warnings = nullptr);
 
 // Replaces the file at path (creating its folder) with the settings merged
-// into its current text, atomically. Returns "" or the reason it failed (a
+// into its current text, atomically. A failed result carries the reason (a
 // file that exists but cannot be read is not replaced); the file is then
 // unchanged.
-std::string writeLinkSettings(const std::string& path, const LinkSettings& settings);
+Result writeLinkSettings(const std::string& path, const LinkSettings& settings);
 
 }  // namespace vv

@@ -196,8 +196,8 @@ void LinksPanel::applySettings() {
 }
 
 void LinksPanel::saveSettings() {
-  const std::string error = writeLinkSettings(parts_->settingsPath, parts_->settings);
-  if (!error.empty()) showErrorBox(owner_, dialogs_, error);
+  tellUnkept(owner_, dialogs_, "the link settings",
+             writeLinkSettings(parts_->settingsPath, parts_->settings));
 }
 
 void LinksPanel::editStellariumAddress() {

@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "ui/dialog_provider.h"
+#include "ui/error_guard.h"
 #include "ui/main_window_widgets.h"
 #include "ui/path_bytes.h"
 #include "viewer/recent_files.h"
@@ -40,8 +41,7 @@ void RecentFilesMenu::use(const std::string& configPath) {
 }
 
 void RecentFilesMenu::remember(const std::string& path) {
-  const std::string error = recent_->add(path);
-  if (!error.empty()) qWarning("%s", error.c_str());
+  tellUnkept(owner_, dialogs_, "the recent files", recent_->add(path));
   showFiles();
 }
 
@@ -50,8 +50,7 @@ void RecentFilesMenu::chosen(const std::string& path) {
     emit openAsked(path);
     return;
   }
-  const std::string error = recent_->remove(path);
-  if (!error.empty()) qWarning("%s", error.c_str());
+  tellUnkept(owner_, dialogs_, "the recent files", recent_->remove(path));
   showFiles();
   dialogs_.message(owner_, QString::fromLatin1(kRecentFilesCaption),
                    pathText(missingRecentFileText(path)), MessageIcon::warning);

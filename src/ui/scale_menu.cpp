@@ -112,11 +112,7 @@ void ScaleMenu::choose(const DisplayScale& scale) {
   scale_ = scale;
   showChecks();
   if (!settingsPath_.empty()) {
-    const std::string error = writeDisplayScale(settingsPath_, scale);
-    if (!error.empty())
-      dialogs_.message(owner_, QString(),
-                       QString::fromStdString("Cannot keep the display scale: " + error),
-                       MessageIcon::warning);
+    tellUnkept(owner_, dialogs_, "the display scale", writeDisplayScale(settingsPath_, scale));
   }
   emit chosen();
 }

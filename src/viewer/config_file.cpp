@@ -171,35 +171,36 @@ std::vector<ConfigEntry> readConfigSection(const std::string& path, const std::s
   return text ? configSection(*text, name) : std::vector<ConfigEntry>{};
 }
 
-std::string writeConfigSection(const std::string& path, const std::string& name,
-                               const std::vector<ConfigEntry>& entries) {
+Result writeConfigSection(const std::string& path, const std::string& name,
+                          const std::vector<ConfigEntry>& entries) {
   return writeConfigText(
       path, [&](const std::string& current) { return withConfigSection(current, name, entries); });
 }
 
-std::string writeConfigText(const std::string& path,
-                            const std::function<std::string(const std::string&)>& edit) {
-  if (path.empty()) return kNoUserFolder;
+Result writeConfigText(const std::string& path,
+                       const std::function<std::string(const std::string&)>& edit) {
+  if (path.empty()) return Result::failed(ENOENT, kNoUserFolder);
   // The folder, and $XDG_CONFIG_HOME itself, as mkdir -p would.
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1)) {
     const std::string dir = path.substr(0, slash);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-      return dir + ": " + std::strerror(errno);
+      return Result::failed(errno, dir + ": " + std::strerror(errno));
   }
   // Read, changed and renamed over under the lock: another program writing
   // its own section meanwhile would otherwise lose it, or this one.
   const FileLock lock(path);
-  if (!lock.held()) return lock.error();
+  if (!lock.held()) return Result::failed(EIO, lock.error());
   std::string error;
   // A file that exists but cannot be read is not replaced: the other
   // sections in it would be lost.
   const std::optional<std::string> current = readConfigText(path, &error);
-  if (!current) return error;
+  if (!current) return Result::failed(EIO, error);
   const std::string text = edit(*current);
   AtomicFile file(path);
-  if (!file.write(text.data(), text.size()) || !file.commit()) return path + ": " + file.error();
-  return {};
+  if (!file.write(text.data(), text.size()) || !file.commit())
+    return Result::failed(EIO, path + ": " + file.error());
+  return Result::done();
 }
 
 }  // namespace vv

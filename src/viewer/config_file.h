@@ -6,12 +6,14 @@
 // was. No Qt.
 //
 //   const std::vector<ConfigEntry> mine = readConfigSection(path, "recent", &error);
-//   error = writeConfigSection(path, "recent", {{"file1", "/data/m31.fit"}});
+//   const Result written = writeConfigSection(path, "recent", {{"file1", "/data/m31.fit"}});
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "fits/result.h"
 #include <vector>
 
 namespace vv {
@@ -68,14 +70,14 @@ std::vector<ConfigEntry> readConfigSection(const std::string& path, const std::s
 // missing), atomically: the file holds either its old text or the new one.
 // The reading, the change and the rename are made under the file's lock
 // (FileLock), so writers in other processes keep their changes; a lock held
-// too long fails the write. Returns "" or the reason it failed; the file is
-// then unchanged.
-std::string writeConfigSection(const std::string& path, const std::string& name,
-                               const std::vector<ConfigEntry>& entries);
+// too long fails the write. On failure the result names the file or folder
+// and the reason, and the file is unchanged.
+Result writeConfigSection(const std::string& path, const std::string& name,
+                          const std::vector<ConfigEntry>& entries);
 
 // Replaces the file at path, as writeConfigSection does, with edit(its
 // current text) ("" for a missing file); for parts that keep several sections.
-std::string writeConfigText(const std::string& path,
-                            const std::function<std::string(const std::string&)>& edit);
+Result writeConfigText(const std::string& path,
+                       const std::function<std::string(const std::string&)>& edit);
 
 }  // namespace vv

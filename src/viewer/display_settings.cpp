@@ -78,7 +78,7 @@ DisplayScale readDisplayScale(const std::string& path, std::vector<std::string>*
   return displayScaleFromEntries(entries, warnings);
 }
 
-std::string writeDisplayScale(const std::string& path, const DisplayScale& scale) {
+Result writeDisplayScale(const std::string& path, const DisplayScale& scale) {
   return writeConfigSection(path, kSection, entriesOf(scale));
 }
 

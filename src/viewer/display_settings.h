@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fits/result.h"
 #include "fits/display_scale.h"
 
 namespace vv {
@@ -35,8 +36,8 @@ DisplayScale readDisplayScale(const std::string& path,
                               std::vector<std::string>* warnings = nullptr);
 
 // Replaces the file at path (making its folder) with scale merged into its
-// current text, atomically. Returns "" or the reason it failed; the file is
+// current text, atomically. On failure the result carries the reason; the file is
 // then unchanged.
-std::string writeDisplayScale(const std::string& path, const DisplayScale& scale);
+Result writeDisplayScale(const std::string& path, const DisplayScale& scale);
 
 }  // namespace vv

@@ -84,18 +84,18 @@ std::string missingRecentFileText(const std::string& path) {
   return path + "\n\rThis file is no longer there; it is taken off the list.";
 }
 
-std::string RecentFiles::add(const std::string& path) {
+Result RecentFiles::add(const std::string& path) {
   if (!recentFileExists(path)) return {};
   files_ = recentFilesWith(files_, recentFilePath(path));
   return save();
 }
 
-std::string RecentFiles::remove(const std::string& path) {
+Result RecentFiles::remove(const std::string& path) {
   files_ = recentFilesWithout(files_, path);
   return save();
 }
 
-std::string RecentFiles::save() const {
+Result RecentFiles::save() const {
   if (configPath_.empty()) return {};
   return writeConfigSection(configPath_, kRecentFilesSection, recentFilesToEntries(files_));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fits/result.h"
 #include "viewer/config_file.h"
 
 namespace vv {
@@ -58,14 +59,14 @@ class RecentFiles {
 
   const std::vector<std::string>& files() const { return files_; }
   // Puts path (as recentFilePath makes it) first and writes the list;
-  // returns "" or why the file could not be written (the list in memory is
+  // a failed result says why the file could not be written (the list in memory is
   // changed all the same). A path that names no regular file changes nothing.
-  std::string add(const std::string& path);
+  Result add(const std::string& path);
   // Takes path out and writes the list, as add does.
-  std::string remove(const std::string& path);
+  Result remove(const std::string& path);
 
  private:
-  std::string save() const;
+  Result save() const;
   std::string configPath_;
   std::vector<std::string> files_;
 };

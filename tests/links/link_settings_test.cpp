@@ -94,14 +94,14 @@ TEST(LinkSettings, File) {
   EXPECT_TRUE(warnings.empty());  // a missing file is the defaults
   LinkSettings s;
   s.kstarsEnabled = false;
-  ASSERT_EQ(writeLinkSettings(path, s), "");
+  ASSERT_TRUE(writeLinkSettings(path, s));
   EXPECT_FALSE(readLinkSettings(path).kstarsEnabled);
   // A target that cannot be replaced leaves the file as it was.
   std::filesystem::permissions(
       dir / "veskavue", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   if (::geteuid() != 0) {
     s.kstarsEnabled = true;
-    EXPECT_NE(writeLinkSettings(path, s), "");
+    EXPECT_FALSE(writeLinkSettings(path, s));
     EXPECT_FALSE(readLinkSettings(path).kstarsEnabled);
   }
   std::filesystem::permissions(dir / "veskavue", std::filesystem::perms::owner_all);
@@ -112,7 +112,7 @@ TEST(LinkSettings, File) {
   EXPECT_TRUE(readLinkSettings(path, &warnings).kstarsEnabled);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], path + ": Not a regular file");
-  EXPECT_NE(writeLinkSettings(path, s), "");
+  EXPECT_FALSE(writeLinkSettings(path, s));
   EXPECT_TRUE(std::filesystem::is_directory(path));
   std::filesystem::remove_all(dir);
 }

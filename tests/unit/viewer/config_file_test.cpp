@@ -152,7 +152,7 @@ TEST(ConfigFile, NoFolderWithoutHomeOrXdgConfigHome) {
   if (home) ::setenv("HOME", savedHome.c_str(), 1);
   EXPECT_EQ(path, "");
   EXPECT_TRUE(readConfigSection(path, "recent").empty());
-  EXPECT_EQ(writeConfigSection(path, "recent", {{"file1", "/a.fit"}}), kNoUserFolder);
+  EXPECT_EQ(writeConfigSection(path, "recent", {{"file1", "/a.fit"}}).message, kNoUserFolder);
 }
 
 TEST(ConfigFile, WritesTheFileAtomicallyAndKeepsOthers) {
@@ -163,11 +163,11 @@ TEST(ConfigFile, WritesTheFileAtomicallyAndKeepsOthers) {
   EXPECT_EQ(error, "untouched");
 
   // Folders made as needed.
-  EXPECT_EQ(writeConfigSection(path, "recent", {{"file1", "/a.fit"}}), "");
+  EXPECT_TRUE(writeConfigSection(path, "recent", {{"file1", "/a.fit"}}));
   EXPECT_EQ(fileText(path), "[recent]\nfile1 = /a.fit\n");
 
   std::ofstream(path, std::ios::binary | std::ios::trunc) << kOthers;
-  EXPECT_EQ(writeConfigSection(path, "recent", {{"file1", "/b.fit"}}), "");
+  EXPECT_TRUE(writeConfigSection(path, "recent", {{"file1", "/b.fit"}}));
   EXPECT_EQ(fileText(path), withConfigSection(kOthers, "recent", {{"file1", "/b.fit"}}));
   EXPECT_EQ(readConfigSection(path, "stellarium"),
             (std::vector<ConfigEntry>{{"enabled", "true"}, {"port", "10001"}}));
@@ -184,13 +184,13 @@ TEST(ConfigFile, FailuresLeaveTheFileAlone) {
   std::string error;
   EXPECT_TRUE(readConfigSection(folder, "recent", &error).empty());
   EXPECT_NE(error, "");
-  EXPECT_NE(writeConfigSection(folder, "recent", {{"file1", "/a.fit"}}), "");
+  EXPECT_FALSE(writeConfigSection(folder, "recent", {{"file1", "/a.fit"}}));
   EXPECT_TRUE(std::filesystem::is_directory(folder));
 
   // A folder that cannot be made: a file stands where it should be.
   const std::string blocked = dir.write("plain", "x");
   const std::string below = blocked + "/veskavue/veskavue.conf";
-  EXPECT_NE(writeConfigSection(below, "recent", {{"file1", "/a.fit"}}), "");
+  EXPECT_FALSE(writeConfigSection(below, "recent", {{"file1", "/a.fit"}}));
   EXPECT_EQ(fileText(blocked), "x");
 }
 

@@ -28,7 +28,7 @@ int addKeys(const std::string& path, const std::string& name, int n) {
     const std::string key = "k" + std::to_string(i);
     failed += !writeConfigText(path, [&](const std::string& text) {
                  return withConfigValues(text, name, {{key, std::to_string(i)}});
-               }).empty();
+               }).ok();
   }
   return failed;
 }
@@ -63,14 +63,14 @@ TEST(ConfigLock, ALockHeldTooLongIsReportedNotWaitedOn) {
   ASSERT_EQ(::flock(folder, LOCK_EX), 0);  // another program's write, stuck
   setLockWait(std::chrono::milliseconds(200));
   const auto start = std::chrono::steady_clock::now();
-  const std::string error = writeConfigSection(path, "recent", {{"file1", "/a.fit"}});
+  const std::string error = writeConfigSection(path, "recent", {{"file1", "/a.fit"}}).message;
   const auto took = std::chrono::steady_clock::now() - start;
   setLockWait(std::chrono::milliseconds(0));
   ::close(folder);
   EXPECT_EQ(error, path + " is locked by another program (its folder held for more than 0.2 s)");
   EXPECT_LT(took, std::chrono::seconds(3));
   EXPECT_EQ(readConfigSection(path, "recent"), std::vector<ConfigEntry>{});
-  EXPECT_EQ(writeConfigSection(path, "recent", {{"file1", "/a.fit"}}), "") << "free again";
+  EXPECT_TRUE(writeConfigSection(path, "recent", {{"file1", "/a.fit"}})) << "free again";
 }
 
 }  // namespace

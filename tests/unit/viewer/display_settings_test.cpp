@@ -87,7 +87,7 @@ TEST(DisplaySettings, FileRoundTripMakesTheFolder) {
   DisplayScale s;
   s.limits = ScaleLimits::percentile999;
   s.invert = true;
-  ASSERT_EQ(writeDisplayScale(path, s), "");
+  ASSERT_TRUE(writeDisplayScale(path, s));
   EXPECT_EQ(readDisplayScale(path), s);
 }
 

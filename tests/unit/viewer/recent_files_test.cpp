@@ -114,14 +114,14 @@ TEST(RecentFiles, KeptInTheConfigFile) {
     RecentFiles recent(path);
     EXPECT_EQ(recent.files(), (List{"/old.fit"})) << "read as it stands";
     for (const std::string f : {"/1.fit", "/2.fit", "/./3.fit", "/4.fit", "/5.fit", "/2.fit"})
-      EXPECT_EQ(recent.add(d + f), "");
+      EXPECT_TRUE(recent.add(d + f));
     EXPECT_EQ(recent.files(),
               (List{d + "/2.fit", d + "/5.fit", d + "/4.fit", d + "/3.fit", d + "/1.fit"}));
     // Only files that are there go on the list.
-    EXPECT_EQ(recent.add(d + "/missing.fit"), "");
-    EXPECT_EQ(recent.add(d), "");
+    EXPECT_TRUE(recent.add(d + "/missing.fit"));
+    EXPECT_TRUE(recent.add(d));
     EXPECT_EQ(recent.files().front(), d + "/2.fit");
-    EXPECT_EQ(recent.remove(d + "/4.fit"), "");
+    EXPECT_TRUE(recent.remove(d + "/4.fit"));
   }
   EXPECT_EQ(fileText(path), "[stellarium]\nport = 10002\n\n[recent]\nfile1 = " + d +
                                 "/2.fit\nfile2 = " + d + "/5.fit\nfile3 = " + d +
@@ -137,7 +137,7 @@ TEST(RecentFiles, KeptInTheConfigFile) {
 
   // Without a file the list lives in memory only.
   RecentFiles memory;
-  EXPECT_EQ(memory.add(d + "/1.fit"), "");
+  EXPECT_TRUE(memory.add(d + "/1.fit"));
   EXPECT_EQ(memory.files(), (List{d + "/1.fit"}));
 
   // A file that cannot be written: the reason comes back, the list still
@@ -147,7 +147,7 @@ TEST(RecentFiles, KeptInTheConfigFile) {
   std::string error;
   RecentFiles blocked(folder, &error);
   EXPECT_NE(error, "");
-  EXPECT_NE(blocked.add(d + "/1.fit"), "");
+  EXPECT_FALSE(blocked.add(d + "/1.fit"));
   EXPECT_EQ(blocked.files(), (List{d + "/1.fit"}));
   EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
