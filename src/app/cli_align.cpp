@@ -15,6 +15,16 @@
 
 namespace vv::cli {
 
+Option interpolationOption(Interpolation& how, const char* help) {
+  return {"--interpolation", "nearest|bilinear|flux", help,
+          [&how](const std::string& v) -> std::string {
+            const auto chosen = interpolationFromName(v);
+            if (!chosen) return "--interpolation takes nearest, bilinear or flux, not '" + v + "'";
+            how = *chosen;
+            return "";
+          }};
+}
+
 std::optional<int> readAligned(const char* command, const std::string& path,
                                std::optional<PhysicalImage>& image) {
   std::string failure;
@@ -39,18 +49,12 @@ std::vector<std::string> alignedCards(const PhysicalImage& grid, const PhysicalI
 int align(int argc, char** argv) {
   Interpolation how = Interpolation::bilinear;
   const std::vector<Option> options = {
-      {"--interpolation", "nearest|bilinear|flux",
-       "values between pixel centres (bilinear; flux keeps the sum in binning down)",
-       [&](const std::string& v) -> std::string {
-         const auto chosen = interpolationFromName(v);
-         if (!chosen) return "--interpolation takes nearest, bilinear or flux, not '" + v + "'";
-         how = *chosen;
-         return "";
-       }},
+      interpolationOption(
+          how, "values between pixel centres (bilinear; flux keeps the sum in binning down)"),
   };
   std::vector<std::string> operands;
-  if (const auto end = parseCommandLine("align", argc, argv, options, OperandPlace::anywhere,
-                                        operands))
+  if (const auto end =
+          parseCommandLine("align", argc, argv, options, OperandPlace::anywhere, operands))
     return *end;
   if (operands.size() != 3) return usageError("align", "give REFERENCE IN OUT");
   std::optional<PhysicalImage> reference, in;

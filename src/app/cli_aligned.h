@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/cli_options.h"
 #include "fits/physical_image.h"
+#include "fits/resample.h"
 
 namespace vv::cli {
+
+// --interpolation nearest|bilinear|flux into how, with its help line.
+Option interpolationOption(Interpolation& how, const char* help);
 
 // The image at path into image; nullopt when read, else the exit status
 // after the message (2 for an unreadable file or one without a plate

@@ -26,5 +26,6 @@ int chart(int argc, char** argv);
 int runChartProgram(int argc, char** argv);
 int resolve(int argc, char** argv);
 int align(int argc, char** argv);
+int compare(int argc, char** argv);
 
 }  // namespace vv::cli

@@ -18,8 +18,8 @@ constexpr Command kCommands[] = {
     {"header", vv::cli::header},   {"xy2sky", vv::cli::xy2sky},         {"angle", vv::cli::angle},
     {"render", vv::cli::render},   {"histogram", vv::cli::histogram},   {"to8bit", vv::cli::to8bit},
     {"extract", vv::cli::extract}, {"chart", vv::cli::runChartProgram}, {"plates", vv::cli::plates},
-    {"surveys", vv::cli::surveys}, {"resolve", vv::cli::resolve},
-    {"align", vv::cli::align},
+    {"surveys", vv::cli::surveys}, {"resolve", vv::cli::resolve},       {"align", vv::cli::align},
+    {"compare", vv::cli::compare},
 };
 
 const Command* commandOf(const char* name) {

@@ -46,6 +46,8 @@ const std::vector<CommandHelp> kCommandHelps = {
     {"resolve", "an object name or a typed position as \"Find object\" reads it", "resolve TEXT"},
     {"align", "resample IN onto REFERENCE's pixel grid by both plate solutions, as FITS",
      "align [--interpolation nearest|bilinear|flux] REFERENCE IN OUT"},
+    {"compare", "two epochs on A's grid (a.fits, b.fits) and their normalised difference.fits",
+     "compare [--interpolation nearest|bilinear|flux] [--animation] A B OUTDIR"},
 };
 
 constexpr const char* kExitStatus =

@@ -28,11 +28,11 @@ bool digitAt(const char* card, int column) { return card[column] >= '0' && card[
 
 bool describesGrid(const char* card) {
   if (card[8] != '=') return false;
-  static const char* const prefixes[] = {"CTYPE", "CRPIX", "CRVAL", "CDELT", "CROTA", "CUNIT",
-                                         "LONPOLE", "LATPOLE", "RADESYS", "RADECSYS", "EQUINOX",
-                                         "EPOCH", "WCSAXES", "A_", "B_", "AP_", "BP_", "AMDX",
-                                         "AMDY", "PLTRA", "PLTDEC", "PPO", "XPIXELSZ",
-                                         "YPIXELSZ", "CNPIX", "PLTSCALE", "SUBSAMP"};
+  static const char* const prefixes[] = {
+      "CTYPE",   "CRPIX",    "CRVAL",    "CDELT",   "CROTA",    "CUNIT",   "LONPOLE",
+      "LATPOLE", "RADESYS",  "RADECSYS", "EQUINOX", "EPOCH",    "WCSAXES", "A_",
+      "B_",      "AP_",      "BP_",      "AMDX",    "AMDY",     "PLTRA",   "PLTDEC",
+      "PPO",     "XPIXELSZ", "YPIXELSZ", "CNPIX",   "PLTSCALE", "SUBSAMP"};
   for (const char* p : prefixes)
     if (startsWith(card, p)) return true;
   for (const char* p : {"CD", "PC", "PV", "PS"})
@@ -76,7 +76,8 @@ std::string textCard(const char* keyword, const std::string& value) {
 }
 
 std::string writeFloatFits(const std::string& path, int width, int height,
-                           const std::vector<float>& values, const std::vector<std::string>& cards) {
+                           const std::vector<float>& values,
+                           const std::vector<std::string>& cards) {
   std::string header = padded("SIMPLE  =                    T");
   header += padded("BITPIX  =                  -32");
   header += padded("NAXIS   =                    2");

@@ -78,8 +78,8 @@ std::optional<PhysicalImage> readPhysicalImage(const std::string& path, std::str
 
   const int fd = reader->descriptor();
   image.cards.resize(scan->dataStart);
-  image.cards.resize(readAt(fd, reinterpret_cast<std::uint8_t*>(image.cards.data()),
-                            image.cards.size(), 0));
+  image.cards.resize(
+      readAt(fd, reinterpret_cast<std::uint8_t*>(image.cards.data()), image.cards.size(), 0));
   const PhysicalScaling scaling = readPhysicalScaling(fd, scan->dataStart);
   const bool integer = format == SampleFormat::unsigned8 || format == SampleFormat::signed16 ||
                        format == SampleFormat::signed32;

@@ -34,10 +34,16 @@ void writeChunk(AtomicFile& file, const char* type, const unsigned char* data, s
   file.write(tail, 4);
 }
 
-// Collects the zlib stream into IDAT chunks of up to 1 MiB each.
+// Collects the zlib stream into IDAT chunks of up to 1 MiB each; with a
+// sequence counter, into fdAT chunks (an animation's later frames), each
+// opening with its sequence number.
 class IdatWriter {
  public:
-  explicit IdatWriter(AtomicFile& file) : file_(file) { chunk_.reserve(kChunk); }
+  explicit IdatWriter(AtomicFile& file, std::uint32_t* sequence = nullptr)
+      : file_(file), sequence_(sequence) {
+    chunk_.reserve(kChunk);
+    start();
+  }
   void put(const unsigned char* p, std::size_t n) {
     while (n > 0) {
       const std::size_t take = std::min(n, kChunk - chunk_.size());
@@ -48,14 +54,23 @@ class IdatWriter {
     }
   }
   void flush() {
-    if (chunk_.empty()) return;
-    writeChunk(file_, "IDAT", chunk_.data(), static_cast<std::uint32_t>(chunk_.size()));
-    chunk_.clear();
+    if (chunk_.size() <= head()) return;
+    writeChunk(file_, sequence_ ? "fdAT" : "IDAT", chunk_.data(),
+               static_cast<std::uint32_t>(chunk_.size()));
+    start();
   }
 
  private:
   static constexpr std::size_t kChunk = 1 << 20;
+  std::size_t head() const { return sequence_ ? 4 : 0; }
+  void start() {
+    chunk_.clear();
+    if (!sequence_) return;
+    chunk_.resize(4);
+    putBig32(chunk_.data(), (*sequence_)++);
+  }
   AtomicFile& file_;
+  std::uint32_t* sequence_;
   std::vector<unsigned char> chunk_;
 };
 
@@ -94,30 +109,10 @@ class Deflate {
   unsigned char buffer_[1 << 16];
 };
 
-}  // namespace
-
-std::uint32_t crc32Update(std::uint32_t crc, const unsigned char* data, std::size_t n) {
-  // zlib reads a null buffer as a request for the initial value.
-  return n == 0 ? crc : static_cast<std::uint32_t>(crc32_z(crc, data, n));
-}
-
-std::uint32_t adler32Update(std::uint32_t adler, const unsigned char* data, std::size_t n) {
-  return n == 0 ? adler : static_cast<std::uint32_t>(adler32_z(adler, data, n));
-}
-
-Result writePng(const Raster& raster, const std::string& path) {
-  if (raster.empty()) return Result::failed(EINVAL, "the picture is empty");
-  AtomicFile file(path);
-  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  file.write(signature, 8);
-  unsigned char ihdr[13] = {};
-  putBig32(ihdr, static_cast<std::uint32_t>(raster.width()));
-  putBig32(ihdr + 4, static_cast<std::uint32_t>(raster.height()));
-  ihdr[8] = 8;  // bits per channel
-  ihdr[9] = 2;  // RGB
-  writeChunk(file, "IHDR", ihdr, sizeof ihdr);
-
-  IdatWriter idat(file);
+// The frame's scanlines, RGB and unfiltered, deflated into IDAT chunks (or
+// fdAT chunks numbered from *sequence on).
+void writeFrameData(AtomicFile& file, const Raster& raster, std::uint32_t* sequence) {
+  IdatWriter idat(file, sequence);
   Deflate deflate(idat);
   std::vector<unsigned char> line(1 + 3 * static_cast<std::size_t>(raster.width()));
   line[0] = 0;  // filter: none
@@ -133,6 +128,72 @@ Result writePng(const Raster& raster, const std::string& path) {
   deflated = deflated && deflate.finish();
   if (!deflated) file.fail(ENOMEM);  // zlib fails only for want of memory
   idat.flush();
+}
+
+void writeHeader(AtomicFile& file, int width, int height) {
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  file.write(signature, 8);
+  unsigned char ihdr[13] = {};
+  putBig32(ihdr, static_cast<std::uint32_t>(width));
+  putBig32(ihdr + 4, static_cast<std::uint32_t>(height));
+  ihdr[8] = 8;  // bits per channel
+  ihdr[9] = 2;  // RGB
+  writeChunk(file, "IHDR", ihdr, sizeof ihdr);
+}
+
+}  // namespace
+
+Result writeAnimatedPng(const std::vector<const Raster*>& frames, int delayMs,
+                        const std::string& path) {
+  if (frames.empty() || frames[0]->empty()) return Result::failed(EINVAL, "the picture is empty");
+  const int width = frames[0]->width(), height = frames[0]->height();
+  for (const Raster* f : frames)
+    if (f->width() != width || f->height() != height)
+      return Result::failed(EINVAL, "the frames differ in size");
+  AtomicFile file(path);
+  writeHeader(file, width, height);
+  unsigned char actl[8];
+  putBig32(actl, static_cast<std::uint32_t>(frames.size()));
+  putBig32(actl + 4, 0);  // repeated without end
+  writeChunk(file, "acTL", actl, sizeof actl);
+  std::uint32_t sequence = 0;
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    unsigned char fctl[26] = {};
+    putBig32(fctl, sequence++);
+    putBig32(fctl + 4, static_cast<std::uint32_t>(width));
+    putBig32(fctl + 8, static_cast<std::uint32_t>(height));
+    // x and y offsets 0; the delay in milliseconds (numerator / 1000).
+    const std::uint32_t delay = static_cast<std::uint32_t>(std::clamp(delayMs, 0, 65535));
+    fctl[20] = static_cast<unsigned char>(delay >> 8);
+    fctl[21] = static_cast<unsigned char>(delay);
+    fctl[22] = 1000 >> 8;
+    fctl[23] = 1000 & 0xff;
+    fctl[24] = 0;  // dispose: none (every frame covers the picture)
+    fctl[25] = 0;  // blend: source
+    writeChunk(file, "fcTL", fctl, sizeof fctl);
+    // The first frame is the default image (IDAT) too.
+    writeFrameData(file, *frames[k], k == 0 ? nullptr : &sequence);
+  }
+  writeChunk(file, "IEND", nullptr, 0);
+  if (!file.commit()) return Result::failed(file.errorCode(), file.error());
+  return Result::done();
+}
+
+std::uint32_t crc32Update(std::uint32_t crc, const unsigned char* data, std::size_t n) {
+  // zlib reads a null buffer as a request for the initial value.
+  return n == 0 ? crc : static_cast<std::uint32_t>(crc32_z(crc, data, n));
+}
+
+std::uint32_t adler32Update(std::uint32_t adler, const unsigned char* data, std::size_t n) {
+  return n == 0 ? adler : static_cast<std::uint32_t>(adler32_z(adler, data, n));
+}
+
+Result writePng(const Raster& raster, const std::string& path) {
+  if (raster.empty()) return Result::failed(EINVAL, "the picture is empty");
+  AtomicFile file(path);
+  writeHeader(file, raster.width(), raster.height());
+
+  writeFrameData(file, raster, nullptr);
   writeChunk(file, "IEND", nullptr, 0);
   if (!file.commit()) return Result::failed(file.errorCode(), file.error());
   return Result::done();

@@ -67,7 +67,7 @@ TEST(CliUsage, HelpAndVersionOnStandardOutput) {
   EXPECT_EQ(version.err, "");
 
   const std::vector<std::string> commands = commandsOf(help.out);
-  EXPECT_EQ(commands.size(), 12u) << help.out;
+  EXPECT_EQ(commands.size(), 13u) << help.out;
   for (const std::string& c : commands) {
     const Ran byHelp = cli("help " + c, dir);
     const Ran byOption = cli(c + " --help", dir);

@@ -1,0 +1,129 @@
+// veskavue-cli compare: two epochs of one field on the first one's pixel
+// grid, and their difference after each is normalised by its own sky level
+// and noise; with --animation the blink of the two as an animated PNG.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/cli_aligned.h"
+#include "app/cli_commands.h"
+#include "app/cli_options.h"
+#include "fits/display_scale.h"
+#include "fits/float_fits.h"
+#include "fits/png.h"
+#include "fits/raster.h"
+#include "fits/resample.h"
+#include "fits/sky_level.h"
+
+namespace vv::cli {
+namespace {
+
+// The frame of the blink: values between their own zscale limits as grey
+// levels, FITS row 1 at the bottom, NaN black.
+Raster blinkFrame(const std::vector<float>& values, int width, int height) {
+  std::vector<double> sample;
+  const std::size_t step = std::max<std::size_t>(1, values.size() / 20000);
+  for (std::size_t i = 0; i < values.size(); i += step)
+    if (std::isfinite(values[i])) sample.push_back(values[i]);
+  std::sort(sample.begin(), sample.end());
+  const ValueLimits limits = zscaleLimits(sample);
+  const double span = limits.high > limits.low ? limits.high - limits.low : 1.0;
+  Raster frame(width, height);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = frame.row(height - 1 - y);
+    const float* src = values.data() + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      const double t = (src[x] - limits.low) / span;
+      row[x] = std::isfinite(t) ? static_cast<std::uint8_t>(std::clamp(t * 256, 0.0, 255.0)) : 0;
+    }
+  }
+  return frame;
+}
+
+// The folder, made when missing; "" or the system's reason.
+std::string ensureFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return "";
+  struct stat st {};
+  if (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "";
+  return errno == EEXIST ? "Not a directory" : std::strerror(errno);
+}
+
+}  // namespace
+
+int compare(int argc, char** argv) {
+  Interpolation how = Interpolation::bilinear;
+  bool animation = false;
+  const std::vector<Option> options = {
+      interpolationOption(how,
+                          "values of B between pixel centres (bilinear; flux for binning down)"),
+      flagOption("--animation", "also blink.png: the two epochs blinked, 0.5 s each", animation),
+  };
+  std::vector<std::string> operands;
+  if (const auto end =
+          parseCommandLine("compare", argc, argv, options, OperandPlace::anywhere, operands))
+    return *end;
+  if (operands.size() != 3) return usageError("compare", "give A B OUTDIR");
+  std::optional<PhysicalImage> a, b;
+  if (const auto end = readAligned("compare", operands[0], a)) return *end;
+  if (const auto end = readAligned("compare", operands[1], b)) return *end;
+  const std::string& folder = operands[2];
+  if (const std::string why = ensureFolder(folder); !why.empty())
+    return usageError("compare", "cannot use the folder '" + folder + "': " + why);
+
+  const int width = a->width, height = a->height;
+  const std::vector<float> bOnA = resampleOnto(*b, width, height, a->solution, how);
+  const SkyLevel levelA = robustSkyLevel(a->values), levelB = robustSkyLevel(bOnA);
+  std::vector<float> difference = normalisedBySky(bOnA, levelB);
+  const std::vector<float> normalA = normalisedBySky(a->values, levelA);
+  for (std::size_t i = 0; i < difference.size(); ++i) difference[i] -= normalA[i];
+
+  const std::string onGrid = std::string("on the grid of ") + operands[0];
+  struct Output {
+    const char* name;
+    const std::vector<float>& values;
+    std::vector<std::string> cards;
+  };
+  std::vector<std::string> differenceCards =
+      alignedCards(*a, *a, "B minus A, each (value - median) / (1.4826 MAD)");
+  differenceCards.erase(
+      std::remove_if(differenceCards.begin(), differenceCards.end(),
+                     [](const std::string& c) { return c.rfind("DATE-OBS", 0) == 0; }),
+      differenceCards.end());
+  differenceCards.push_back(numberCard("SKYA", levelA.median));
+  differenceCards.push_back(numberCard("NOISEA", levelA.sigma));
+  differenceCards.push_back(numberCard("SKYB", levelB.median));
+  differenceCards.push_back(numberCard("NOISEB", levelB.sigma));
+  const Output outputs[] = {
+      {"a.fits", a->values, alignedCards(*a, *a, "A " + onGrid)},
+      {"b.fits", bOnA,
+       alignedCards(*a, *b, std::string("B resampled ") + interpolationName(how) + " " + onGrid)},
+      {"difference.fits", difference, differenceCards},
+  };
+  for (const Output& o : outputs) {
+    const std::string path = folder + "/" + o.name;
+    const std::string failure = writeFloatFits(path, width, height, o.values, o.cards);
+    if (!failure.empty()) {
+      usageError("compare", "cannot write '" + path + "': " + failure);
+      return 1;
+    }
+  }
+  if (animation) {
+    const Raster first = blinkFrame(a->values, width, height);
+    const Raster second = blinkFrame(bOnA, width, height);
+    const std::string path = folder + "/blink.png";
+    const Result written = writeAnimatedPng({&first, &second}, 500, path);
+    if (!written.ok()) {
+      usageError("compare", "cannot write '" + path + "': " + written.message);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace vv::cli

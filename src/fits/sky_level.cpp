@@ -1,0 +1,43 @@
+#include "fits/sky_level.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace vv {
+namespace {
+
+// The median of v (reordered); v is not empty.
+double medianOf(std::vector<float>& v) {
+  const std::size_t mid = v.size() / 2;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid), v.end());
+  const double upper = v[mid];
+  if (v.size() % 2 != 0) return upper;
+  const double lower = *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid));
+  return (lower + upper) / 2;
+}
+
+}  // namespace
+
+SkyLevel robustSkyLevel(const std::vector<float>& values) {
+  std::vector<float> finite;
+  finite.reserve(values.size());
+  for (float v : values)
+    if (std::isfinite(v)) finite.push_back(v);
+  if (finite.empty()) return {};
+  SkyLevel level;
+  level.median = medianOf(finite);
+  for (float& v : finite) v = static_cast<float>(std::abs(v - level.median));
+  const double mad = medianOf(finite);
+  level.sigma = mad > 0 ? 1.4826 * mad : 1.0;
+  return level;
+}
+
+std::vector<float> normalisedBySky(const std::vector<float>& values, const SkyLevel& level) {
+  std::vector<float> out(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    out[i] = static_cast<float>((values[i] - level.median) / level.sigma);
+  return out;
+}
+
+}  // namespace vv
