@@ -320,4 +320,10 @@ void LinksPanel::sendClicked(double ra, double dec) {
   if (l.settings.kstarsEnabled) l.kstars.centre(ra, dec);
 }
 
+void LinksPanel::PositionAnswer::give(const std::string& error) {
+  if (callId_.isEmpty() || !panel_) return;
+  panel_->answerPosition(callId_, error);
+  callId_.clear();
+}
+
 }  // namespace vv

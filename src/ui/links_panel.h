@@ -12,6 +12,7 @@
 #include <string>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QLabel;
@@ -49,6 +50,23 @@ class LinksPanel : public QObject {
   // Answers a partner's call that sent a position (callId from
   // positionArrived): success when error is empty.
   void answerPosition(const QString& callId, const std::string& error);
+
+  // The answer to a partner's call that sent a position, given once: by the
+  // request it ran, or, when the position is dropped unrun (a later one took
+  // its place), by the end of the last copy of the handler that held it.
+  class PositionAnswer {
+   public:
+    PositionAnswer(QPointer<LinksPanel> panel, QString callId)
+        : panel_(std::move(panel)), callId_(std::move(callId)) {}
+    ~PositionAnswer() { give("a later position took its place before its request ran"); }
+    PositionAnswer(const PositionAnswer&) = delete;
+    PositionAnswer& operator=(const PositionAnswer&) = delete;
+    void give(const std::string& error);
+
+   private:
+    QPointer<LinksPanel> panel_;
+    QString callId_;
+  };
   // The image window's left click at ra, dec [rad].
   void sendClicked(double ra, double dec);
   // The field the controls name [rad]: Stellarium is told it until a request

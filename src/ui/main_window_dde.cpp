@@ -155,14 +155,8 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
   });
   // The controls' field, once their texts read, until a request gives one.
   auto controlsPosition = [this] {
-    try {
-      const double ra = raHoursToRadians(parseAngle(ui_.Edit1->text().toStdString()));
-      const double dec = decDegreesToRadians(parseAngle(ui_.Edit2->text().toStdString()));
-      if (ra >= 0 && ra < 2 * std::numbers::pi && std::abs(dec) <= std::numbers::pi / 2)
-        links_->offerControlsPosition(ra, dec);
-    } catch (const std::exception&) {
-      // Not a position yet: a later edit may make one.
-    }
+    if (const std::optional<SkyPosition> at = requestPanel_->typedTarget())
+      links_->offerControlsPosition(at->ra, at->dec);
   };
   connect(ui_.Edit1, &QLineEdit::textChanged, links_, controlsPosition);
   connect(ui_.Edit2, &QLineEdit::textChanged, links_, controlsPosition);
@@ -173,33 +167,8 @@ void Tmainwindow::closeLinks() {
   if (links_) links_->close();
 }
 
-namespace {
-
-// The answer to a partner's call that sent a position, given once: by the
-// request it ran, or, when the position is dropped unrun (a later one took
-// its place), by the end of the last copy of the handler that held it.
-class PositionAnswer {
- public:
-  PositionAnswer(QPointer<LinksPanel> panel, QString callId)
-      : panel_(std::move(panel)), callId_(std::move(callId)) {}
-  ~PositionAnswer() { give("a later position took its place before its request ran"); }
-  PositionAnswer(const PositionAnswer&) = delete;
-  PositionAnswer& operator=(const PositionAnswer&) = delete;
-  void give(const std::string& error) {
-    if (callId_.isEmpty() || !panel_) return;
-    panel_->answerPosition(callId_, error);
-    callId_.clear();
-  }
-
- private:
-  QPointer<LinksPanel> panel_;
-  QString callId_;
-};
-
-}  // namespace
-
 void Tmainwindow::linkPositionArrived(double ra, double dec, const QString& callId) {
-  auto answer = std::make_shared<PositionAnswer>(links_, callId);
+  auto answer = std::make_shared<LinksPanel::PositionAnswer>(links_, callId);
   if (!state().ddeReady) return answer->give("the viewer is not ready for requests yet");
   // Requests run one at a time; positions that come while one runs replace
   // each other.

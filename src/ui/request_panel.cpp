@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <cmath>
+#include <numbers>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +24,7 @@
 #include <utility>
 
 #include "extract/extraction_library.h"
+#include "extract/request_angles.h"
 #include "sky/angle_text.h"
 #include "ui/dialog_provider.h"
 #include "ui/layout_font.h"
@@ -378,6 +382,18 @@ void RequestPanel::selectDataSource(int index) {
   QComboBox* box = ui_.source_selection;
   pendingSourceIndex_ = index >= box->count() ? index : -1;
   box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+}
+
+std::optional<SkyPosition> RequestPanel::typedTarget() const {
+  try {
+    const double ra = raHoursToRadians(parseAngle(ui_.Edit1->text().toStdString()));
+    const double dec = decDegreesToRadians(parseAngle(ui_.Edit2->text().toStdString()));
+    if (ra >= 0 && ra < 2 * std::numbers::pi && std::abs(dec) <= std::numbers::pi / 2)
+      return SkyPosition{ra, dec};
+  } catch (const std::exception&) {
+    // Not a position yet: a later edit may make one.
+  }
+  return std::nullopt;
 }
 
 }  // namespace vv

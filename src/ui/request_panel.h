@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ class RequestPanel {
 
   // The texts of the request as the controls hold them now.
   RequestTexts texts() const;
+  // The position Edit1 and Edit2 name [rad], when their texts read as one.
+  std::optional<SkyPosition> typedTarget() const;
   // Edit1 and Edit2 at the position [rad], to the minute.
   void showTarget(const SkyPosition& at);
   // Edit1 and Edit2 at a position a partner or a name gave [rad], to the
