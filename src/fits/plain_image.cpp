@@ -30,6 +30,7 @@
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
 #include "fits/row_reader.h"
+#include "fits/tile_header.h"
 
 namespace vv {
 
@@ -343,6 +344,20 @@ bool firstImageOf(const MappedBytes& bytes, int target, std::string* failure) {
     status = 0;
     c.closeFile(in, &status);
     return false;
+  }
+  // Tile parameters that CFITSIO would trust to a crash are refused first.
+  if (c.isCompressedImage(in, &status)) {
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+    c.hduAddresses(in, &headStart, &dataStart, &dataEnd, &status);
+    const auto head = static_cast<std::size_t>(headStart),
+               data = static_cast<std::size_t>(dataStart);
+    if (status != 0 || head > data || data > bytes.size ||
+        tileCompressionRefusal(bytes.bytes + head, data - head, bytes.bytes + data,
+                               bytes.size - data) != nullptr) {
+      status = 0;
+      c.closeFile(in, &status);
+      return false;
+    }
   }
   // The decoded image goes straight into target, mapped and grown in place.
   output = GrowingOutput{target, nullptr, kBlock, decodedLimit() + kBlock * 64};
