@@ -18,6 +18,7 @@
 
 #include "fits/display_scale.h"
 #include "fits/headless_display.h"
+#include "render_floor.h"
 #include "fits/render.h"
 #include "support/fits_bytes.h"
 
@@ -75,21 +76,7 @@ class Files {
 
 Files files;
 
-// The standard render pass, best of five: the figure the limits are put beside.
-double renderFloor(const std::string& path) {
-  vv::FitsState fits;
-  vv::SimpleControls controls;
-  controls.north_arrow = false;
-  double best = 1e9;
-  for (int i = 0; i < 6; ++i) {  // the first warms the page cache
-    vv::HeadlessDisplay display;
-    const auto t0 = Clock::now();
-    vv::LoadFitsImage(path, fits, display, controls);
-    benchmark::DoNotOptimize(display.picture().data());
-    if (i > 0) best = std::min(best, seconds(Clock::now() - t0));
-  }
-  return best;
-}
+using vv::bench::renderFloor;
 
 void BM_Limits(benchmark::State& state) {
   const int bitpix = static_cast<int>(state.range(0));

@@ -98,6 +98,55 @@ float fluxAt(const PhysicalImage& image, PixelPosition p, PixelPosition right, P
   return used ? static_cast<float>(sum / (n * n) * area) : kNaN;
 }
 
+// The image positions of grid pixels (x, first + r) for x < columns and
+// r < rows into at (rows x columns). The mapping is smooth: it is taken
+// exactly at the corners of cells of kCell x kCell pixels and bilinearly
+// between them, for a cell whose centre the corners give to within
+// kCellTolerance pixel of its exact position; any other cell (a large
+// distortion, a corner or centre without a position, as at a boundary of the
+// projection) is taken pixel by pixel.
+constexpr int kCell = 16;
+constexpr double kCellTolerance = 1e-4;
+
+void mapRows(const PhysicalImage& image, const ImageSolution& grid, int first, int rows,
+             int columns, std::vector<PixelPosition>& at) {
+  const auto exact = [&](int x, int r) {
+    return sourcePixel(image, grid, x + 1.0, first + r + 1.0);
+  };
+  const int cellsX = (columns + kCell - 1) / kCell, cellsY = (rows + kCell - 1) / kCell;
+  std::vector<PixelPosition> nodes(static_cast<std::size_t>(cellsX + 1) * (cellsY + 1));
+  const auto nodeX = [&](int i) { return std::min(i * kCell, columns - 1); };
+  const auto nodeY = [&](int j) { return std::min(j * kCell, rows - 1); };
+  for (int j = 0; j <= cellsY; ++j)
+    for (int i = 0; i <= cellsX; ++i)
+      nodes[static_cast<std::size_t>(j) * (cellsX + 1) + i] = exact(nodeX(i), nodeY(j));
+  for (int j = 0; j < cellsY; ++j) {
+    const int y0 = nodeY(j), y1 = nodeY(j + 1);
+    for (int i = 0; i < cellsX; ++i) {
+      const int x0 = nodeX(i), x1 = nodeX(i + 1);
+      const PixelPosition* n = nodes.data() + static_cast<std::size_t>(j) * (cellsX + 1) + i;
+      const PixelPosition a = n[0], b = n[1], c = n[cellsX + 1], d = n[cellsX + 2];
+      const auto blend = [&](int x, int r) {
+        const double tx = x1 > x0 ? double(x - x0) / (x1 - x0) : 0.0;
+        const double ty = y1 > y0 ? double(r - y0) / (y1 - y0) : 0.0;
+        const double bx = a.x + (b.x - a.x) * tx, by = a.y + (b.y - a.y) * tx;
+        const double tx2 = c.x + (d.x - c.x) * tx, ty2 = c.y + (d.y - c.y) * tx;
+        return PixelPosition{bx + (tx2 - bx) * ty, by + (ty2 - by) * ty};
+      };
+      const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+      const PixelPosition centre = exact(mx, my), guess = blend(mx, my);
+      const bool smooth = std::isfinite(a.x + b.x + c.x + d.x + centre.x) &&
+                          std::abs(centre.x - guess.x) <= kCellTolerance &&
+                          std::abs(centre.y - guess.y) <= kCellTolerance;
+      // The cell's pixels: up to the next corner, the last cell's to its edge.
+      const int xEnd = i + 1 == cellsX ? columns : x1, yEnd = j + 1 == cellsY ? rows : y1;
+      for (int r = y0; r < yEnd; ++r)
+        for (int x = x0; x < xEnd; ++x)
+          at[static_cast<std::size_t>(r) * columns + x] = smooth ? blend(x, r) : exact(x, r);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<float> resampleOnto(const PhysicalImage& image, int width, int height,
@@ -110,17 +159,14 @@ std::vector<float> resampleOnto(const PhysicalImage& image, int width, int heigh
   }
   // Many sky positions a byte written: one thread a processor.
   const unsigned threads = countingThreadsFor(out.size() * 64);
-  const int perBlock = std::max(1, 16384 / width);
+  const int perBlock = std::max(kCell, 65536 / width / kCell * kCell);
   runRowBlocks(height, perBlock, threads, [&](unsigned, int first, int count) {
     // The image positions of the block's rows and, for the flux footprint,
     // of the row above and the column to the right.
     const bool flux = how == Interpolation::flux;
     const int columns = width + (flux ? 1 : 0), rows = count + (flux ? 1 : 0);
     std::vector<PixelPosition> at(static_cast<std::size_t>(columns) * rows);
-    for (int r = 0; r < rows; ++r)
-      for (int x = 0; x < columns; ++x)
-        at[static_cast<std::size_t>(r) * columns + x] =
-            sourcePixel(image, grid, x + 1.0, first + r + 1.0);
+    mapRows(image, grid, first, rows, columns, at);
     for (int r = 0; r < count; ++r) {
       float* dst = out.data() + static_cast<std::size_t>(first + r) * width;
       const PixelPosition* row = at.data() + static_cast<std::size_t>(r) * columns;
