@@ -39,6 +39,7 @@ namespace {
 constexpr std::size_t kCard = 80, kBlock = 2880;
 
 std::atomic<std::uint64_t> decodeLimitSet{0};  // 0: kDefaultDecodeMemoryLimit
+std::atomic<long long> decodeDeadlineSet{0};   // [ms]; 0: kDecodeSeconds
 
 // Room for what a decoding child maps and allocates beside the decoded bytes
 // (the libraries, the compressed input's tiles, CFITSIO's buffers).
@@ -536,7 +537,10 @@ int decodeInChild(int fd, std::string* failure) {
   }
   ::close(ended[1]);
   pollfd end{ended[0], POLLIN, 0};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDecodeSeconds);
+  const long long setMs = decodeDeadlineSet.load(std::memory_order_relaxed);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        (setMs > 0 ? std::chrono::milliseconds(setMs)
+                                   : std::chrono::milliseconds(kDecodeSeconds * 1000));
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -563,6 +567,10 @@ std::uint64_t decodeMemoryLimit() {
   if (pages <= 0 || pageSize <= 0) return chosen;
   return std::min(chosen,
                   static_cast<std::uint64_t>(pages) / 4 * static_cast<std::uint64_t>(pageSize));
+}
+
+void setDecodeDeadline(std::chrono::milliseconds deadline) {
+  decodeDeadlineSet.store(deadline.count(), std::memory_order_relaxed);
 }
 
 void setDecodeMemoryLimit(std::uint64_t bytes) {

@@ -2,6 +2,7 @@
 // CFITSIO into one plain image that it does read.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -43,6 +44,9 @@ inline constexpr const char* kNoImageInFile = "No image in the FITS file !";
 std::uint64_t decodeMemoryLimit();
 // 0 gives the default back.
 void setDecodeMemoryLimit(std::uint64_t bytes);
+// For tests: the time a decoding may take in place of 60 s (0 gives 60 s
+// back); a decoding child still at work then is killed.
+void setDecodeDeadline(std::chrono::milliseconds deadline);
 inline constexpr std::uint64_t kDefaultDecodeMemoryLimit = std::uint64_t{2} << 30;
 
 }  // namespace vv

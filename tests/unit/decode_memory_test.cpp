@@ -121,5 +121,25 @@ TEST(DecodeMemory, InflatingHoldsTheImageOnce) {
   ASSERT_TRUE(FitsReader::open(dir.write("small.fits.gz", gzipped(imageHeader16(1, 1)))));
 }
 
+// A decoding that runs past its deadline (60 s, here 50 ms for a 256 MB
+// image that takes longer to inflate) is killed, and the load fails as for
+// a damaged file; with the deadline back the same file decodes.
+TEST(DecodeDeadline, ADecodingPastItsTimeIsKilled) {
+  test::TempDir dir;
+  const std::string header = imageHeader16(16384, 8192);
+  const std::string path = dir.write("slow.fits.gz", gzipBomb(header, 256));
+  setDecodeDeadline(std::chrono::milliseconds(50));
+  const auto start = std::chrono::steady_clock::now();
+  std::string failure;
+  EXPECT_FALSE(FitsReader::open(path, &failure));
+  const auto took = std::chrono::steady_clock::now() - start;
+  setDecodeDeadline(std::chrono::milliseconds(0));
+  EXPECT_EQ(failure, kErrorLoadingFitsFile);
+  EXPECT_LT(took, std::chrono::seconds(5)) << "the deadline was not kept";
+  auto reader = FitsReader::open(path, &failure);
+  ASSERT_TRUE(reader) << failure;
+  EXPECT_EQ(reader->size(), header.size() + 256 * kMB);
+}
+
 }  // namespace
 }  // namespace vv
