@@ -21,6 +21,7 @@ const std::vector<CommandHelp> kCommandHelps = {
     {"render", "render a FITS file as the viewer does, to BMP or PNG",
      "render [--auto|--no-auto] [--background N] [--brightness N] [--datamin|--no-datamin] "
      "[--north-arrow|--no-north-arrow] [--scale default|minmax|zscale|p99.5|p99.9] "
+     "[--limits LOW,HIGH] "
      "[--stretch linear|log|sqrt|asinh] [--colormap NAME] [--invert] [--nan-colour RRGGBB] "
      "(IN OUT | --out-dir DIR IN...)"},
     {"histogram", "the histogram counters and the automatic positions",

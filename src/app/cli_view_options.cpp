@@ -61,10 +61,19 @@ std::vector<Option> viewOptionsOf(const AcceptedOptions& accepted, ViewOptions& 
     options.push_back({"--scale", "LIMITS", "default, minmax, zscale, p99.5 or p99.9",
                        [&scale](const std::string& v) {
                          const auto limits = scaleLimitsFromName(v);
-                         if (!limits)
+                         if (!limits || *limits == ScaleLimits::typed)
                            return "--scale takes default, minmax, zscale, p99.5 or p99.9, not '" +
                                   v + "'";
                          scale.limits = *limits;
+                         return std::string();
+                       }});
+    options.push_back({"--limits", "LOW,HIGH", "black and white at these physical values",
+                       [&scale](const std::string& v) {
+                         const auto typed = valueLimitsFromText(v);
+                         if (!typed)
+                           return "--limits takes two different numbers LOW,HIGH, not '" + v + "'";
+                         scale.limits = ScaleLimits::typed;
+                         scale.typedLimits = *typed;
                          return std::string();
                        }});
     options.push_back(

@@ -29,7 +29,8 @@ struct AcceptedOptions {
   bool northArrow = false;  // --north-arrow, --no-north-arrow
   bool adjust = false;      // --adjust
   bool outDir = false;      // --out-dir DIR
-  // --scale default|minmax|zscale|p99.5|p99.9, --stretch linear|log|sqrt|asinh,
+  // --scale default|minmax|zscale|p99.5|p99.9, --limits LOW,HIGH,
+  // --stretch linear|log|sqrt|asinh,
   // --colormap NAME, --invert, --nan-colour RRGGBB (into controls.display_scale)
   bool displayScale = false;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -27,7 +28,8 @@ constexpr Name kLimitNames[] = {{"default", static_cast<int>(ScaleLimits::standa
                                 {"minmax", static_cast<int>(ScaleLimits::minmax)},
                                 {"zscale", static_cast<int>(ScaleLimits::zscale)},
                                 {"p99.5", static_cast<int>(ScaleLimits::percentile995)},
-                                {"p99.9", static_cast<int>(ScaleLimits::percentile999)}};
+                                {"p99.9", static_cast<int>(ScaleLimits::percentile999)},
+                                {"typed", static_cast<int>(ScaleLimits::typed)}};
 constexpr Name kStretchNames[] = {{"linear", static_cast<int>(ScaleStretch::linear)},
                                   {"log", static_cast<int>(ScaleStretch::log)},
                                   {"sqrt", static_cast<int>(ScaleStretch::sqrt)},
@@ -624,6 +626,29 @@ std::optional<ScaleStretch> scaleStretchFromName(std::string_view name) {
   return v ? std::optional<ScaleStretch>(static_cast<ScaleStretch>(*v)) : std::nullopt;
 }
 
+std::optional<ValueLimits> valueLimitsFromText(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const auto number = [](std::string_view t) -> std::optional<double> {
+    double v = 0;
+    const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || p != t.data() + t.size() || !std::isfinite(v))
+      return std::nullopt;
+    return v;
+  };
+  const auto low = number(text.substr(0, comma)), high = number(text.substr(comma + 1));
+  if (!low || !high || *low == *high) return std::nullopt;
+  return ValueLimits{*low, *high};
+}
+
+std::string valueLimitsToText(ValueLimits limits) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + 30, limits.low);
+  *end++ = ',';
+  end = std::to_chars(end, buffer + sizeof buffer, limits.high).ptr;
+  return std::string(buffer, end);
+}
+
 std::optional<Rgb> rgbFromHex(std::string_view text) {
   if (text.size() != 6) return std::nullopt;
   std::uint8_t parts[3];
@@ -754,6 +779,7 @@ ValueLimits computeValueLimits(ScaleLimits rule, const ImageLayout& image) {
       if (image.format == SampleFormat::unknown) return kNoValues;
       return isNarrow(image.format) ? narrowLimits(rule, image) : wideLimits(rule, image);
     case ScaleLimits::standard:
+    case ScaleLimits::typed:  // given, not found in the file
       break;
   }
   return kNoValues;

@@ -25,6 +25,7 @@ enum class ScaleLimits {
   zscale,         // the zscale algorithm on a sample of about 1000 values, contrast 0.25
   percentile995,  // the central 99.5 % of the finite values (0.25 % cut at each end)
   percentile999,  // the central 99.9 % (0.05 % at each end)
+  typed,          // low and high as given (DisplayScale::typedLimits)
 };
 
 enum class ScaleStretch { linear, log, sqrt, asinh };
@@ -32,6 +33,16 @@ enum class ScaleStretch { linear, log, sqrt, asinh };
 // The colours the grey levels are shown in (colour_map.h); grey shows them as
 // they are.
 enum class ColourMap { grey, heat, cool, rainbow, viridis, cubehelix };
+
+// Physical values that map to black (low) and white (high). low may exceed
+// high (a negative BSCALE between two limits that were found in stored order
+// is not possible, but callers may set them so): the picture then runs the
+// other way.
+struct ValueLimits {
+  double low = 0.0;
+  double high = 1.0;
+  bool operator==(const ValueLimits&) const = default;
+};
 
 struct Rgb {
   std::uint8_t red = 0, green = 0, blue = 0;
@@ -44,6 +55,7 @@ struct DisplayScale {
   bool invert = false;  // black stars on white
   Rgb nanColour;        // black, as the standard rule shows NaN
   ColourMap colourMap = ColourMap::grey;
+  ValueLimits typedLimits;  // the physical values of ScaleLimits::typed
   bool operator==(const DisplayScale&) const = default;
   // The standard rule with nothing added: the render pass of render.h as it is.
   bool isStandard() const { return *this == DisplayScale{}; }
@@ -56,8 +68,8 @@ struct DisplayScale {
 };
 
 // The command-line and settings names: "default", "minmax", "zscale",
-// "p99.5", "p99.9"; "linear", "log", "sqrt", "asinh". The parsers take
-// exactly these (nullopt for anything else).
+// "p99.5", "p99.9", "typed"; "linear", "log", "sqrt", "asinh". The parsers
+// take exactly these (nullopt for anything else).
 const char* scaleLimitsName(ScaleLimits limits);
 const char* scaleStretchName(ScaleStretch stretch);
 std::optional<ScaleLimits> scaleLimitsFromName(std::string_view name);
@@ -65,6 +77,11 @@ std::optional<ScaleStretch> scaleStretchFromName(std::string_view name);
 // "RRGGBB" in hexadecimal digits (either case) to a colour and back.
 std::optional<Rgb> rgbFromHex(std::string_view text);
 std::string rgbToHex(Rgb colour);
+// "LOW,HIGH": two finite decimal numbers (as std::from_chars reads them, no
+// spaces, no locale) that differ; nullopt for anything else. Back as the
+// shortest texts that read as the same numbers.
+std::optional<ValueLimits> valueLimitsFromText(std::string_view text);
+std::string valueLimitsToText(ValueLimits limits);
 
 // physical = bscale x stored + bzero, the header's BSCALE (1 without one) and
 // BZERO (0 without one) as real numbers.
@@ -77,15 +94,6 @@ struct PhysicalScaling {
 // the file open as fd (read with pread; the file position is left alone).
 // Cards that cannot be read leave the defaults.
 PhysicalScaling readPhysicalScaling(int fd, std::uint64_t headerBytes);
-
-// Physical values that map to black (low) and white (high). low may exceed
-// high (a negative BSCALE between two limits that were found in stored order
-// is not possible, but callers may set them so): the picture then runs the
-// other way.
-struct ValueLimits {
-  double low = 0.0;
-  double high = 1.0;
-};
 
 // Where the samples of one image lie in a file.
 struct ImageLayout {

@@ -221,7 +221,8 @@ std::array<std::int32_t, 256> countRows(const DataRows& d, const RowScaler& scal
 
 // The limits of a display scale's rule before the bars, and the scaling of
 // the samples they are put on: the standard limits are the display range
-// over stored + bzero (as the standard rule reads them); any other limits
+// over stored + bzero (as the standard rule reads them); typed limits are
+// physical values as given; any other limits
 // come from the file's physical values.
 struct ChosenLimits {
   PhysicalScaling scaling;
@@ -235,6 +236,7 @@ ChosenLimits chosenLimitsFor(const DisplayScale& chosen, const FitsReader& reade
             ValueLimits{static_cast<double>(state.displayRange.low),
                         static_cast<double>(state.displayRange.high)}};
   const PhysicalScaling scaling = readPhysicalScaling(reader.descriptor(), scan.dataStart);
+  if (chosen.limits == ScaleLimits::typed) return {scaling, chosen.typedLimits};
   const ImageLayout image{reader.descriptor(), scan.dataStart, sampleFormatFor(header.bitpix),
                           header.naxis1,       header.naxis2,  scaling};
   return {scaling, computeValueLimits(chosen.limits, image)};

@@ -9,13 +9,15 @@ namespace {
 
 constexpr const char* kSection = "display";
 
-// colour_map is written only when it is not grey, so a section written
-// without one reads as it did.
+// limits (of scale = typed) and colour_map (when it is not grey) are written
+// only when they matter, so a section written without them reads as it did.
 std::vector<ConfigEntry> entriesOf(const DisplayScale& s) {
   std::vector<ConfigEntry> entries = {{"scale", scaleLimitsName(s.limits)},
                                       {"stretch", scaleStretchName(s.stretch)},
                                       {"invert", s.invert ? "true" : "false"},
                                       {"nan_colour", rgbToHex(s.nanColour)}};
+  if (s.limits == ScaleLimits::typed)
+    entries.push_back({"limits", valueLimitsToText(s.typedLimits)});
   if (s.colourMap != ColourMap::grey) entries.push_back({"colour_map", colourMapName(s.colourMap)});
   return entries;
 }
@@ -23,6 +25,7 @@ std::vector<ConfigEntry> entriesOf(const DisplayScale& s) {
 DisplayScale displayScaleFromEntries(const std::vector<ConfigEntry>& entries,
                                      std::vector<std::string>* warnings) {
   DisplayScale s;
+  bool haveLimits = false;
   for (const ConfigEntry& entry : entries) {
     const std::string& key = entry.key;
     const std::string& value = entry.value;
@@ -44,6 +47,12 @@ DisplayScale displayScaleFromEntries(const std::vector<ConfigEntry>& entries,
         s.invert = value == "true";
       else
         warn("is not true or false");
+    } else if (key == "limits") {
+      if (const auto l = valueLimitsFromText(value)) {
+        s.typedLimits = *l;
+        haveLimits = true;
+      } else
+        warn("is not two different numbers LOW,HIGH");
     } else if (key == "colour_map") {
       if (const auto m = colourMapFromName(value))
         s.colourMap = *m;
@@ -55,6 +64,10 @@ DisplayScale displayScaleFromEntries(const std::vector<ConfigEntry>& entries,
       else
         warn("is not a colour RRGGBB");
     }
+  }
+  if (s.limits == ScaleLimits::typed && !haveLimits) {
+    if (warnings) warnings->push_back("[display] scale: \"typed\" without limits LOW,HIGH");
+    s.limits = ScaleLimits::standard;
   }
   return s;
 }

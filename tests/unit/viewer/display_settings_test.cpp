@@ -80,6 +80,33 @@ TEST(DisplaySettings, ColourMapIsKeptWhenChosen) {
             "[display] colour_map: \"jet\" is not grey, heat, cool, rainbow, viridis or cubehelix");
 }
 
+// Typed limits are kept as "scale = typed" with their numbers; without
+// usable numbers the standard rule holds and the reader is told.
+TEST(DisplaySettings, TypedLimitsKeepTheirNumbers) {
+  DisplayScale s;
+  s.limits = ScaleLimits::typed;
+  s.typedLimits = ValueLimits{-0.125, 3e5};
+  const std::string out = displayScaleToText("", s);
+  EXPECT_EQ(out,
+            "[display]\nscale = typed\nstretch = linear\ninvert = false\nnan_colour = 000000\n"
+            "limits = -0.125,3e+05\n");
+  EXPECT_EQ(displayScaleFromText(out), s);
+  struct Case {
+    const char* text;
+    const char* warning;
+  } cases[] = {
+      {"[display]\nscale = typed\n", "[display] scale: \"typed\" without limits LOW,HIGH"},
+      {"[display]\nscale = typed\nlimits = 2,2\n",
+       "[display] limits: \"2,2\" is not two different numbers LOW,HIGH"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> warnings;
+    EXPECT_EQ(displayScaleFromText(c.text, &warnings).limits, ScaleLimits::standard) << c.text;
+    ASSERT_FALSE(warnings.empty()) << c.text;
+    EXPECT_EQ(warnings.front(), c.warning) << c.text;
+  }
+}
+
 TEST(DisplaySettings, FileRoundTripMakesTheFolder) {
   test::TempDir dir;
   const std::string path = (dir.path() / "config/veskavue/veskavue.conf").string();
