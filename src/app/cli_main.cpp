@@ -6,6 +6,8 @@
 #include "app/cli_commands.h"
 #include "app/cli_options.h"
 #include "fits/atomic_file.h"
+#include "viewer/config_file.h"
+#include "viewer/decode_settings.h"
 
 namespace {
 
@@ -46,6 +48,8 @@ int print(const std::string& text) {
 
 int main(int argc, char** argv) {
   vv::AtomicFile::prepareProcess();
+  if (const std::string bad = vv::applyDecodeSettings(vv::configFilePath()); !bad.empty())
+    std::fprintf(stderr, "veskavue-cli: %s\n", bad.c_str());
   if (argc < 2) return usage();
   const std::string first = argv[1];
   if (first == "--help" || first == "-h" || (first == "help" && argc == 2)) {

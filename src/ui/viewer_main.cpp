@@ -12,6 +12,7 @@
 #include "ui/main_window.h"
 #include "ui/quit_signals.h"
 #include "ui/startup.h"
+#include "viewer/decode_settings.h"
 #include "viewer/command_line.h"
 #include "viewer/config_file.h"
 #include "viewer/display_settings.h"
@@ -31,6 +32,9 @@ int runViewer(int argc, char** argv) {
   chooseStartPlatform(argc, argv);
   QApplication application(argc, argv);
   setDesktopIdentity();
+  // Before any file is decoded (those named at start too).
+  if (const std::string bad = applyDecodeSettings(configFilePath()); !bad.empty())
+    std::fprintf(stderr, "veskavue: %s\n", bad.c_str());
   AppState state;
   for (int i = 1; i < argc; ++i) state.arguments.emplace_back(argv[i]);
   if (std::vector<std::string> files = filesToOpen(state.arguments); !files.empty()) {
