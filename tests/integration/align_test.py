@@ -11,7 +11,9 @@ nearest). Where both give a value they must agree within 1e-4 relative (of the
 field's range), and they must agree on most pixels being defined. The output
 must carry the reference's world coordinates (astropy reads the same sky at
 its pixels), BITPIX -32, and pass fitsverify. `--interpolation flux` from a grid four times
-finer must keep the field's sum over the interior; bad usage ends with 2.
+finer must keep the field's sum over the interior. A file with a real DSS
+plate solution aligned onto itself must give itself back, and onto a TAN
+grid agree with astropy's TPD reading of it and scipy's bilinear interpolation. Bad usage ends with 2.
 
 Usage: align_test.py CLI WORKDIR DATADIR
 """
@@ -25,6 +27,7 @@ import numpy as np
 from astropy.io import fits
 from astropy.wcs import WCS, FITSFixedWarning
 from reproject import reproject_interp
+from scipy import ndimage
 
 CLI, WORK, DATA = sys.argv[1], sys.argv[2], sys.argv[3]
 os.makedirs(WORK, exist_ok=True)
@@ -155,6 +158,56 @@ if r.returncode == 0:
     total = np.nansum(binned[inner]) / np.nansum(sums[inner]) - 1
     print(f"flux: worst pixel {worst:.2e}, total {total:+.2e}")
     check(abs(total) < 1e-3 and worst < 0.01, f"flux: sum kept to {total:+.2e}, worst {worst:.2e}")
+
+# The DSS plate polynomial (a real plate's solution, inverted by iteration)
+# onto its own grid: the image itself back.
+with open(os.path.join(DATA, "..", "poss1-xe198-plate-solution.hdr")) as f:
+    plate = fits.Header.fromstring(f.read(), sep="\n")
+plate_data = (100 + 50 * np.sin(np.arange(200)[:, None] / 7.0)
+              * np.cos(np.arange(200)[None, :] / 5.0)).astype(np.float32)
+plate_file = fits.PrimaryHDU(plate_data)
+for card in plate.cards:
+    if card.keyword not in ("SIMPLE", "BITPIX", "NAXIS", "NAXIS1", "NAXIS2", "EXTEND", "END", ""):
+        plate_file.header.append(card)
+plate_file.writeto(os.path.join(WORK, "plate.fits"), overwrite=True)
+r = run("align", "plate.fits", "plate.fits", "plate-self.fits")
+check(r.returncode == 0, f"plate: exit {r.returncode} {r.stderr.strip()}")
+if r.returncode == 0:
+    back = fits.getdata(os.path.join(WORK, "plate-self.fits")).astype(np.float64)
+    worst = np.nanmax(np.abs(back - plate_data)) / 100
+    print(f"plate onto itself: worst {worst:.2e} relative, {np.isnan(back).sum()} NaN")
+    check(worst < 1e-4 and not np.isnan(back).any(), f"plate onto itself: {worst:.2e}")
+# The plate onto a rotated TAN grid over its middle, beside astropy (which
+# reads the plate cards as a TPD distortion) and scipy's bilinear
+# interpolation at astropy's pixel positions. (reproject 0.10's
+# reproject_interp differs from those by up to 2e-3 of the range for such a
+# header, although astropy's all_world2pix gives the same pixels as the plate
+# polynomial's inverse: it is not the reference here.)
+plate_wcs = WCS(fits.getheader(os.path.join(WORK, "plate.fits")))
+middle = plate_wcs.all_pix2world([[99.5, 99.5]], 0)[0]
+over = fits.Header()
+over["NAXIS"], over["NAXIS1"], over["NAXIS2"] = 2, 150, 150
+over["CTYPE1"], over["CTYPE2"] = "RA---TAN", "DEC--TAN"
+over["CRVAL1"], over["CRVAL2"] = float(middle[0]), float(middle[1])
+over["CRPIX1"] = over["CRPIX2"] = 75.5
+a, s = math.radians(40), 1.5 / 3600
+over["CD1_1"], over["CD1_2"], over["CD2_1"], over["CD2_2"] = (
+    -s * math.cos(a), s * math.sin(a), s * math.sin(a), s * math.cos(a))
+fits.PrimaryHDU(np.zeros((150, 150), np.float32), over).writeto(
+    os.path.join(WORK, "over-plate.fits"), overwrite=True)
+r = run("align", "over-plate.fits", "plate.fits", "plate-over.fits")
+check(r.returncode == 0, f"plate over: exit {r.returncode} {r.stderr.strip()}")
+if r.returncode == 0:
+    ours = fits.getdata(os.path.join(WORK, "plate-over.fits")).astype(np.float64)
+    # Away from the plate's outer half pixel, where the two tools' edge rules differ.
+    yy, xx = np.mgrid[0:150, 0:150]
+    px, py = plate_wcs.all_world2pix(*WCS(over).all_pix2world(xx, yy, 0), 0)
+    inner = (px >= 0) & (px <= 199) & (py >= 0) & (py <= 199)
+    theirs = ndimage.map_coordinates(plate_data.astype(np.float64), [py, px], order=1)
+    both = np.isfinite(ours) & np.isfinite(theirs) & inner
+    worst = np.abs(ours - theirs)[both].max() / 100
+    print(f"plate onto TAN: {both.sum()} pixels, worst {worst:.2e} relative")
+    check(both.sum() > 10000 and worst < 1e-4, f"plate onto TAN: {worst:.2e} on {both.sum()}")
 
 for args, what in (((reference, inputs["zpn"]), "two operands"),
                    (("--interpolation", "cubic", reference, inputs["zpn"], "x.fits"), "bad method"),
