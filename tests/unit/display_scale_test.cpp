@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <thread>
 #include <utility>
 
+#include "fits/colour_map.h"
 #include "fits/headless_display.h"
 #include "fits/parallel_rows.h"
 #include "fits/render.h"
@@ -396,6 +398,68 @@ TEST_F(ScaledLoadTest, StandardLimitsWithAStretchFollowTheDisplayRangeAndBars) {
   // The auto-range of the standard limits runs as before.
   AutoRangeFitsImage(path, state, display, controls);
   EXPECT_NE(controls.brightness_position, 0);
+}
+
+// A colour map shows each pixel of the grey picture (of the standard rule or
+// of a scale of its own) in its level's colour, on a picture large enough for
+// the rows to be made on several threads.
+TEST_F(ScaledLoadTest, ColourMapsColourTheGreyLevelsOnEveryThread) {
+  controls.north_arrow = false;
+  const int width = 1024, height = 1024;
+  std::vector<double> values(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>((i * 37) % 4000);
+  const std::string bytes = imageFile(16, width, height, values);
+  for (const ScaleLimits limits : {ScaleLimits::standard, ScaleLimits::zscale}) {
+    DisplayScale scale;
+    scale.limits = limits;
+    Raster grey;
+    {
+      const Raster& p = render(bytes, scale);
+      ASSERT_FALSE(p.colour());
+      grey = Raster(width, height);
+      for (int y = 0; y < height; ++y) std::memcpy(grey.row(y), p.row(y), width);
+    }
+    for (const ColourMap map : {ColourMap::heat, ColourMap::viridis, ColourMap::cubehelix}) {
+      scale.colourMap = map;
+      const Raster& p = render(bytes, scale);
+      ASSERT_TRUE(p.colour()) << colourMapName(map);
+      const ColourTable& table = colourTableOf(map);
+      int wrong = 0;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const Rgb& c = table[grey.row(y)[x]];
+          const std::uint8_t* px = p.row(y) + 3 * x;
+          wrong += px[0] != c.blue || px[1] != c.green || px[2] != c.red;
+        }
+      EXPECT_EQ(wrong, 0) << colourMapName(map) << " over " << scaleLimitsName(limits);
+    }
+  }
+  EXPECT_EQ(colourTableOf(ColourMap::grey)[77], (Rgb{77, 77, 77}));
+}
+
+// Typed limits put black and white at the physical values given (BSCALE and
+// BZERO applied), with the bars inside them.
+TEST_F(ScaledLoadTest, TypedLimitsAreMetInPhysicalValues) {
+  controls.north_arrow = false;
+  // physical = 2 x stored + 100: 100, 300, 500, 700.
+  const std::string bytes = imageFile(16, 4, 1, {0, 100, 200, 300},
+                                      {fixedCard("BSCALE", "2."), fixedCard("BZERO", "100.")});
+  DisplayScale scale;
+  scale.limits = ScaleLimits::typed;
+  scale.typedLimits = ValueLimits{300.0, 700.0};
+  const std::string path = dir.write("typed.fits", bytes);
+  controls.display_scale = scale;
+  controls.background_position = controls.brightness_position = 0;
+  LoadFitsImage(path, state, display, controls);
+  const std::uint8_t* row = display.picture().row(0);
+  EXPECT_EQ(row[0], 0);
+  EXPECT_EQ(row[1], 0);
+  EXPECT_EQ(row[2], 128);
+  EXPECT_EQ(row[3], 255);
+  controls.background_position = 50;  // low moves half the width: 500
+  LoadFitsImage(path, state, display, controls);
+  EXPECT_EQ(state.scaledLow, 500.0);
+  EXPECT_EQ(display.picture().row(0)[2], 0);
 }
 
 }  // namespace
