@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <numbers>
@@ -48,27 +49,33 @@ vv::PhysicalImage linearField(int width, int height, const vv::ImageSolution& so
 // fall inside the image are defined, whatever the rotation and scale, and
 // whatever the number of threads.
 TEST(Resample, BilinearIsExactOnALinearFieldOnAnyNumberOfThreads) {
-  const vv::ImageSolution imageSolution = tan(1.3, 90, 40.5);
-  const vv::PhysicalImage image = linearField(80, 80, imageSolution);
-  const vv::ImageSolution grid = tan(1.0, 0, 50.25);
+  const vv::ImageSolution imageSolution = tan(1.3, 90, 200.5);
+  const vv::PhysicalImage image = linearField(400, 400, imageSolution);
+  // Wide enough for several blocks of rows, so that four threads share them.
+  constexpr int kWidth = 1000, kHeight = 200;
+  const vv::ImageSolution grid = tan(1.0, 0, 100.25);
+  std::vector<float> first;
   for (unsigned threads : {1u, 4u}) {
     vv::setRowThreads(threads);
     const std::vector<float> out =
-        vv::resampleOnto(image, 100, 100, grid, vv::Interpolation::bilinear);
-    ASSERT_EQ(out.size(), 100u * 100u);
+        vv::resampleOnto(image, kWidth, kHeight, grid, vv::Interpolation::bilinear);
+    ASSERT_EQ(out.size(), std::size_t{kWidth} * kHeight);
     int defined = 0;
-    for (int y = 0; y < 100; ++y)
-      for (int x = 0; x < 100; ++x) {
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
         const auto p = imageSolution.skyToPixel(grid.pixelToSky(x + 1, y + 1));
         ASSERT_TRUE(p);
-        const bool inside = p->x >= 1 && p->x <= 80 && p->y >= 1 && p->y <= 80;
-        const float v = out[static_cast<std::size_t>(y) * 100 + x];
+        const bool inside = p->x >= 1 && p->x <= 400 && p->y >= 1 && p->y <= 400;
+        const float v = out[static_cast<std::size_t>(y) * kWidth + x];
         if (!inside) continue;
         ASSERT_FALSE(std::isnan(v)) << x << "," << y;
-        EXPECT_NEAR(v, 3 * (p->x - 1) + 100 * (p->y - 1), 2e-3) << x << "," << y;
+        ASSERT_NEAR(v, 3 * (p->x - 1) + 100 * (p->y - 1), 0.01) << x << "," << y;
         ++defined;
       }
-    EXPECT_GT(defined, 3000);
+    EXPECT_GT(defined, 50000);
+    if (first.empty()) first = out;
+    // The same values, NaN in the same places, on any number of threads.
+    EXPECT_EQ(0, std::memcmp(first.data(), out.data(), out.size() * sizeof(float)));
   }
   vv::setRowThreads(0);
 }
