@@ -143,6 +143,7 @@ class ByteReader {
  public:
   explicit ByteReader(std::string_view b) : b_(b) {}
   bool done() const { return at_ >= b_.size(); }
+  std::size_t offset() const { return at_; }
   const unsigned char* take(std::size_t n) {
     if (n > b_.size() - at_) throw CatalogueError("the table's binary rows are cut short");
     const auto* p = reinterpret_cast<const unsigned char*>(b_.data() + at_);
@@ -244,6 +245,7 @@ void decodeBinaryRows(std::string_view bytes, bool nullFlags, CatalogueTable* ta
   const std::size_t flagBytes = nullFlags ? (fields.size() + 7) / 8 : 0;
   ByteReader in(bytes);
   while (!in.done()) {
+    const std::size_t rowStart = in.offset();
     const unsigned char* flags = in.take(flagBytes);
     std::vector<std::string> row(fields.size());
     for (std::size_t k = 0; k < fields.size(); ++k) {
@@ -251,6 +253,8 @@ void decodeBinaryRows(std::string_view bytes, bool nullFlags, CatalogueTable* ta
       const bool isNull = flagBytes && (flags[k / 8] & (0x80 >> (k % 8)));
       if (!isNull) row[k] = std::move(text);
     }
+    // Rows of no bytes (empty bit arrays only) would never end the stream.
+    if (in.offset() == rowStart) throw CatalogueError("the table's binary rows take no bytes");
     table->rows.push_back(std::move(row));
   }
 }
@@ -435,6 +439,8 @@ CatalogueTable parseVoTable(std::string_view bytes) {
     at += n;
   } while (at < bytes.size());
   if (reader.table.columns.empty()) throw CatalogueError("the VOTable has no TABLE with FIELDs");
+  // FIELDs after the data (not valid, but seen) leave rows short.
+  for (auto& row : reader.table.rows) row.resize(reader.table.columns.size());
   reader.table.epoch = reader.coosysEpoch;
   return std::move(reader.table);
 }
@@ -574,9 +580,11 @@ std::vector<CatalogueSource> catalogueSources(const CatalogueTable& t, const Cat
       continue;
     CatalogueSource s;
     s.row = i;
-    double r = std::fmod(*ra, 360.0);
-    if (r < 0) r += 360;
-    s.at = {r * M_PI / 180, *dec * M_PI / 180};
+    // In [0, 2 pi): a right ascension a hair below 360 deg rounds to 2 pi.
+    double r = std::fmod(*ra, 360.0) * M_PI / 180;
+    if (r < 0) r += 2 * M_PI;
+    if (!(r < 2 * M_PI)) r = 0;
+    s.at = {r, *dec * M_PI / 180};
     s.magnitude = numberCell(row, c.magnitude);
     if (c.name >= 0) s.name = row[static_cast<std::size_t>(c.name)];
     const double pmRa = numberCell(row, c.pmRa), pmDec = numberCell(row, c.pmDec);

@@ -114,18 +114,27 @@ bool otherFrameWord(std::string_view word) {
          (w.size() == 4 && w.rfind("wcs", 0) == 0);
 }
 
+// The numbers after the first word that DS9's properties of several words
+// take: "point=cross 7", "line=0 1", "dashlist=8 3".
+int wordsAfter(const std::string& key) {
+  if (key == "point") return 1;
+  if (key == "line" || key == "dashlist") return 2;
+  return 0;
+}
+
 // The properties after a "#": key=value pairs, values in {}, "" or '' or a
-// word; words that follow a value without "=" belong to it ("point=cross 7",
-// "line=0 1", "font=..."), and words before any key stand alone.
+// word, and the further numbers of the properties that take several; any
+// other word stands alone.
 std::vector<RegionProperty> properties(std::string_view s, int line) {
   std::vector<RegionProperty> out;
   std::size_t i = 0;
+  int wordsTaken = 0;  // words the last value may still take
   while (true) {
     while (i < s.size() && kBlanks.find(s[i]) != std::string_view::npos) ++i;
     if (i >= s.size()) break;
     std::size_t j = i;
     while (j < s.size() && s[j] != '=' && kBlanks.find(s[j]) == std::string_view::npos) ++j;
-    if (j < s.size() && s[j] == '=') {
+    if (j < s.size() && s[j] == '=' && j > i) {
       RegionProperty p;
       p.key = lower(s.substr(i, j - i));
       i = j + 1;
@@ -144,13 +153,24 @@ std::vector<RegionProperty> properties(std::string_view s, int line) {
         p.value = std::string(s.substr(i, k - i));
         i = k;
       }
+      wordsTaken = p.quote ? 0 : wordsAfter(p.key);
       out.push_back(std::move(p));
     } else {
+      // A word without "=" (or starting with one) stands to the next blank.
+      j = i;
+      while (j < s.size() && kBlanks.find(s[j]) == std::string_view::npos) ++j;
       const std::string word(s.substr(i, j - i));
-      if (!out.empty() && !out.back().key.empty() && out.back().quote == 0)
+      double number = 0;
+      // A point's size is a whole number of screen pixels.
+      const bool whole =
+          word.find_first_not_of("0123456789") == std::string::npos && word.size() < 6;
+      if (!out.empty() && out.back().quote == 0 && wordsTaken > 0 &&
+          tryParseNumber(word, &number) && (out.back().key != "point" || whole)) {
         out.back().value += " " + word;
-      else
+        --wordsTaken;
+      } else {
         out.push_back({"", word, 0});
+      }
       i = j;
     }
   }
@@ -283,6 +303,7 @@ Region parseRegion(std::string_view s, std::string_view comment, RegionFrame fra
 struct LinePieces {
   std::vector<std::string_view> pieces;
   std::vector<std::string_view> comments;  // per piece: what follows its "#"
+  std::vector<bool> hashes;                // per piece: whether it has a "#"
 };
 
 LinePieces splitLine(std::string_view s) {
@@ -296,12 +317,15 @@ LinePieces splitLine(std::string_view s) {
       if (i < s.size()) continue;
     }
     if (c == '{' || c == '"' || c == '\'') {
-      if (hash != std::string_view::npos || c == '{') quote = c;
+      // In the comment a quote opens a value (after "=") as the properties
+      // read it; before it only a brace (a text region's text).
+      if (hash != std::string_view::npos ? i > 0 && s[i - 1] == '=' : c == '{') quote = c;
     } else if (c == '#' && hash == std::string_view::npos) {
       hash = i;
     } else if (c == ';') {
       const std::size_t end = hash == std::string_view::npos ? i : hash;
       out.pieces.push_back(trimmed(s.substr(start, end - start)));
+      out.hashes.push_back(hash != std::string_view::npos);
       out.comments.push_back(hash == std::string_view::npos
                                  ? std::string_view{}
                                  : trimmed(s.substr(hash + 1, i - hash - 1)));
@@ -353,6 +377,20 @@ const char* shapeName(RegionShape s) {
   return "point";
 }
 
+// v in braces, or in the first quotes it does not hold (a value read from
+// braces holds no "}", from quotes no such quote).
+std::string delimited(const std::string& v) {
+  if (v.find('}') == std::string::npos) return "{" + v + "}";
+  if (v.find('"') == std::string::npos) return "\"" + v + "\"";
+  return "'" + v + "'";
+}
+
+// A one-word value as it is, else delimited.
+std::string wordOrDelimited(const std::string& v) {
+  const bool word = !v.empty() && v.find_first_of(" \t\r#;{}\"'") == std::string::npos;
+  return word ? v : delimited(v);
+}
+
 std::string propertyText(const RegionProperty& p) {
   if (p.key.empty()) return p.value;
   const char close = p.quote == '{' ? '}' : p.quote;
@@ -380,10 +418,10 @@ std::string regionText(const Region& r) {
   if (r.shape == RegionShape::point)
     props.push_back("point=" + r.symbol +
                     (r.symbolSizeGiven ? " " + std::to_string(r.symbolSize) : ""));
-  if (!r.text.empty()) props.push_back("text={" + r.text + "}");
-  if (!r.color.empty()) props.push_back("color=" + r.color);
+  if (!r.text.empty()) props.push_back("text=" + delimited(r.text));
+  if (!r.color.empty()) props.push_back("color=" + wordOrDelimited(r.color));
   if (r.width > 0) props.push_back("width=" + std::to_string(r.width));
-  for (const std::string& t : r.tags) props.push_back("tag={" + t + "}");
+  for (const std::string& t : r.tags) props.push_back("tag=" + delimited(t));
   for (const RegionProperty& p : r.otherProperties) props.push_back(propertyText(p));
   if (!props.empty()) {
     out += " #";
@@ -422,7 +460,7 @@ RegionFile parseDs9Regions(std::string_view text) {
     std::string_view raw = text.substr(at, end - at);
     at = end + 1;
     ++line;
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);  // CR LF, and stray CRs
     std::string_view s = trimmed(raw);
     if (s.empty()) continue;
     std::string commented;
@@ -449,8 +487,10 @@ RegionFile parseDs9Regions(std::string_view text) {
       if (lower(piece.substr(0, 7)) == "global " || lower(piece) == "global") {
         file.hasGlobal = true;
         file.globalAt = file.entries.size();
-        file.global =
-            properties(std::string(piece.substr(6)) + " " + std::string(pieces.comments[k]), line);
+        // The global line has no comment: a "#" in it is its text's, as written.
+        std::string rest(piece.substr(6));
+        if (pieces.hashes[k]) rest += "#" + std::string(pieces.comments[k]);
+        file.global = properties(rest, line);
         continue;
       }
       if (frameWord(piece, &frame)) continue;

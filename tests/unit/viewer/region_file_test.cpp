@@ -3,10 +3,11 @@
 // region_files integration test.
 #include "viewer/region_file.h"
 
-#include <clocale>
 #include <cmath>
 
 #include <gtest/gtest.h>
+
+#include "support/comma_locale.h"
 
 namespace vv {
 namespace {
@@ -103,6 +104,22 @@ TEST(RegionFile, CommentsKeptInPlace) {
             "-box(1,2,10800\",14400\",5) # width=2\n");
 }
 
+// A word standing alone after a one-word property stays its own, so what is
+// written reads back the same (found by fuzzing: "width=2 source" read back
+// as the width "2 source").
+TEST(RegionFile, LoneWordsStayApart) {
+  const RegionFile f = parseDs9Regions("image; point(1,2) # width=2 source point=x 7 9 line=0 1 2");
+  const Region& r = f.entries[0].region;
+  EXPECT_EQ(r.width, 2);
+  EXPECT_EQ(r.symbol, "x");
+  EXPECT_EQ(r.symbolSize, 7);
+  const std::string text = ds9RegionsText(f);
+  EXPECT_EQ(text,
+            "# Region file format: DS9 version 4.1\nimage\npoint(1,2) # point=x 7 width=2 source 9 "
+            "line=0 1 2\n");
+  EXPECT_EQ(ds9RegionsText(parseDs9Regions(text)), text);
+}
+
 TEST(RegionFile, FaultsNamed) {
   struct Case {
     const char* text;
@@ -129,10 +146,12 @@ TEST(RegionFile, FaultsNamed) {
   }
 }
 
-TEST(RegionFile, CommaLocale) {
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
-  const std::string text = ds9RegionsText(parseDs9Regions("fk5; circle(10.5,-20.25,1.5\")"));
-  std::setlocale(LC_ALL, "C");
+class RegionFileCommaLocale : public test::CommaLocale {};
+
+TEST_F(RegionFileCommaLocale, NumbersKeepTheirPoint) {
+  const RegionFile f = parseDs9Regions("fk5; circle(10.5,-20.25,1.5\")");
+  EXPECT_NEAR(f.entries[0].region.points[0][0], 10.5, 1e-12);
+  const std::string text = ds9RegionsText(f);
   EXPECT_NE(text.find("circle(10.5,-20.25,1.5\")"), std::string::npos) << text;
 }
 
