@@ -60,7 +60,11 @@ void Tmainwindow::setUpDdeClient() {
     } catch (...) {
       failure = failureOf();
     }
-    QTimer::singleShot(0, this, [this, failure] { showErrorOnce(failure); });
+    // Through a timer, not a zero single shot: that is a posted event, and the
+    // box's loop, run from inside the delivery of posted events, delivers no
+    // further posted event while it is up: the pokes still queued behind it
+    // (and whatever else was posted) would wait for the box to close.
+    QTimer::singleShot(1, this, [this, failure] { showErrorOnce(failure); });
     throw std::runtime_error(errorBoxText(QString::fromStdString(failure)).toStdString());
   });
   connect(dde_.get(), &DdeLink::partnerOpened, this, [this] { DdeClientConv1Open(); });
