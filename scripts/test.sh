@@ -69,7 +69,8 @@ for f in build-fuzz/tests/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   seeds=tests/fuzz/seeds/${name#fuzz_}
   [ -d "$seeds" ] || seeds=
-  "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 "$corpus" $seeds \
+  LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0 \
+    "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 "$corpus" $seeds \
     >"build-fuzz/logs/$name.log" 2>&1 &
   fuzz_pids+=("$!:$name")
 done

@@ -6,10 +6,12 @@
 #include <wcslib/wcs.h>
 #include <wcslib/wcserr.h>
 #include <wcslib/wcsfix.h>
+#include <wcslib/wcsunits.h>
 #include <wcslib/wcsutil.h>
 #include <wcslib/wcshdr.h>
 #include <wcslib/wcsmath.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +108,44 @@ void clearErrors(wcsprm* wcs) {
     if (d) wcserr_clear(&d->err);
 }
 
+// Whether WCSLIB reads a unit text, its common non-standard forms ("DEG",
+// "HZ") translated first as unitfix does; the messages it makes are freed
+// here, as wcsset and unitfix lose them for a unit they cannot read.
+bool unitReads(const char* text) {
+  char unit[72];
+  std::snprintf(unit, sizeof unit, "%s", text);
+  wcserr* err = nullptr;
+  wcsutrne(0, unit, &err);
+  wcserr_clear(&err);
+  int func = 0;
+  double scale = 0, powers[WCSUNITS_NTYPE];
+  const int status = wcsulexe(unit, &func, &scale, powers, &err);
+  wcserr_clear(&err);
+  return status == 0;
+}
+
+// Why the axes' units refuse the header: a unit WCSLIB cannot read, or a
+// celestial axis not in degrees; empty when they do not.
+std::string unitRefusal(const wcsprm* wcs) {
+  for (int i = 0; i < wcs->naxis; ++i) {
+    std::string unit(wcs->cunit[i]);
+    while (!unit.empty() && unit.back() == ' ') unit.pop_back();
+    if (unit.empty()) continue;
+    if (!unitReads(unit.c_str()))
+      return "the unit '" + unit + "' of axis " + std::to_string(i + 1) + " is not understood";
+    std::string type(wcs->ctype[i]);
+    type = type.substr(0, type.find('-'));
+    const bool celestial =
+        type == "RA" || type == "DEC" ||
+        (type.size() == 4 && (type.substr(1) == "LON" || type.substr(1) == "LAT"));
+    std::string lower;
+    for (char c : unit) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (celestial && lower != "deg" && lower != "degree" && lower != "degrees")
+      return "a celestial axis is in '" + unit + "', not in degrees";
+  }
+  return {};
+}
+
 // Whether an axis has a projection code that celfix translates (NCP, GLS).
 bool hasOldCelestialCode(const wcsprm* wcs) {
   for (int i = 0; i < wcs->naxis; ++i) {
@@ -129,6 +169,90 @@ void enableErrorMessages() {
   std::call_once(once, [] { wcserr_enable(1); });
 }
 
+// Whether a keyword (the card's first 8 columns) belongs to the DSS plate
+// solution, which the plate polynomial of sky/plate_solution.h reads.
+bool isPlateSolutionKeyword(std::string_view keyword) {
+  for (std::string_view prefix :
+       {"AMDX", "AMDY", "PPO", "XPIXELSZ", "YPIXELSZ", "CNPIX", "PLTRA", "PLTDEC", "PLTSCALE"})
+    if (keyword.substr(0, prefix.size()) == prefix) return true;
+  return false;
+}
+
+// Whether a card's value (the text before its comment) is a logical, an
+// integer, a real or a complex number as FITS writes them: WCSLIB's header
+// parser dereferences a null pointer on some other texts (a distortion
+// coefficient "14.5s)").
+bool isFixedValue(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty() || text == "T" || text == "F") return true;
+  if (text.front() == '(' && text.back() == ')') {
+    const std::size_t comma = text.find(',');
+    return comma != std::string_view::npos && isFixedValue(text.substr(1, comma - 1)) &&
+           isFixedValue(text.substr(comma + 1, text.size() - comma - 2));
+  }
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'D' || text[i] == 'e' || text[i] == 'd')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
+// The cards as WCSLIB may be given them: bytes outside printable ASCII as
+// blanks, and these cards blanked whole:
+// - a string value whose closing quote is not on the card: it is no FITS,
+//   and WCSLIB's header parser overruns its buffers on some of them;
+// - the DSS plate solution's cards: that solution is the plate polynomial's
+//   own, and WCSLIB's translation of them into a distortion dereferences a
+//   null text on some headers (a numeric CTYPE).
+std::string cardsForWcslib(std::string_view cards) {
+  std::string header(cards.substr(0, cards.size() / 80 * 80));
+  for (char& c : header)
+    if (c < 0x20 || c > 0x7e) c = ' ';
+  for (std::size_t at = 0; at < header.size(); at += 80) {
+    const std::string_view card(header.data() + at, 80);
+    bool wellFormed = true;
+    if (card.substr(8, 2) == "= ") {
+      const std::size_t value = card.find_first_not_of(' ', 10);
+      if (value != std::string_view::npos && card[value] != '\'') {
+        wellFormed = isFixedValue(card.substr(value, card.find('/', value) - value));
+      } else if (value != std::string_view::npos) {
+        // Two quotes in a row stand for one inside the string.
+        std::size_t i = value + 1;
+        bool closed = false;
+        while (i < card.size()) {
+          if (card[i] == '\'') {
+            if (i + 1 < card.size() && card[i + 1] == '\'') {
+              i += 2;
+              continue;
+            }
+            closed = true;
+            break;
+          }
+          ++i;
+        }
+        wellFormed = closed;
+      }
+    }
+    if (!wellFormed || isPlateSolutionKeyword(card.substr(0, 8))) header.replace(at, 80, 80, ' ');
+  }
+  return header;
+}
+
 }  // namespace
 
 WorldSolution::~WorldSolution() { freeWcs(wcs_); }
@@ -136,7 +260,7 @@ WorldSolution::~WorldSolution() { freeWcs(wcs_); }
 WorldSolution::Reading WorldSolution::read(std::string_view cards) {
   enableErrorMessages();
   Reading reading;
-  std::string header(cards.substr(0, cards.size() / 80 * 80));
+  std::string header = cardsForWcslib(cards);
   int nreject = 0, nwcs = 0;
   wcsprm* all = nullptr;
   const int parsed = wcspih(header.data(), static_cast<int>(header.size() / 80), WCSHDR_all, 0,
@@ -155,6 +279,8 @@ WorldSolution::Reading WorldSolution::read(std::string_view cards) {
     s->wcs_->flag = -1;
     status = wcssub(1, primary, nullptr, nullptr, s->wcs_);
   }
+  // wcsvfree, like wcsfree, leaves the messages the parser put in each.
+  for (int i = 0; i < nwcs; ++i) clearErrors(&all[i]);
   wcsvfree(&nwcs, &all);
   if (!primary) {
     reading.refusal = "no celestial axes";
@@ -162,6 +288,10 @@ WorldSolution::Reading WorldSolution::read(std::string_view cards) {
   }
   wcsprm* wcs = s->wcs_;
   if (status == 0) {
+    if (std::string refusal = unitRefusal(wcs); !refusal.empty()) {
+      reading.refusal = std::move(refusal);
+      return reading;
+    }
     // NCP as SIN (GLS as SFL), old date, observatory and unit forms, one
     // routine at a time with its messages dropped after it. celfix runs
     // wcsset itself and leaves the messages of a header that cannot be set

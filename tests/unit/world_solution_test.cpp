@@ -161,6 +161,52 @@ TEST_F(WorldTest, HeadersBeyondTheLinearSolutionGoToWcslib) {
   }
 }
 
+// A card whose string value has no closing quote on the card, or whose value
+// is no number, never reaches WCSLIB, whose header parser overran a buffer or
+// read a null pointer on such headers (the fuzz seeds wcslib_*), and bytes
+// outside printable ASCII reach it as blanks; the rest of the header is read
+// as it stands.
+TEST_F(WorldTest, MalformedCardsNeverReachWcslib) {
+  const std::vector<std::string> sin = {
+      card("NAXIS", "2"),           card("NAXIS1", "100"),       card("NAXIS2", "100"),
+      card("CRPIX1", "50"),         card("CRPIX2", "50"),        card("CRVAL1", "10"),
+      card("CRVAL2", "20"),         card("CDELT1", "-1E-3"),     card("CDELT2", "1E-3"),
+      card("CTYPE1", "'RA---SIN'"), card("CTYPE2", "'DEC--SIN'")};
+  struct Case {
+    const char* name;
+    std::string card;
+  };
+  const Case cases[] = {
+      {"unterminated string",
+       "RADESYS = 'FKll outside the       COMMENT the spectrum in order to test spectral"},
+      {"unterminated after a doubled quote",
+       "RADESYS = 'FK''5                                                                "},
+      {"value that is no number", "B_2_0   =                                         14.5s)"},
+      {"byte outside ASCII",
+       "RADESYS = 'FK5\xb7'                                                            "},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> cards = sin;
+    cards.push_back(c.card);
+    cards.back().resize(80, ' ');
+    const FitsState state = scan(cards);
+    EXPECT_EQ(readoutSolutionName(state.header, true), "WCSLIB SIN") << c.name;
+    EXPECT_TRUE(readoutSkyAtPixel(state.header, 10, 10, true).has_value()) << c.name;
+  }
+}
+
+// The DSS plate solution's cards are the plate polynomial's: WCSLIB never
+// sees them (its own translation of them into a distortion read a null text
+// on this header, whose CTYPE2 is a number).
+TEST_F(WorldTest, PlateSolutionCardsNeverReachWcslib) {
+  const FitsState state =
+      scan({card("NAXIS", "2"), card("NAXIS1", "10"), card("NAXIS2", "10"),
+            card("YPIXELSZ", "2.528445E+01"), card("AMDX2", "3.660561657968E-01"),
+            card("AMDX16", "2E-07"), card("AMDY2", "-3.667944018602E-01"), card("CTYPE2", "-2")});
+  // The plate polynomial still reads them.
+  EXPECT_EQ(readoutSolutionName(state.header, false), "DSS plate polynomial");
+}
+
 // One solution serves several threads at once (the lock is its own).
 TEST_F(WorldTest, ThreadsShareOneSolution) {
   const std::vector<std::string> cards = {
