@@ -308,8 +308,17 @@ std::string paddedCard(std::string card) {
   return card;
 }
 
+// The survey's title as a card value: printable characters only, at most 60.
+std::string cardTitle(const std::string& title) {
+  std::string text;
+  for (char c : title)
+    if (c >= 0x20 && c <= 0x7e && text.size() < 60) text += c;
+  return text;
+}
+
 bool writeImage(const std::string& target, const std::vector<float>& image, int n1, int n2,
-                const vv::LinearSolution& linear, int subsample, int order, bool& refused) {
+                const vv::LinearSolution& linear, int subsample, int order,
+                const HipsProperties& survey, bool& refused) {
   float low = std::numeric_limits<float>::infinity(), high = -low;
   for (float v : image)
     if (!std::isnan(v)) {
@@ -339,6 +348,12 @@ bool writeImage(const std::string& target, const std::vector<float>& image, int 
       integerCard("SUBSAMP", subsample, "native pixels per pixel along each axis"),
       integerCard("HIPSORD", order, "HiPS tile order resampled"),
   };
+  if (!cardTitle(survey.title).empty())
+    cards.push_back(textCard("SURVEY", cardTitle(survey.title), "HiPS obs_title"));
+  if (survey.emMin > 0 && survey.emMax >= survey.emMin) {
+    cards.push_back(numberCard("WAVELMIN", survey.emMin * 1e9, "[nm] HiPS em_min"));
+    cards.push_back(numberCard("WAVELMAX", survey.emMax * 1e9, "[nm] HiPS em_max"));
+  }
   if (low <= high) {
     cards.push_back(numberCard("DATAMIN", low, ""));
     cards.push_back(numberCard("DATAMAX", high, ""));
@@ -449,7 +464,7 @@ int hipsCutout(const ImageRequest& r, const std::string& base, int timeoutSecond
   }
   const std::vector<float> image = resample(resampling, set, w, h, p->tileWidth);
   bool refused = false;
-  if (!writeImage(r.resultFile, image, w, h, linear, r.subsample, order, refused)) {
+  if (!writeImage(r.resultFile, image, w, h, linear, r.subsample, order, *p, refused)) {
     words.message = words.detail = "the result file cannot be written";
     return GETDSS_RESULT_NOT_WRITABLE;
   }

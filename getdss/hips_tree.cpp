@@ -58,6 +58,12 @@ std::optional<HipsProperties> parseHipsProperties(std::string_view text, std::st
       }
     } else if (key == "hips_frame") {
       p.frame = value;
+    } else if (key == "obs_title") {
+      p.title = value;
+    } else if (key == "em_min" || key == "em_max") {
+      const auto metres = parseFitsNumber(value);
+      if (metres && std::isfinite(*metres) && *metres > 0)
+        (key == "em_min" ? p.emMin : p.emMax) = *metres;
     }
   }
   p.tileWidthBits = std::countr_zero(static_cast<unsigned>(p.tileWidth));

@@ -17,6 +17,10 @@ struct HipsProperties {
   int tileWidth = 512;    // hips_tile_width, a power of 2
   int tileWidthBits = 9;  // log2(tileWidth)
   std::string frame = "equatorial";
+  // What the survey says of itself: obs_title, and em_min and em_max, the
+  // wavelength range it covers [m]; empty or 0 when not given.
+  std::string title;
+  double emMin = 0, emMax = 0;
   // The tiles are JPEG pictures, read as their grey luminance (a tree with
   // FITS tiles is read through those).
   bool jpeg = false;

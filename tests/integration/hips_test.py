@@ -142,6 +142,7 @@ with open(os.path.join(TREE, "properties"), "w") as f:
     f.write("# a synthetic sky for the tests\ncreator_did = ivo://test/synthetic\n"
             "hips_order = %d\nhips_order_min = 0\nhips_tile_width = %d\n"
             "hips_tile_format = fits\nhips_frame = equatorial\ndataproduct_type = image\n"
+            "obs_title = Synthetic sky (test's own)\nem_min = 6.0e-7\nem_max = 7.0e-7\n"
             % (ORDER, WIDTH))
 
 # The server, logging every request's path.
@@ -235,6 +236,11 @@ for name, ra, dec, w, h, s, stars in FIELDS:
     scale = s * NATIVE
     n1, n2 = round(np.radians(w / 60) / scale), round(np.radians(h / 60) / scale)
     check(header["HIPSORD"] == order, "%s: order %d, not %d" % (name, header["HIPSORD"], order))
+    # What the survey says of itself, for the charts' title block.
+    check(header.get("SURVEY") == "Synthetic sky (test's own)",
+          "%s: SURVEY %r" % (name, header.get("SURVEY")))
+    check(abs(header.get("WAVELMIN", 0) - 600) < 1e-9 and abs(header.get("WAVELMAX", 0) - 700) < 1e-9,
+          "%s: WAVELMIN/MAX %r %r [nm]" % (name, header.get("WAVELMIN"), header.get("WAVELMAX")))
     check(data.shape == (n2, n1), "%s: %s pixels, not %s" % (name, data.shape, (n2, n1)))
     check(not np.isnan(data).any(), "%s: blank pixels" % name)
     # Tiles: exactly those the field's interpolation touches, each once.
