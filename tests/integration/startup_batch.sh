@@ -51,7 +51,8 @@ grep -qx "veskavue: 3x contains illegal character(s)!" "$work/bad.err" ||
 
 run "$work/nowhere" 12:00 -30:00 south.fit 20 20 1
 status=$?
-[ $status -eq 3 ] || fail "no plate there: exit status $status, expected the library's 3"
+[ $status -eq 3 ] ||
+  fail "no plate there: exit status $status, expected the library's 3; stderr: $(tail -40 "$work/nowhere.err")"
 grep -qx "veskavue: Error: 3" "$work/nowhere.err" ||
   fail "no plate there: stderr was: $(cat "$work/nowhere.err")"
 
