@@ -311,8 +311,8 @@ void RequestPanel::showTarget(const SkyPosition& at) {
 
 void RequestPanel::showExactTarget(const SkyPosition& at) {
   exact_ = at;
-  exactRaText_ = QString::fromStdString(raToMinutesText(at.ra, ':'));
-  exactDecText_ = QString::fromStdString(decToMinutesText(at.dec, ':'));
+  exactRaText_ = QString::fromStdString(raToSecondsText(at.ra, ':'));
+  exactDecText_ = QString::fromStdString(decToSecondsText(at.dec, ':'));
   ui_.Edit1->setText(exactRaText_);
   ui_.Edit2->setText(exactDecText_);
 }

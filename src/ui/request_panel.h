@@ -40,9 +40,10 @@ class RequestPanel {
   std::optional<SkyPosition> typedTarget() const;
   // Edit1 and Edit2 at the position [rad], to the minute.
   void showTarget(const SkyPosition& at);
-  // Edit1 and Edit2 at a position a partner or a name gave [rad], to the
-  // minute as showTarget; while they hold those texts, the request takes the
-  // position itself (RequestTexts::exact), not as the texts round it.
+  // Edit1 and Edit2 at a position a partner or a name gave [rad], in the
+  // seconds texts (" 2: 32  01.23", "+89: 16  00.0"), which parseAngle reads
+  // back; while they hold those texts, the request takes the position itself
+  // (RequestTexts::exact), not as the texts round it.
   void showExactTarget(const SkyPosition& at);
   // error_get_it emptied as a request starts, and its result when it ends:
   // "Error: N" in red, blanks when it went well. The label ends at the

@@ -328,8 +328,8 @@ class OnlineRequestTest : public QObject {
     QCOMPARE(link_->positions[2], std::acos(-1.0) / 6);
   }
 
-  // The request goes to the position found, not to the boxes' minute texts
-  // (0h42m44.3s is " 0: 42.7", 1.5 seconds of time away).
+  // The request goes to the position found, not to the boxes' texts (their
+  // seconds texts round it to a hundredth of a second of time).
   void findObjectRequestsThePositionFound() {
     ui().source_selection->setCurrentIndex(4);
     const double pi = std::acos(-1.0);
@@ -357,12 +357,12 @@ class OnlineRequestTest : public QObject {
       const char* ra;
       const char* dec;
     } cases[] = {
-        {"M31", " 0: 42.7", "+41: 16"},
+        {"M31", " 0: 42  44.30", "+41: 16  09.0"},
         {"00h42m44.3s +41\xC2\xB0"
          "16\xE2\x80\xB2"
          "09\xE2\x80\xB3",
-         " 0: 42.7", "+41: 16"},
-        {"NGC 1", " 0: 07.3", "+27: 43"},
+         " 0: 42  44.30", "+41: 16  09.0"},
+        {"NGC 1", " 0: 07  16.80", "+27: 42  36.0"},
     };
     for (const auto& c : cases) {
       dialogs_->textAnswer = QString::fromUtf8(c.text);

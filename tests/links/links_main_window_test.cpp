@@ -169,7 +169,7 @@ class LinksMainWindowTest : public QObject {
     // A Goto runs a request centred there.
     client.write(gotoBytes(10.5 * kPi / 12, 41.25 * kPi / 180));
     QTRY_COMPARE(int(link_->requests.size()), 1);
-    QCOMPARE(vv::widgetsOf(*window_).Edit1->text(), QStringLiteral("10: 30.0"));
+    QCOMPARE(vv::widgetsOf(*window_).Edit1->text(), QStringLiteral("10: 30  00.00"));
     QVERIFY(std::abs(link_->requests[0].ra - 10.5 * kPi / 12) < 1e-4);
     QVERIFY(std::abs(link_->requests[0].dec - 41.25 * kPi / 180) < 1e-4);
     // The field's centre comes back as the telescope's position.
@@ -196,9 +196,10 @@ class LinksMainWindowTest : public QObject {
     QDBusConnection::disconnectFromBus(QStringLiteral("kstars"));
   }
 
-  // A Goto's position goes to the request as asked, not as the boxes' minute
-  // texts round it (up to 45" in right ascension, 30" in declination); a text
-  // typed over them is the request's again.
+  // A Goto's position goes to the request as asked, and the boxes show it in
+  // their seconds texts (a minute text would round it by up to 45" in right
+  // ascension, 30" in declination); a text typed over them is the request's
+  // again.
   void aGotoIsRequestedExactly() {
     makeWindow("[stellarium]\nport = " + QByteArray::number(port_) + "\n[samp]\nenabled = false\n");
     QTcpSocket client;
@@ -208,8 +209,8 @@ class LinksMainWindowTest : public QObject {
     const double dec = (41 + 15 / 60.0 + 44.6 / 3600) * kPi / 180;
     client.write(gotoBytes(ra, dec));
     QTRY_COMPARE(int(link_->requests.size()), 1);
-    QCOMPARE(vv::widgetsOf(*window_).Edit1->text(), QStringLiteral("10: 30.3"));
-    QCOMPARE(vv::widgetsOf(*window_).Edit2->text(), QStringLiteral("+41: 16"));
+    QCOMPARE(vv::widgetsOf(*window_).Edit1->text(), QStringLiteral("10: 30  17.37"));
+    QCOMPARE(vv::widgetsOf(*window_).Edit2->text(), QStringLiteral("+41: 15  44.6"));
     // The telescope protocol's steps are 2^-31 of a half turn (0.0003").
     constexpr double kArcsec = kPi / 180 / 3600;
     QVERIFY2(std::abs(link_->requests[0].ra - ra) * std::cos(dec) < 0.001 * kArcsec,
@@ -219,7 +220,8 @@ class LinksMainWindowTest : public QObject {
     vv::widgetsOf(*window_).Edit2->setText(QStringLiteral("+41: 15"));
     vv::widgetsOf(*window_).Button1->click();
     QTRY_COMPARE(int(link_->requests.size()), 2);
-    QVERIFY(std::abs(link_->requests[1].ra - 10.505 * kPi / 12) < 1e-12);
+    // The right ascension as its box shows it, to a hundredth of a second.
+    QVERIFY(std::abs(link_->requests[1].ra - (10 + 30 / 60.0 + 17.37 / 3600) * kPi / 12) < 1e-12);
     QVERIFY(std::abs(link_->requests[1].dec - 41.25 * kPi / 180) < 1e-12);
   }
 
