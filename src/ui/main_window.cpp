@@ -45,7 +45,11 @@ Tmainwindow::Tmainwindow(AppState& state, DialogProvider& dialogs, QWidget* pare
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       state_(state),
       dialogs_(dialogs),
-      requests_({[this](RequestQueue::Handler f) { QTimer::singleShot(0, this, std::move(f)); },
+      // Through a timer, not a zero single shot (a posted event): a handler
+      // whose failure opens a box would run that box's loop inside the
+      // delivery of posted events, which then delivers none of those queued
+      // behind it (pokes among them) until the box is closed.
+      requests_({[this](RequestQueue::Handler f) { QTimer::singleShot(1, this, std::move(f)); },
                  [this](const std::string& message) { showErrorBox(this, dialogs_, message); }}) {
   setObjectName(QStringLiteral("mainwindow"));
   setWindowTitle(QStringLiteral("The VESKA DDE controlled Realsky image viewer. "));
