@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "sky/angle_text.h"
+#include "viewer/text_fields.h"
 
 namespace vv {
 namespace {
@@ -12,11 +13,7 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kArcsec = kPi / 648000;
 constexpr double kMaxSize = 10 * 3600 * kArcsec;  // 10 degrees
 
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(" \t") - first + 1));
-}
+std::string trimmed(std::string_view s) { return std::string(trimmedBlanks(s)); }
 
 bool sizeOf(std::string_view text, double unit, double* value) {
   const std::string t = trimmed(text);

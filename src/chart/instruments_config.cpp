@@ -3,24 +3,14 @@
 #include <optional>
 
 #include "viewer/config_file.h"
+#include "viewer/text_fields.h"
 
 namespace vv {
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(" \t\r") - first + 1));
-}
+std::string trimmed(std::string_view s) { return std::string(trimmedBlanks(s)); }
 
-bool sameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+bool sameNoCase(std::string_view a, std::string_view b) { return lowerAscii(a) == lowerAscii(b); }
 
 std::optional<InstrumentField> fieldOf(const std::string& key, const std::string& value) {
   if (key == "fov") return parseFovText(value);

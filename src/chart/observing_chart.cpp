@@ -8,6 +8,7 @@
 #include "sky/angle_text.h"
 #include "viewer/header_cards.h"
 #include "viewer/sky_position_text.h"
+#include "viewer/text_fields.h"
 
 namespace vv {
 namespace {
@@ -15,11 +16,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kArcsec = kPi / 648000;
 
-std::string trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
+std::string trimmed(std::string_view s) { return std::string(trimmedBlanks(s)); }
 
 // The card of keyword key among cards, padded to 80 columns; "" when none.
 std::string cardOf(const std::vector<std::string>& cards, const std::string& key) {

@@ -1,19 +1,11 @@
 #include "chart/observing_list.h"
 
+#include "viewer/text_fields.h"
+
 namespace vv {
 namespace {
 
-std::string trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
-
-std::string lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+std::string trimmed(std::string_view s) { return std::string(trimmedBlanks(s)); }
 
 std::string* columnOf(ObservingRow& row, const std::string& name) {
   if (name == "name" || name == "position") return &row.target;
@@ -90,14 +82,14 @@ std::vector<ObservingRow> parseObservingList(const std::string& text, std::strin
       bool target = false;
       if (splitCsvLine(line, cells))
         for (const std::string& c : cells)
-          if (lowered(c) == "name" || lowered(c) == "position") target = true;
+          if (lowerAscii(c) == "name" || lowerAscii(c) == "position") target = true;
       if (target) {
         ObservingRow probe;
         for (const std::string& c : cells) {
-          if (!columnOf(probe, lowered(c)))
+          if (!columnOf(probe, lowerAscii(c)))
             return fail("unknown column '" + c +
                         "' (name, position, pm, epoch, instrument, fov, fov-circle, slit, marks)");
-          header.push_back(lowered(c));
+          header.push_back(lowerAscii(c));
         }
         continue;
       }
