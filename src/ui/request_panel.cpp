@@ -239,6 +239,19 @@ RequestPanel::RequestPanel(QWidget* client, double layoutScale, MainWindowWidget
   for (const char* item : {"RealSky N", "RealSky S", "102 CD's DSS ", "Realsky N+S"})
     ui_.source_selection->addItem(QString::fromLatin1(item));
   ui_.source_selection->setCurrentIndex(-1);
+  // The closed box names a selected online survey by its short name while
+  // the list holds its whole title: the box puts the item's title into its
+  // line edit whenever it sets the selection (also the same one again), and
+  // the name takes its place there.
+  QComboBox* sources = ui_.source_selection;
+  QObject::connect(
+      sources->lineEdit(), &QLineEdit::textChanged, sources, [sources](const QString& text) {
+        const int index = sources->currentIndex();
+        const QString name = sources->itemData(index).toString();
+        if (index < kLocalSourceCount || name.isEmpty() || text != sources->itemText(index)) return;
+        sources->lineEdit()->setText(name);
+        sources->lineEdit()->home(false);
+      });
   ui_.source_selection->setToolTip(
       QStringLiteral("Select here your Realsky version, North, South, North+South or DSS. "));
   place(ui_.source_selection, 242, 0, 119, 24);

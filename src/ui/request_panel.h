@@ -55,9 +55,9 @@ class RequestPanel {
   // what happened and where, shown along the window's foot.
   void showResult(int result, const std::string& words, const std::string& detail = {});
 
-  // source_selection: the four local sources, then surveys' titles; the
-  // selection stays where it can, or goes to an index asked for before its
-  // survey was listed.
+  // source_selection: the four local sources, then surveys' titles (the
+  // closed box shows a chosen survey's name); the selection stays where it can, or goes to an index
+  // asked for before its survey was listed.
   void listOnlineSurveys(const std::vector<OnlineSurvey>& surveys);
   // Selects an item; an index of an online survey not listed yet is selected
   // once it is listed, any other index outside the list selects none.

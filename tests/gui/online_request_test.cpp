@@ -299,6 +299,36 @@ class OnlineRequestTest : public QObject {
     QCOMPARE(box->view()->textElideMode(), Qt::ElideNone);
   }
 
+  // The closed box names a chosen survey by its short name while the
+  // list keeps the titles; the local sources keep their own texts; leaving
+  // the box does not turn the name into another choice.
+  void closedDataSourceBoxShowsTheShortName() {
+    auto owned = std::make_unique<LongTitlesLink>();
+    LongTitlesLink* link = owned.get();
+    main_->setExtractionLink(std::move(owned));
+    QComboBox* box = ui().source_selection;
+    const struct {
+      int index;
+      const char* shown;
+    } cases[] = {{4, "stsci-j"}, {5, "stsci-ir"}, {2, "102 CD's DSS "}, {3, "Realsky N+S"}};
+    for (const auto& c : cases) {
+      box->setCurrentIndex(c.index);
+      box->setCurrentIndex(c.index);  // the same again: the box sets its text again
+      QCOMPARE(box->lineEdit()->text(), QString::fromLatin1(c.shown));
+      if (c.index >= 4) QCOMPARE(box->lineEdit()->cursorPosition(), 0);  // its start in view
+    }
+    QCOMPARE(box->itemText(5), QStringLiteral("STScI DSS2 infrared (POSS-II N, SERC-I)"));
+    box->setCurrentIndex(5);
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    ui().Edit1->setFocus();
+    QTRY_VERIFY(ui().Edit1->hasFocus());
+    QCOMPARE(box->currentIndex(), 5);
+    QCOMPARE(box->lineEdit()->text(), QStringLiteral("stsci-ir"));
+    main_->Button1Click();
+    QCOMPARE(link->surveys, std::vector<std::string>{"stsci-ir"});
+  }
+
   void pokesDuringARequestWaitAndRunInOrder() {
     ui().source_selection->setCurrentIndex(5);
     std::vector<QString> seenDuring;

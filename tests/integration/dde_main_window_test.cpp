@@ -479,7 +479,8 @@ class DdeMainWindowTest : public QObject {
     makeWindow(true, std::move(owned));
     vv::MainWindowWidgets& ui = widgetsOf(*window_);
     ui.source_selection->setCurrentIndex(4);
-    QCOMPARE(ui.source_selection->currentText(), QStringLiteral("Fake slow"));
+    QCOMPARE(ui.source_selection->itemText(4), QStringLiteral("Fake slow"));
+    QCOMPARE(ui.source_selection->currentText(), QStringLiteral("fake-slow"));
     if (deadline > 0) vv::MainWindowTestAccess::ddeLink(*window_)->setPokeAnswerDeadline(deadline);
 
     QElapsedTimer clock;
