@@ -67,4 +67,28 @@ class ViewerControls {
   virtual void setScrollPositions(int background, int brightness) = 0;
 };
 
+// The controls of another with a display scale of their own: everything but
+// displayScale() is the other's.
+class ScaledControls : public ViewerControls {
+ public:
+  ScaledControls(ViewerControls& controls, const DisplayScale& scale)
+      : controls_(controls), scale_(scale) {}
+  bool useDatamin() const override { return controls_.useDatamin(); }
+  bool northArrow() const override { return controls_.northArrow(); }
+  int background() const override { return controls_.background(); }
+  int brightness() const override { return controls_.brightness(); }
+  bool dssReadout() const override { return controls_.dssReadout(); }
+  DisplayScale displayScale() const override { return scale_; }
+  void setEightBitCommandsEnabled(bool enabled) override {
+    controls_.setEightBitCommandsEnabled(enabled);
+  }
+  void setScrollPositions(int background, int brightness) override {
+    controls_.setScrollPositions(background, brightness);
+  }
+
+ private:
+  ViewerControls& controls_;
+  DisplayScale scale_;
+};
+
 }  // namespace vv

@@ -16,29 +16,6 @@ class DialogProvider;
 struct FitsState;
 struct ShownImage;
 
-// Viewer controls with the standard display scale in place of the chosen
-// one: the 8-bit conversion maps through the display range alone, so the
-// auto-range before it is the histogram's over that range, whatever scale
-// the pictures are shown in.
-class StandardScaleControls : public ViewerControls {
- public:
-  explicit StandardScaleControls(ViewerControls& shown) : shown_(shown) {}
-  bool useDatamin() const override { return shown_.useDatamin(); }
-  bool northArrow() const override { return shown_.northArrow(); }
-  int background() const override { return shown_.background(); }
-  int brightness() const override { return shown_.brightness(); }
-  bool dssReadout() const override { return shown_.dssReadout(); }
-  void setEightBitCommandsEnabled(bool enabled) override {
-    shown_.setEightBitCommandsEnabled(enabled);
-  }
-  void setScrollPositions(int background, int brightness) override {
-    shown_.setScrollPositions(background, brightness);
-  }
-
- private:
-  ViewerControls& shown_;
-};
-
 // The 8-bit copy of source at target (fits/convert8.h); a refusal or a
 // failure is told in a warning box owned by owner.
 void convertShowingRefusal(QWidget* owner, DialogProvider& dialogs, const std::string& source,

@@ -437,7 +437,7 @@ void TRealsky::replacePicture(Raster raster) {
   canvas_.setRaster(&picture_);
   // The header just scanned describes this picture.
   overlay_.setPicture(document_.fits.header, controls_.dssReadout());
-  overlay_.setLightSky(controls_.displayScale().invert);
+  overlay_.setLightSky(document_.scale.invert);
   Image1->update();
 }
 

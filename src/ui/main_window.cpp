@@ -136,6 +136,7 @@ void Tmainwindow::recreateImageWindow() {
     imageWindow_->deleteLater();
   }
   ShownImage carried = imageWindow_ ? std::move(imageWindow_->document()) : ShownImage{};
+  if (!imageWindow_) carried.scale = displayScale();
   imageWindow_ = new TRealsky(this, std::move(carried), *controls_, dialogs_, scale_);
   imageWindow_->placeFrame(QPoint(state_.imageWindowLeft, state_.imageWindowTop));
   connect(imageWindow_, &TRealsky::centreHereClicked, this, [this] { centringClick(); });
@@ -216,6 +217,7 @@ void Tmainwindow::centringClick() {
 
 void Tmainwindow::setUpDisplayScale(const std::string& settingsPath) {
   scaleMenu_->setUp(settingsPath);
+  if (imageWindow_) shown().scale = displayScale();
 }
 
 const DisplayScale& Tmainwindow::displayScale() const { return scaleMenu_->scale(); }
@@ -223,8 +225,11 @@ const DisplayScale& Tmainwindow::displayScale() const { return scaleMenu_->scale
 void Tmainwindow::chooseDisplayScale(const DisplayScale& scale) { scaleMenu_->choose(scale); }
 
 void Tmainwindow::displayScaleChosen() {
-  // The shown picture follows at once, as after a scroll of the bars.
-  if (imageWindow_ && imageWindow_->isVisible() && !shown().file.empty()) {
+  // The window's picture takes the choice, at once when it is shown, as
+  // after a scroll of the bars.
+  if (!imageWindow_) return;
+  shown().scale = displayScale();
+  if (imageWindow_->isVisible() && !shown().file.empty()) {
     const WaitCursor wait;
     showFitsImage(shown().file, shown(), *imageWindow_, controls(), autoAdjust());
   }

@@ -58,8 +58,9 @@ class Tmainwindow : public QMainWindow {
   DialogProvider& dialogs() { return dialogs_; }
   // The current image window; never null after FormCreate.
   TRealsky* imageWindow() const { return imageWindow_; }
-  // The document of the current image window: the file shown, its FITS
-  // state and the pointer's last sky position.
+  // The document of the current image window: the file shown, which image
+  // of it, its display scale (the Scale menu's choice), its FITS state and
+  // the pointer's last sky position.
   ShownImage& shown();
   // Remembers the current image window's left and top, hands it over for
   // destruction once the event being handled has finished, and makes a new
@@ -205,7 +206,8 @@ class Tmainwindow : public QMainWindow {
   // nothing is saved.
   void setUpDisplayScale(const std::string& settingsPath);
   const DisplayScale& displayScale() const;
-  // A choice of the menu: kept, saved, and the shown picture rendered anew.
+  // A choice of the menu: kept, saved, taken by the image window's document,
+  // and the shown picture rendered anew.
   void chooseDisplayScale(const DisplayScale& scale);
 
   // What the two file dialogs keep between uses.

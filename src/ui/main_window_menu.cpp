@@ -134,7 +134,10 @@ void Tmainwindow::Convertallfiles8bitFITS1_usingsettingsClick() {
   runBatch(this, dialogs_, OpenDialog1, kUsingSettingsFilter, [this](const std::string& f) {
     const bool adjust = ui_.auto_adjust->isChecked();
     if (adjust) {
-      StandardScaleControls standard(controls());
+      // The 8-bit conversion maps through the display range alone, so the
+      // auto-range before it is the histogram's over that range, whatever
+      // scale the pictures are shown in.
+      ScaledControls standard(controls(), DisplayScale{});
       AutoRangeFitsImage(f, shown().fits, *imageWindow(), standard);
     }
     convertShowingRefusal(this, dialogs_, f, eightBitNameOf(f), adjust, shown().fits, controls());
@@ -213,7 +216,7 @@ void Tmainwindow::overlayItemToggled() {
 
 void Tmainwindow::SaveFinderChart1Click() {
   saveFinderChart(this, dialogs_, ChartDialog1, shown(), imageWindow()->picture(),
-                  ui_.dsspolynom->isChecked(), controls().displayScale().invert);
+                  ui_.dsspolynom->isChecked(), shown().scale.invert);
 }
 
 // --- Conveniences beside the layout's items: the status line, Ctrl+O and

@@ -58,6 +58,7 @@ class PictureOverlay {
   void setPolynomial(bool polynomial);
   // The picture shows black stars on white: dark overlay colours.
   void setLightSky(bool lightSky) { lightSky_ = lightSky; }
+  bool lightSky() const { return lightSky_; }
   void clear();
   // Whether anything would be drawn: something shown over a solved picture.
   bool visible() const;

@@ -6,8 +6,9 @@ namespace vv {
 
 void showFitsImage(const std::string& path, ShownImage& shown, ImageDisplay& display,
                    ViewerControls& controls, bool autoRange) {
-  if (autoRange) AutoRangeFitsImage(path, shown.fits, display, controls);
-  LoadFitsImage(path, shown.fits, display, controls);
+  ScaledControls scaled(controls, shown.scale);
+  if (autoRange) AutoRangeFitsImage(path, shown.fits, display, scaled);
+  LoadFitsImage(path, shown.fits, display, scaled);
 }
 
 }  // namespace vv

@@ -1,12 +1,14 @@
-// The document of one picture window: the FITS file it shows, as named, the
-// state its last load left (header, display range, histogram, the limits of
-// the display scale), and the sky position under the pointer at its last move
-// over the picture, the regions and catalogue drawn over it. Each picture window owns one, so two
-// windows on two files read out, overlay and save each its own file.
+// The document of one picture window: the FITS file it shows, as named, which
+// image of it and with which display scale, the state its last load left
+// (header, display range, histogram, the limits of the display scale), the
+// sky position under the pointer at its last move over the picture, the
+// regions and catalogue drawn over it. Each picture window owns one, so two
+// windows on two files read out, overlay, render and save each its own file.
 #pragma once
 
 #include <string>
 
+#include "fits/display_scale.h"
 #include "fits/header_summary.h"
 #include "fits/image_display.h"
 #include "sky/plate_solution.h"
@@ -15,10 +17,25 @@
 
 namespace vv {
 
+// Which image of a file is shown: hdu counts the HDUs that hold an image, 0
+// the first (the primary HDU's image, or without one the first image
+// extension, as the FITS reader takes it); plane counts the 2-D planes of a
+// cube along its third and further axes, 0 the first.
+struct HduPlane {
+  int hdu = 0;
+  int plane = 0;
+  bool operator==(const HduPlane&) const = default;
+};
+
 struct ShownImage {
   // Full path of the FITS file shown, as named; its name part opens the
   // image caption and the default names of what is saved from it.
   std::string file;
+  // The image of the file shown; the first image's first plane unless chosen.
+  HduPlane chosen;
+  // The display scale the picture is rendered with; the window's overlay
+  // takes its light-sky colours from it.
+  DisplayScale scale;
   FitsState fits;
   // The sky position under the pointer at the last move over the picture
   // [rad]; the centring click and the clicked position use it.
@@ -30,8 +47,9 @@ struct ShownImage {
 };
 
 // Shows path in display: first the auto-range (background and brightness
-// from the histogram, set through controls) when autoRange, then the render.
-// What the load finds goes into shown.fits; shown.file is left as it is.
+// from the histogram, set through controls) when autoRange, then the render
+// under shown.scale (controls' own display scale is not read). What the load
+// finds goes into shown.fits; shown.file is left as it is.
 void showFitsImage(const std::string& path, ShownImage& shown, ImageDisplay& display,
                    ViewerControls& controls, bool autoRange);
 

@@ -1,5 +1,6 @@
 // Two picture windows on two files in one process: each reads out the pixels
-// and sky positions of its own file and saves its own picture.
+// and sky positions of its own file and saves its own picture; two on one
+// file each render with the display scale of its own document.
 #include <cmath>
 #include <numbers>
 
@@ -60,6 +61,22 @@ class PictureDocumentsTest : public QObject {
     QApplication::sendEvent(w.Image1, &move);
   }
 
+  // A shown picture window of main's on file, its document rendering with
+  // scale; the main window's options plain (no arrow, no DATAMIN, linear).
+  static std::unique_ptr<TRealsky> windowOn(Tmainwindow& main, FakeDialogs& dialogs,
+                                            const std::string& file, DisplayScale scale = {}) {
+    widgetsOf(main).north_arrow->setChecked(false);
+    widgetsOf(main).dsspolynom->setChecked(false);
+    widgetsOf(main).use_datamin->setChecked(false);
+    ShownImage document;
+    document.file = file;
+    document.scale = scale;
+    auto w = std::make_unique<TRealsky>(&main, std::move(document), main.controls(), dialogs, 1.0);
+    w->show();
+    showFitsImage(file, w->document(), *w, main.controls(), false);
+    return w;
+  }
+
  private slots:
   void twoWindowsReadAndSaveTheirOwnFiles() {
     QVERIFY(dir_.isValid());
@@ -67,22 +84,12 @@ class PictureDocumentsTest : public QObject {
     state.extractionLibraryPath = path("no-library.so");
     FakeDialogs dialogs;
     Tmainwindow main(state, dialogs);
-    widgetsOf(main).north_arrow->setChecked(false);
-    widgetsOf(main).dsspolynom->setChecked(false);
-    widgetsOf(main).use_datamin->setChecked(false);
-
     const Field fields[] = {{"a.fit", 40, 30, 10.0, 20.0, 0, 3},
                             {"b.fit", 24, 20, 150.0, -30.0, 200, -5}};
     std::vector<std::unique_ptr<TRealsky>> windows;
     for (const Field& f : fields) {
       writeField(f);
-      ShownImage document;
-      document.file = path(f.name);
-      windows.push_back(
-          std::make_unique<TRealsky>(&main, std::move(document), main.controls(), dialogs, 1.0));
-      windows.back()->show();
-      showFitsImage(path(f.name), windows.back()->document(), *windows.back(), main.controls(),
-                    false);
+      windows.push_back(windowOn(main, dialogs, path(f.name)));
     }
 
     // Each window's readout, one window after the other and back.
@@ -126,6 +133,44 @@ class PictureDocumentsTest : public QObject {
       QVERIFY2(f.step > 0 ? left < right : left > right,
                qPrintable(QString("%1: %2 .. %3").arg(f.name).arg(left).arg(right)));
     }
+  }
+
+  // One file in two windows, the second's document inverted: each picture
+  // follows its own document, whatever the main window's Scale menu holds;
+  // a choice of the menu goes into the main window's own document.
+  void eachWindowRendersWithItsOwnScale() {
+    QVERIFY(dir_.isValid());
+    AppState state;
+    state.extractionLibraryPath = path("no-library.so");
+    FakeDialogs dialogs;
+    Tmainwindow main(state, dialogs);
+    const Field f{"ramp.fit", 40, 30, 10.0, 20.0, 0, 3};
+    writeField(f);
+    DisplayScale inverse;
+    inverse.invert = true;
+    std::vector<std::unique_ptr<TRealsky>> windows;
+    windows.push_back(windowOn(main, dialogs, path(f.name)));
+    windows.push_back(windowOn(main, dialogs, path(f.name), inverse));
+    QVERIFY(main.controls().displayScale().isStandard());
+    const Raster& plain = windows[0]->picture();
+    const Raster& inverted = windows[1]->picture();
+    QCOMPARE(inverted.width(), plain.width());
+    const int last = plain.width() - 1;
+    QVERIFY2(plain.redAt(0, 0) < plain.redAt(last, 0),
+             qPrintable(QString("%1 .. %2").arg(plain.redAt(0, 0)).arg(plain.redAt(last, 0))));
+    QVERIFY2(
+        inverted.redAt(0, 0) > inverted.redAt(last, 0),
+        qPrintable(QString("%1 .. %2").arg(inverted.redAt(0, 0)).arg(inverted.redAt(last, 0))));
+    QVERIFY(!windows[0]->overlay().lightSky());
+    QVERIFY(windows[1]->overlay().lightSky());
+
+    DisplayScale zscale;
+    zscale.limits = ScaleLimits::zscale;
+    QVERIFY(main.shown().scale.isStandard());
+    main.chooseDisplayScale(zscale);
+    QCOMPARE(main.shown().scale, zscale);
+    QVERIFY(windows[0]->document().scale.isStandard());
+    QVERIFY(windows[1]->document().scale.invert);
   }
 };
 
