@@ -28,6 +28,25 @@ Instrument builtin(const char* name, const char* title,
 
 }  // namespace
 
+// Each value as the observatory's own documentation gives it:
+//   FORS2     6.8' x 6.8' with the standard resolution collimator (SR): ESO,
+//             VLT FORS instrument pages, "Instrument's Characteristics", and
+//             the FORS2 User Manual (VLT-MAN-ESO-13100-1543).
+//   MUSE-WFM  1' x 1' (59.9" x 60.0"): ESO, VLT MUSE overview, "MUSE in a
+//             nutshell", Wide Field Mode.
+//   HAWKI     7.5' x 7.5' (with a cross-shaped gap of about 15" between the
+//             four detectors, not drawn): HAWK-I User Manual
+//             (VLT-MAN-ESO-22200-6281), "HAWK-I in a Nutshell".
+//   XSHOOTER  the 0.9" x 11" slit (the VIS and NIR arms' slit "0.9x11" of the
+//             X-shooter User Manual, VLT-MAN-ESO-14650-4942, template
+//             parameter tables; the VIS arm's resolving power is given for
+//             it in section 2.1) and the acquisition and guiding camera's
+//             1.5' x 1.5' field: ESO, X-shooter overview, "XSHOOTER in a
+//             nutshell".
+//   EFOSC2    4.1' x 4.1' at the NTT's Nasmyth B focus: ESO La Silla, EFOSC
+//             overview, "General Characteristics and Observing Modes".
+// A position angle of 0 (slit and field along north-south) stands for the
+// one the observer chooses: a list's or the command line's field gives it.
 const std::vector<Instrument>& builtinInstruments() {
   static const std::vector<Instrument> list = {
       builtin("FORS2", "VLT FORS2, standard resolution collimator", {{"fov", "6.8x6.8"}}),

@@ -29,10 +29,11 @@ struct Instrument {
   std::vector<InstrumentField> fields;
 };
 
-// A few instruments' fields as their observatories document them: ESO's
+// A few instruments' fields as their observatories document them (the
+// documents and sections are named beside the list in the .cpp): ESO's
 // FORS2 (6.8′ × 6.8′ with the standard resolution collimator), MUSE's wide
-// field mode (1′ × 1′), HAWK-I (7.5′ × 7.5′), X-shooter (11″ slits, 0.9″
-// here, and its 1.5′ × 1.5′ acquisition field) and EFOSC2 at the NTT (4.1′ × 4.1′).
+// field mode (1′ × 1′), HAWK-I (7.5′ × 7.5′), X-shooter (its 0.9″ × 11″ slit
+// and its 1.5′ × 1.5′ acquisition field) and EFOSC2 at the NTT (4.1′ × 4.1′).
 const std::vector<Instrument>& builtinInstruments();
 
 // The built-in instruments with the sections of text over them. On the first
