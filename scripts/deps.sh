@@ -4,7 +4,7 @@ VESKAVUE_PACKAGES="cmake g++ make pkg-config qt6-base-dev libgtest-dev libbenchm
 libcfitsio-dev libcurl4-openssl-dev libhealpix-cxx-dev python3-astropy-healpix aladin poppler-utils dbus-daemon dbus-x11 libglib2.0-bin xvfb xauth fonts-dejavu-core \
 clang clang-format libclang-rt-14-dev imagemagick locales libdbus-1-dev \
 zlib1g-dev libcfitsio-bin fitsverify python3-astropy python3-erfa wcstools gzip python3 openssl \
-wcslib-dev stellarium openbox x11-utils saods9 liberfa-dev libturbojpeg0-dev libexpat1-dev python3-regions \
+wcslib-dev stellarium openbox x11-utils wmctrl saods9 liberfa-dev libturbojpeg0-dev libexpat1-dev python3-regions \
 jsamp python3-reproject python3-pil"
 # The icons, manual pages and package, and their validators.
 VESKAVUE_PACKAGES="$VESKAVUE_PACKAGES librsvg2-bin help2man desktop-file-utils appstream lintian \

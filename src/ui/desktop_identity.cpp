@@ -1,6 +1,7 @@
 #include "ui/desktop_identity.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -80,6 +81,16 @@ void setDesktopIdentity() {
   const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
   if (QGuiApplication::platformName() == QLatin1String("xcb") && x11 && x11->connection())
     qApp->installEventFilter(new X11DesktopFileName(qApp, x11->connection()));
+}
+
+ApplicationBusName::ApplicationBusName() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  // Not queued and not taken over: a second viewer simply goes without it.
+  owned_ = bus.isConnected() && bus.registerService(QString::fromLatin1(applicationId()));
+}
+
+ApplicationBusName::~ApplicationBusName() {
+  if (owned_) QDBusConnection::sessionBus().unregisterService(QString::fromLatin1(applicationId()));
 }
 
 }  // namespace vv

@@ -1,4 +1,5 @@
-// The viewer as the desktop knows it: its application id and its icon.
+// The viewer as the desktop knows it: its application id, its icon and its
+// name on the session bus.
 #pragma once
 
 #include <QIcon>
@@ -20,5 +21,24 @@ QIcon applicationIcon();
 // application icon, which every window and dialog shows unless it sets one
 // of its own. Call once the QApplication exists.
 void setDesktopIdentity();
+
+// The application id as a well-known name on the session bus, held from
+// construction to destruction: desktops and scripts find the running viewer
+// under it. It stands beside the DDE service's name (dde.veskavue), which
+// DDE clients keep using, and replaces nothing. Without a session bus, or
+// when another viewer holds the name, it is not had and nothing else
+// changes.
+class ApplicationBusName {
+ public:
+  ApplicationBusName();
+  ~ApplicationBusName();
+  ApplicationBusName(const ApplicationBusName&) = delete;
+  ApplicationBusName& operator=(const ApplicationBusName&) = delete;
+
+  bool owned() const { return owned_; }
+
+ private:
+  bool owned_ = false;
+};
 
 }  // namespace vv

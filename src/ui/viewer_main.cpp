@@ -55,6 +55,7 @@ int runViewer(int argc, char** argv) {
   mainwindow.setUpLinks(configFilePath());
   mainwindow.setUpDisplayScale(displaySettingsPath());
   mainwindow.show();
+  const ApplicationBusName busName;
   // Until the window is gone: SIGTERM and SIGINT leave the loop as Ctrl+Q.
   const QuitOnSignals quitOnSignals;
   return application.exec();

@@ -34,15 +34,18 @@ veskavue_dbus_test(samp_main_window_test SOURCES ${links_tests}/samp_main_window
 target_include_directories(samp_main_window_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/gui)
 target_compile_definitions(samp_main_window_test PRIVATE SAMP_PEER="${links_tests}/samp_peer.py")
 
-# The viewer's end by SIGTERM and SIGINT with every link on, ten starts.
-if(TARGET veskavue)
+# The viewer's end with every link on (DDE with the planetarium's stand-in
+# too): ten starts ended by closing the last window under openbox (wmctrl
+# asks the window manager), ten by SIGTERM and SIGINT.
+if(TARGET veskavue AND TARGET veska)
   if(VESKAVUE_SANITIZE OR VESKAVUE_TSAN)
     set(exit_bound 3.0)  # the sanitizers' own work at exit
   else()
     set(exit_bound 0.3)
   endif()
   add_test(NAME exit_timing_test
-    COMMAND dbus-run-session -- /usr/bin/python3 ${links_tests}/exit_timing_test.py
-            $<TARGET_FILE:veskavue> ${exit_bound})
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tests/gui/window_manager/under_openbox.sh
+            dbus-run-session -- /usr/bin/python3 ${links_tests}/exit_timing_test.py
+            $<TARGET_FILE:veskavue> $<TARGET_FILE:veska> ${VESKAVUE_APP_ID} ${exit_bound})
   set_tests_properties(exit_timing_test PROPERTIES LABELS integration TIMEOUT 300 RUN_SERIAL TRUE)
 endif()
