@@ -19,10 +19,12 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "fits/box_average.h"
 #include "ui/application_title.h"
 #include "ui/error_guard.h"
 #include "ui/layout_font.h"
 #include "ui/window_frame.h"
+#include "viewer/picture_zoom.h"
 #include "viewer/pointer_readout.h"
 #include "viewer/status_line.h"
 
@@ -98,12 +100,28 @@ int PictureControl::sourceIndex(int controlPixel, int controlSize, int pictureSi
   return static_cast<int>(index < 0 ? 0 : index >= pictureSize ? pictureSize - 1 : index);
 }
 
+const Raster* PictureControl::shownPicture() const {
+  if (!picture_ || picture_->empty()) return picture_;
+  const int w = std::min(width(), picture_->width()), h = std::min(height(), picture_->height());
+  if (w <= 0 || h <= 0 || (w == picture_->width() && h == picture_->height())) return picture_;
+  if (shrunk_.width() != w || shrunk_.height() != h) {
+    try {
+      shrunk_ = boxAveraged(*picture_, w, h);
+    } catch (const std::bad_alloc&) {
+      shrunk_ = Raster();
+      return picture_;  // no memory for the copy: the picture's own pixels
+    }
+  }
+  return &shrunk_;
+}
+
 int PictureControl::displayedRed(int x, int y) const {
-  if (!picture_ || picture_->empty() || x < 0 || y < 0 || x >= width() || y >= height())
+  const Raster* shown = shownPicture();
+  if (!shown || shown->empty() || x < 0 || y < 0 || x >= width() || y >= height())
     return palette().color(QPalette::Window).red();
-  const int sx = sourceIndex(x, width(), picture_->width());
-  const int sy = sourceIndex(y, height(), picture_->height());
-  return picture_->redAt(sx, sy);
+  const int sx = sourceIndex(x, width(), shown->width());
+  const int sy = sourceIndex(y, height(), shown->height());
+  return shown->redAt(sx, sy);
 }
 
 QRect PictureControl::crossHairRect(QPoint at) const {
@@ -121,25 +139,24 @@ void PictureControl::moveCrossHair(QPoint to) {
 void PictureControl::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect area = event->rect() & rect();
-  if (!picture_ || picture_->empty()) {
+  const Raster* shown = shownPicture();
+  if (!shown || shown->empty()) {
     painter.fillRect(area, palette().color(QPalette::Window));
-  } else if (picture_->width() == width() && picture_->height() == height()) {
+  } else if (shown->width() == width() && shown->height() == height()) {
     // Only the exposed part, read straight from the raster's rows: no copy
     // of the picture is made for a paint.
-    painter.drawImage(area.topLeft(), shownImageOver(*picture_), area);
+    painter.drawImage(area.topLeft(), shownImageOver(*shown), area);
   } else if (!area.isEmpty()) {
     // Stretched by the same nearest-pixel rule as displayedRed, so the readout
     // always names what is shown; only the exposed part is made.
     QImage part(area.size(), QImage::Format_RGB32);
     std::vector<int> columns(static_cast<std::size_t>(area.width()));
     for (int i = 0; i < area.width(); ++i)
-      columns[static_cast<std::size_t>(i)] =
-          sourceIndex(area.left() + i, width(), picture_->width());
+      columns[static_cast<std::size_t>(i)] = sourceIndex(area.left() + i, width(), shown->width());
     for (int j = 0; j < area.height(); ++j) {
-      const std::uint8_t* src =
-          picture_->row(sourceIndex(area.top() + j, height(), picture_->height()));
+      const std::uint8_t* src = shown->row(sourceIndex(area.top() + j, height(), shown->height()));
       auto* dst = reinterpret_cast<QRgb*>(part.scanLine(j));
-      if (picture_->colour()) {
+      if (shown->colour()) {
         for (int c : columns)
           *dst++ =
               0xff000000u | (QRgb{src[3 * c + 2]} << 16) | (QRgb{src[3 * c + 1]} << 8) | src[3 * c];
@@ -261,8 +278,7 @@ bool TRealsky::eventFilter(QObject* watched, QEvent* event) {
     const auto* wheel = static_cast<QWheelEvent*>(event);
     const int delta = wheel->angleDelta().y();
     wheelRemainder_ += delta;
-    // The picture point under the pointer, as a share of the picture, stays
-    // under the pointer.
+    // The picture point under the pointer stays under the pointer.
     const QPoint at = wheel->position().toPoint();
     const QPoint before = Image1->pos();  // negative offsets of the scrolled picture
     const QSize oldSize = Image1->size();
@@ -274,16 +290,19 @@ bool TRealsky::eventFilter(QObject* watched, QEvent* event) {
       wheelRemainder_ += QWheelEvent::DefaultDeltasPerStep;
       FormMouseWheelDown();
     }
-    if (Image1->size() != oldSize && oldSize.width() > 0 && oldSize.height() > 0) {
-      const double fx = double(Image1->width()) / oldSize.width();
-      const double fy = double(Image1->height()) / oldSize.height();
-      const QPointF onPicture = QPointF(at - before);  // in the old control's pixels
-      scrollArea_->horizontalScrollBar()->setValue(nearest(onPicture.x() * fx - at.x()));
-      scrollArea_->verticalScrollBar()->setValue(nearest(onPicture.y() * fy - at.y()));
-    }
+    keepPicturePoint(at, before, oldSize);
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TRealsky::keepPicturePoint(QPoint at, QPoint before, QSize oldSize) {
+  if (Image1->size() == oldSize || oldSize.width() <= 0 || oldSize.height() <= 0) return;
+  const double fx = double(Image1->width()) / oldSize.width();
+  const double fy = double(Image1->height()) / oldSize.height();
+  const QPointF onPicture = QPointF(at - before);  // in the old control's pixels
+  scrollArea_->horizontalScrollBar()->setValue(nearest(onPicture.x() * fx - at.x()));
+  scrollArea_->verticalScrollBar()->setValue(nearest(onPicture.y() * fy - at.y()));
 }
 
 void TRealsky::keyPressEvent(QKeyEvent* event) {
@@ -305,6 +324,12 @@ void TRealsky::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Minus:
       FormMouseWheelUp();
       break;
+    case Qt::Key_F:
+      zoomToFit();
+      break;
+    case Qt::Key_1:
+      zoomOneToOne();
+      break;
     default:
       QWidget::keyPressEvent(event);
   }
@@ -316,6 +341,7 @@ void TRealsky::FormMouseWheelUp() {
   if (2 * clientHeight() >= Image1->height())
     setClientSize(nearest(Image1->width() * 0.5), nearest(Image1->height() * 0.5));
   Image1->resize(nearest(Image1->width() * 0.5), nearest(Image1->height() * 0.5));
+  noteZoom();
 }
 
 void TRealsky::FormMouseWheelDown() {
@@ -323,6 +349,31 @@ void TRealsky::FormMouseWheelDown() {
   if (Image1->height() > 8000) return;
   if (clientHeight() < 450) setClientSize(2 * Image1->width(), 2 * Image1->height());
   Image1->resize(2 * Image1->width(), 2 * Image1->height());
+  noteZoom();
+}
+
+void TRealsky::zoomToFit() {
+  if (picture_.empty()) return;
+  keepCentred_ = false;
+  const PixelSize fit = fitPictureSize({picture_.width(), picture_.height()},
+                                       {scrollArea_->width(), scrollArea_->height()});
+  Image1->resize(fit.width, fit.height);
+  noteZoom();
+}
+
+void TRealsky::zoomOneToOne() {
+  if (picture_.empty()) return;
+  keepCentred_ = false;
+  const QPoint centre(scrollArea_->viewport()->width() / 2, scrollArea_->viewport()->height() / 2);
+  const QPoint before = Image1->pos();
+  const QSize oldSize = Image1->size();
+  Image1->resize(picture_.width(), picture_.height());
+  keepPicturePoint(centre, before, oldSize);
+  noteZoom();
+}
+
+void TRealsky::noteZoom() {
+  if (!picture_.empty()) document_.zoom = zoomOf(Image1->width(), picture_.width());
 }
 
 void TRealsky::Image1MouseMove(int x, int y) {
@@ -374,7 +425,7 @@ void TRealsky::paintText(const std::string& text) {
   const QFontMetrics metrics(painter.font());
   painter.drawText(30, 30 + metrics.ascent(), QString::fromStdString(text));
   painter.end();
-  Image1->update();
+  Image1->pictureChanged();
 }
 
 void TRealsky::setClientSize(int width, int height) {
@@ -421,7 +472,16 @@ void TRealsky::centreIfWanted() {
 
 void TRealsky::setPictureSize(int width, int height) {
   const QSize before = Image1->size();
-  Image1->resize(width < 0 ? 0 : width, height < 0 ? 0 : height);
+  QSize size(width < 0 ? 0 : width, height < 0 ? 0 : height);
+  if (keepZoom_ && document_.zoom != 1 && width > 0 && height > 0) {
+    // The zoom of the picture before, the window sized to it as a load sizes it.
+    const PixelSize kept = zoomedPictureSize({width, height}, document_.zoom);
+    size = QSize(kept.width, kept.height);
+    setClientSize(size.width(), size.height());
+  } else {
+    document_.zoom = 1;
+  }
+  Image1->resize(size);
   // A picture of another size opens with its centre in view (a large cut's
   // field centre, not its empty top-left corner); one rendered again keeps
   // where it was scrolled to.
@@ -438,7 +498,7 @@ void TRealsky::replacePicture(Raster raster) {
   // The header just scanned describes this picture.
   overlay_.setPicture(document_.fits.header, controls_.dssReadout());
   overlay_.setLightSky(document_.scale.invert);
-  Image1->update();
+  Image1->pictureChanged();
 }
 
 void TRealsky::setOverlayShown(const PictureOverlay::Shown& shown) {
@@ -469,6 +529,6 @@ void TRealsky::setOverlayPolynomial(bool polynomial) {
 }
 
 // Also after lines drawn on the canvas (the north arrow).
-void TRealsky::repaint() { Image1->update(); }
+void TRealsky::repaint() { Image1->pictureChanged(); }
 
 }  // namespace vv

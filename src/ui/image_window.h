@@ -28,7 +28,10 @@ class DialogProvider;
 
 // Image1: shows the picture stretched to its own size, nearest pixel, and the
 // cross-hair drawn as an exclusive-or at the last pointer position (X11
-// cursors cannot invert what lies under them).
+// cursors cannot invert what lies under them). Along an axis where the
+// control is smaller than the picture, the picture is first shrunk to the
+// control's size by a box filter (fits/box_average.h), made once a size and
+// picture, so a zoomed-out view loses no faint pixel.
 class PictureControl : public QWidget {
   Q_OBJECT
 
@@ -37,16 +40,24 @@ class PictureControl : public QWidget {
 
   void setPicture(const Raster* picture) {
     picture_ = picture;
+    pictureChanged();
+  }
+  // The picture's pixels changed (a new picture, lines or text drawn on it):
+  // the shrunk copy is made again at the next paint.
+  void pictureChanged() {
+    shrunk_ = Raster();
     update();
   }
+  // What is stretched over the control: the picture, or its shrunk copy.
+  const Raster* shownPicture() const;
   // Drawn over the picture when it has something to show (may be null).
   void setOverlay(const PictureOverlay* overlay) {
     overlay_ = overlay;
     update();
   }
   // The red component (0..255) displayed at control pixel (x, y), the
-  // cross-hair not counted. Off the control, or with no picture, the
-  // background's red.
+  // cross-hair not counted (of the shrunk copy where there is one). Off the control, or with no
+  // picture, the background's red.
   int displayedRed(int x, int y) const;
   // The picture pixel that control pixel (x, y) shows (nearest, no smoothing).
   static int sourceIndex(int controlPixel, int controlSize, int pictureSize);
@@ -73,6 +84,7 @@ class PictureControl : public QWidget {
   void moveCrossHair(QPoint to);
 
   const Raster* picture_ = nullptr;
+  mutable Raster shrunk_;  // empty until a paint needs it
   const PictureOverlay* overlay_ = nullptr;
   bool crossHairShown_ = false;
   QPoint crossHairAt_;
@@ -103,6 +115,14 @@ class TRealsky : public QWidget, public ImageDisplay {
   void Image1MouseDown(Qt::MouseButtons buttons);
   void FormMouseWheelUp();    // zoom out
   void FormMouseWheelDown();  // zoom in
+  // The picture whole in the window, its shape kept (key F); one screen
+  // pixel a picture pixel about the view's centre (key 1). The window keeps
+  // its size; scroll bars come and go.
+  void zoomToFit();
+  void zoomOneToOne();
+  // Whether a picture shown next keeps the zoom of the one before (the
+  // document's zoom) instead of starting at 1:1, as every load does.
+  void setKeepZoom(bool keep) { keepZoom_ = keep; }
 
   // ImageDisplay.
   void setCaption(const std::string& caption) override;
@@ -147,8 +167,9 @@ class TRealsky : public QWidget, public ImageDisplay {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // "+" zooms in and "-" zooms out as the wheel does (main keys or keypad);
-  // Ctrl+C copies the sky position under the pointer to the clipboard.
+  // "+" zooms in and "-" zooms out as the wheel does (main keys or keypad),
+  // "F" fits and "1" shows 1:1; Ctrl+C copies the sky position under the
+  // pointer to the clipboard.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -161,6 +182,12 @@ class TRealsky : public QWidget, public ImageDisplay {
   RasterCanvas canvas_{&picture_};
   PictureOverlay overlay_;
   int wheelRemainder_ = 0;
+  bool keepZoom_ = false;
+  // The zoom shown, into the document (after every zoom and load).
+  void noteZoom();
+  // After Image1 was resized from oldSize at offset before: the picture
+  // point that was under viewport point `at` scrolled back under it.
+  void keepPicturePoint(QPoint at, QPoint before, QSize oldSize);
   // The sky position under the pointer while it is over the picture.
   std::optional<SkyPosition> pointerPosition_;
   // The samples under the pointer, kept from the first move over a picture

@@ -29,6 +29,7 @@
 #include "ui/path_bytes.h"
 #include "ui/request_panel.h"
 #include "ui/scale_menu.h"
+#include "ui/view_menu.h"
 #include "ui/startup_state.h"
 #include "ui/wait_cursor.h"
 #include "links/request_failure.h"
@@ -218,6 +219,7 @@ void Tmainwindow::centringClick() {
 void Tmainwindow::setUpDisplayScale(const std::string& settingsPath) {
   scaleMenu_->setUp(settingsPath);
   if (imageWindow_) shown().scale = displayScale();
+  viewMenu_->setUp(settingsPath);
 }
 
 const DisplayScale& Tmainwindow::displayScale() const { return scaleMenu_->scale(); }

@@ -202,7 +202,8 @@ class Tmainwindow : public QMainWindow {
 
   // --- Display scale (ui/scale_menu.h): the Scale menu, its choice kept in
   // the [display] section of the INI file at settingsPath (see
-  // viewer/display_settings.h). Before the call the standard rule holds and
+  // viewer/display_settings.h), and the View menu's kept choices ([view],
+  // viewer/view_settings.h). Before the call the standard rule holds and
   // nothing is saved.
   void setUpDisplayScale(const std::string& settingsPath);
   const DisplayScale& displayScale() const;

@@ -67,7 +67,7 @@ void openForDisplay(Tmainwindow& w, const std::string& path) {
 void Tmainwindow::buildMainMenu() {
   buildFileMenu(menuBar(), ui_);
 
-  viewMenu_ = new ViewMenu(this, menuBar(), ui_);
+  viewMenu_ = new ViewMenu(this, menuBar(), ui_, dialogs_);
   connect(viewMenu_, &ViewMenu::overlayChanged, this, [this] { overlayItemToggled(); });
   connect(viewMenu_, &ViewMenu::finderChartAsked, this,
           [this] { guarded(this, dialogs_, [this] { SaveFinderChart1Click(); }); });
@@ -209,9 +209,7 @@ void Tmainwindow::FindObject1Click() {
 }
 
 void Tmainwindow::overlayItemToggled() {
-  if (!imageWindow_ || !viewMenu_) return;
-  imageWindow_->setOverlayShown(viewMenu_->shown());
-  imageWindow_->setOverlayFields(viewMenu_->fields());
+  if (imageWindow_ && viewMenu_) viewMenu_->applyTo(*imageWindow_);
 }
 
 void Tmainwindow::SaveFinderChart1Click() {

@@ -6,7 +6,10 @@
 #include <QMenuBar>
 
 #include "chart/instruments_config.h"
+#include "ui/error_guard.h"
+#include "ui/image_window.h"
 #include "ui/main_window_widgets.h"
+#include "viewer/view_settings.h"
 
 namespace vv {
 
@@ -21,8 +24,19 @@ QAction* addToggle(QMenu* menu, const char* name, const char* caption) {
 
 }  // namespace
 
-ViewMenu::ViewMenu(QObject* parent, QMenuBar* menuBar, MainWindowWidgets& ui)
-    : QObject(parent), ui_(ui) {
+// An item of the picture window: its key shows in the menu and works in the
+// picture window (which reads it itself), never in the main window's boxes.
+QAction* addWindowKey(QMenu* menu, const char* name, const char* caption, Qt::Key key) {
+  QAction* item = menu->addAction(QString::fromLatin1(caption));
+  item->setObjectName(QString::fromLatin1(name));
+  item->setShortcut(QKeySequence(key));
+  item->setShortcutContext(Qt::WidgetShortcut);
+  return item;
+}
+
+ViewMenu::ViewMenu(QWidget* owner, QMenuBar* menuBar, MainWindowWidgets& ui,
+                   DialogProvider& dialogs)
+    : QObject(owner), owner_(owner), ui_(ui), dialogs_(dialogs) {
   QMenu* view = menuBar->addMenu(QStringLiteral("&View"));
   view->setObjectName(QStringLiteral("View1"));
   view->menuAction()->setObjectName(QStringLiteral("View1"));
@@ -59,6 +73,36 @@ ViewMenu::ViewMenu(QObject* parent, QMenuBar* menuBar, MainWindowWidgets& ui)
   for (QAction* item : {ui_.Grid1, ui_.Compass1, ui_.TargetMarker1})
     connect(item, &QAction::toggled, this, [this] { emit overlayChanged(); });
   connect(ui_.SaveFinderChart1, &QAction::triggered, this, [this] { emit finderChartAsked(); });
+
+  view->addSeparator()->setObjectName(QStringLiteral("ZoomItems1"));
+  zoomFit_ = addWindowKey(view, "ZoomFit1", "&Fit picture to window", Qt::Key_F);
+  zoomOne_ = addWindowKey(view, "ZoomOne1", "Zoom &1:1", Qt::Key_1);
+  keepZoom_ = addToggle(view, "KeepZoom1", "&Keep zoom for new fields");
+  connect(zoomFit_, &QAction::triggered, this, [this] {
+    if (window_) window_->zoomToFit();
+  });
+  connect(zoomOne_, &QAction::triggered, this, [this] {
+    if (window_) window_->zoomOneToOne();
+  });
+  connect(keepZoom_, &QAction::toggled, this, [this](bool keep) {
+    if (window_) window_->setKeepZoom(keep);
+    if (!settingsPath_.empty())
+      tellUnkept(owner_, dialogs_, "the zoom setting",
+                 writeViewSettings(settingsPath_, ViewSettings{keep}));
+  });
+}
+
+void ViewMenu::setUp(const std::string& settingsPath) {
+  const ViewSettings kept = readViewSettings(settingsPath);
+  keepZoom_->setChecked(kept.keepZoom);  // before the path: read, not written back
+  settingsPath_ = settingsPath;
+}
+
+void ViewMenu::applyTo(TRealsky& window) {
+  window_ = &window;
+  window.setOverlayShown(shown());
+  window.setOverlayFields(fields());
+  window.setKeepZoom(keepZoom_->isChecked());
 }
 
 std::vector<InstrumentField> ViewMenu::fields() const {

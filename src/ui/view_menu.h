@@ -1,27 +1,43 @@
 // The View menu as a region of the main window: what the coordinate overlay
 // shows over the picture (grid, compass and scale bar, target marker), an
-// instrument's fields over it (the instruments of instruments.conf) and
-// "Save finder chart...", enabled while a picture is shown.
+// instrument's fields over it (the instruments of instruments.conf),
+// "Save finder chart...", enabled while a picture is shown, and the image
+// window's zooms beside the wheel's: Fit (F), 1:1 (1) and "Keep zoom for new
+// fields", kept in the [view] section of veskavue.conf
+// (viewer/view_settings.h).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 
 #include "ui/picture_overlay.h"
 
+class QAction;
 class QMenuBar;
+class QWidget;
 
 namespace vv {
 
+class DialogProvider;
+class TRealsky;
 struct MainWindowWidgets;
 
 class ViewMenu : public QObject {
   Q_OBJECT
 
  public:
-  // Adds the menu to menuBar and enters its items in ui.
-  ViewMenu(QObject* parent, QMenuBar* menuBar, MainWindowWidgets& ui);
+  // Adds the menu to menuBar and enters its items in ui; owner owns the
+  // region and the boxes. dialogs outlives it.
+  ViewMenu(QWidget* owner, QMenuBar* menuBar, MainWindowWidgets& ui, DialogProvider& dialogs);
+
+  // Reads the choices kept at settingsPath; before the call the defaults
+  // hold and nothing is saved.
+  void setUp(const std::string& settingsPath);
+  // window becomes the one the items act on; it shows what is ticked.
+  void applyTo(TRealsky& window);
 
   // What is ticked now.
   PictureOverlay::Shown shown() const;
@@ -34,7 +50,14 @@ class ViewMenu : public QObject {
   void finderChartAsked();
 
  private:
+  QWidget* owner_;
   MainWindowWidgets& ui_;
+  DialogProvider& dialogs_;
+  std::string settingsPath_;
+  QPointer<TRealsky> window_;
+  QAction* zoomFit_ = nullptr;
+  QAction* zoomOne_ = nullptr;
+  QAction* keepZoom_ = nullptr;
 };
 
 }  // namespace vv

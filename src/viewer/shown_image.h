@@ -44,6 +44,9 @@ struct ShownImage {
   // (through the picture's solution) when the field is cut again.
   RegionFile regions;
   CatalogueTable catalogue;
+  // The zoom shown (picture control width over picture width): 1 after a
+  // load unless the window keeps the zoom for new pictures.
+  double zoom = 1;
 };
 
 // Shows path in display: first the auto-range (background and brightness

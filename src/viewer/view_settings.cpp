@@ -1,0 +1,43 @@
+#include "viewer/view_settings.h"
+
+#include "viewer/config_file.h"
+
+namespace vv {
+
+namespace {
+
+constexpr const char* kSection = "view";
+
+ViewSettings fromEntries(const std::vector<ConfigEntry>& entries,
+                         std::vector<std::string>* warnings) {
+  ViewSettings s;
+  for (const ConfigEntry& entry : entries) {
+    if (entry.key != "keep_zoom") continue;
+    if (entry.value == "true" || entry.value == "false")
+      s.keepZoom = entry.value == "true";
+    else if (warnings)
+      warnings->push_back("[view] keep_zoom: \"" + entry.value + "\" is not true or false");
+  }
+  return s;
+}
+
+}  // namespace
+
+ViewSettings viewSettingsFromText(const std::string& text, std::vector<std::string>* warnings) {
+  return fromEntries(configSection(text, kSection), warnings);
+}
+
+ViewSettings readViewSettings(const std::string& path, std::vector<std::string>* warnings) {
+  std::string error;
+  const std::vector<ConfigEntry> entries = readConfigSection(path, kSection, &error);
+  if (!error.empty() && warnings) warnings->push_back(error);
+  return fromEntries(entries, warnings);
+}
+
+Result writeViewSettings(const std::string& path, const ViewSettings& settings) {
+  return writeConfigText(path, [&](const std::string& text) {
+    return withConfigValues(text, kSection, {{"keep_zoom", settings.keepZoom ? "true" : "false"}});
+  });
+}
+
+}  // namespace vv
