@@ -44,6 +44,7 @@ run_ctest() {
   if grep -q '(Skipped)' "$log"; then
     echo "== skipped in $dir (each must run here):"
     grep '(Skipped)' "$log"
+    skipped=1
     rc=1
   fi
   rm -f "$log"
@@ -54,10 +55,22 @@ echo "== unit, GUI and integration tests"
 run_ctest build -j "$jobs" || status=1
 
 echo "== every test under AddressSanitizer and UndefinedBehaviorSanitizer"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-  LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_ctest build-asan -j "$jobs" || status=1
+lsan_options=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0
+ubsan_options=print_stacktrace=1:halt_on_error=1
+skipped=0
+if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=$lsan_options \
+  UBSAN_OPTIONS=$ubsan_options run_ctest build-asan -j "$jobs"; then
+  # A leak inside Qt is suppressed by a name that only a full allocation
+  # stack shows (see lsan.supp): the failed tests run once more with one.
+  # Whatever fails there is a failure.
+  if [ "$skipped" = 0 ]; then
+    echo "== the tests that failed under the sanitizers, once more with full allocation stacks"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=$lsan_options \
+      UBSAN_OPTIONS=$ubsan_options run_ctest build-asan --rerun-failed || status=1
+  else
+    status=1
+  fi
+fi
 
 echo "== fuzzing, ${fuzz_seconds}s a target (in the background)"
 mkdir -p build-fuzz/logs
