@@ -42,4 +42,19 @@ std::vector<CatalogueMarker> catalogueMarkers(const std::vector<CatalogueSource>
   return out;
 }
 
+std::optional<std::size_t> markerNear(const std::vector<CatalogueMarker>& markers, PicturePoint at,
+                                      double radius) {
+  std::optional<std::size_t> nearest;
+  double best = radius * radius;
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const double dx = markers[i].at.x - at.x, dy = markers[i].at.y - at.y;
+    const double d = dx * dx + dy * dy;
+    if (d <= best && (!nearest || d < best)) {
+      best = d;
+      nearest = i;
+    }
+  }
+  return nearest;
+}
+
 }  // namespace vv

@@ -40,4 +40,9 @@ std::vector<CatalogueMarker> catalogueMarkers(const std::vector<CatalogueSource>
                                               const ImageSolution& solution, int naxis1, int naxis2,
                                               const MarkerPlacement& placement);
 
+// The index of the marker nearest at within radius picture pixels of it;
+// none when no marker is that near. The first of equally near ones.
+std::optional<std::size_t> markerNear(const std::vector<CatalogueMarker>& markers, PicturePoint at,
+                                      double radius);
+
 }  // namespace vv

@@ -363,6 +363,16 @@ void paintRegionFigures(QPainter& painter, const std::vector<RegionFigure>& figu
   painter.restore();
 }
 
+namespace {
+QColor markerColour(const OverlayView& view) {
+  return view.lightSky ? QColor(200, 80, 0) : QColor(255, 170, 0);
+}
+// A marker's circle radius in the painter's units.
+double markerRadius(const CatalogueMarker& m, const OverlayView& view) {
+  return (0.5 + 1.5 * m.size) * view.unitsPerMm;
+}
+}  // namespace
+
 void paintCatalogueMarkers(QPainter& painter, const std::vector<CatalogueMarker>& markers,
                            int naxis1, int naxis2, const OverlayView& view) {
   painter.save();
@@ -370,14 +380,14 @@ void paintCatalogueMarkers(QPainter& painter, const std::vector<CatalogueMarker>
   // No clip: every marker lies inside the picture (catalogue_markers.h).
 
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(penFor(view.lightSky ? QColor(200, 80, 0) : QColor(255, 170, 0), 0.2, view));
+  painter.setPen(penFor(markerColour(view), 0.2, view));
   const Mapper map(view.picture, naxis1, naxis2);
   if (view.cosmetic) {
     // On the screen whole-pixel circles, which the raster engine draws by
     // the midpoint rule without building a path: a hundred thousand markers
     // at the speed of their pixels.
     for (const CatalogueMarker& m : markers) {
-      const int r = static_cast<int>(std::lround((0.5 + 1.5 * m.size) * view.unitsPerMm));
+      const int r = static_cast<int>(std::lround(markerRadius(m, view)));
       const QPointF c = map(m.at);
       painter.drawEllipse(QRect(static_cast<int>(std::floor(c.x())) - r,
                                 static_cast<int>(std::floor(c.y())) - r, 2 * r, 2 * r));
@@ -385,11 +395,48 @@ void paintCatalogueMarkers(QPainter& painter, const std::vector<CatalogueMarker>
   } else {
     QPainterPath path;
     for (const CatalogueMarker& m : markers) {
-      const double r = (0.5 + 1.5 * m.size) * view.unitsPerMm;
+      const double r = markerRadius(m, view);
       path.addEllipse(map(m.at), r, r);
     }
     painter.drawPath(path);
   }
+  painter.restore();
+}
+
+void paintMarkerLabels(QPainter& painter, const std::vector<CatalogueMarker>& markers,
+                       const std::vector<std::string>& texts, int naxis1, int naxis2,
+                       const OverlayView& view) {
+  painter.save();
+  painter.setClipRect(view.picture);
+  painter.setPen(markerColour(view));
+  painter.setFont(fontOf(7, view));
+  const QFontMetricsF metrics(painter.font(), painter.device());
+  const Mapper map(view.picture, naxis1, naxis2);
+  for (std::size_t i = 0; i < markers.size() && i < texts.size(); ++i) {
+    if (texts[i].empty()) continue;
+    const QPointF c = map(markers[i].at);
+    const double r = markerRadius(markers[i], view);
+    painter.drawText(QPointF(c.x() + r + 0.5 * view.unitsPerMm, c.y() + metrics.ascent() / 2 - 1),
+                     QString::fromStdString(texts[i]));
+  }
+  painter.restore();
+}
+
+void paintSelectedMarker(QPainter& painter, const CatalogueMarker& marker, int naxis1, int naxis2,
+                         const OverlayView& view) {
+  painter.save();
+  painter.setClipRect(view.picture);
+  painter.setRenderHint(QPainter::Antialiasing, !view.cosmetic);
+  painter.setBrush(Qt::NoBrush);
+  const QColor colour = view.lightSky ? QColor(0, 90, 200) : QColor(0, 255, 255);
+  QPen pen = penFor(colour, 0.4, view);
+  if (view.cosmetic) pen.setWidthF(2);
+  painter.setPen(pen);
+  const Mapper map(view.picture, naxis1, naxis2);
+  const QPointF c = map(marker.at);
+  const double r = markerRadius(marker, view);
+  painter.drawEllipse(c, r, r);
+  painter.drawEllipse(c, r + 1.0 * view.unitsPerMm, r + 1.0 * view.unitsPerMm);
   painter.restore();
 }
 

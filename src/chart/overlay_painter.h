@@ -63,4 +63,14 @@ void paintRegionFigures(QPainter& painter, const std::vector<RegionFigure>& figu
 void paintCatalogueMarkers(QPainter& painter, const std::vector<CatalogueMarker>& markers,
                            int naxis1, int naxis2, const OverlayView& view);
 
+// Beside each marker its text (texts[i] right of markers[i]; an empty text
+// draws nothing), in the markers' colour.
+void paintMarkerLabels(QPainter& painter, const std::vector<CatalogueMarker>& markers,
+                       const std::vector<std::string>& texts, int naxis1, int naxis2,
+                       const OverlayView& view);
+
+// The selected marker: its circle and a ring round it in a colour of its own.
+void paintSelectedMarker(QPainter& painter, const CatalogueMarker& marker, int naxis1, int naxis2,
+                         const OverlayView& view);
+
 }  // namespace vv

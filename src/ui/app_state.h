@@ -24,6 +24,8 @@ struct AppState {
   // filesToOpen; arguments then holds the first alone): opened before it at
   // the first show.
   std::vector<std::string> moreFiles;
+  // Figures named at start (--regions, --catalog), drawn over the picture.
+  std::string regionsFile, catalogueFile;
   // Batch mode: the result file name ends in "8", so an 8-bit copy is written.
   bool eightBitFlag = false;
   // Path of libgetdss.so; empty means the one installed or built beside the

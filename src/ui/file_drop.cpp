@@ -13,19 +13,25 @@ bool looksLikeFitsName(const QString& fileName) {
   return QFileInfo(fileName).fileName().contains(QStringLiteral(".fit"), Qt::CaseInsensitive);
 }
 
-QString droppedFitsFile(const QMimeData* mime) {
+QString droppedFitsFile(const QMimeData* mime) { return droppedFile(mime, looksLikeFitsName); }
+
+QString droppedFile(const QMimeData* mime, const std::function<bool(const QString&)>& accepts) {
   if (!mime || !mime->hasUrls()) return {};
   for (const QUrl& url : mime->urls()) {
     if (!url.isLocalFile()) continue;
     const QString path = url.toLocalFile();
-    if (looksLikeFitsName(path) && QFileInfo(path).isFile()) return path;
+    if (accepts(path) && QFileInfo(path).isFile()) return path;
   }
   return {};
 }
 
 FileDropFilter::FileDropFilter(std::function<void(const QString&)> open,
-                               std::function<bool(QObject*)> isDropWindow, QObject* parent)
-    : QObject(parent), open_(std::move(open)), isDropWindow_(std::move(isDropWindow)) {}
+                               std::function<bool(QObject*)> isDropWindow, QObject* parent,
+                               std::function<bool(const QString&)> accepts)
+    : QObject(parent),
+      open_(std::move(open)),
+      isDropWindow_(std::move(isDropWindow)),
+      accepts_(std::move(accepts)) {}
 
 void FileDropFilter::watch(QWidget* window) {
   window->setAcceptDrops(true);
@@ -43,7 +49,7 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (!droppedFitsFile(drag->mimeData()).isEmpty()) {
+      if (!droppedFile(drag->mimeData(), accepts_).isEmpty()) {
         drag->acceptProposedAction();
         return true;
       }
@@ -51,7 +57,7 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
-      const QString path = droppedFitsFile(drop->mimeData());
+      const QString path = droppedFile(drop->mimeData(), accepts_);
       if (path.isEmpty()) break;
       drop->acceptProposedAction();
       // Opened after the drop has ended: a load may show a box, and the drag

@@ -18,8 +18,11 @@ bool looksLikeFitsName(const QString& fileName);
 // The first local file among the dragged URLs that looksLikeFitsName() and is
 // a file (not a folder); empty when there is none.
 QString droppedFitsFile(const QMimeData* mime);
+// The same for the files accepts() takes by their names.
+QString droppedFile(const QMimeData* mime, const std::function<bool(const QString&)>& accepts);
 
-// An event filter that accepts drags of a FITS file over the windows it
+// An event filter that accepts drags of a FITS file (or of a file that
+// accepts() takes by its name) over the windows it
 // watches and hands the dropped file's path to open(). It watches the window
 // given to watch() and every child window of it that isDropWindow() accepts
 // once that child is polished (its first showing), so windows made later are
@@ -29,7 +32,8 @@ class FileDropFilter : public QObject {
 
  public:
   FileDropFilter(std::function<void(const QString&)> open,
-                 std::function<bool(QObject*)> isDropWindow, QObject* parent);
+                 std::function<bool(QObject*)> isDropWindow, QObject* parent,
+                 std::function<bool(const QString&)> accepts = looksLikeFitsName);
   void watch(QWidget* window);
 
  protected:
@@ -38,6 +42,7 @@ class FileDropFilter : public QObject {
  private:
   std::function<void(const QString&)> open_;
   std::function<bool(QObject*)> isDropWindow_;
+  std::function<bool(const QString&)> accepts_;
 };
 
 }  // namespace vv

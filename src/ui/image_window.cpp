@@ -21,6 +21,7 @@
 
 #include "fits/box_average.h"
 #include "ui/application_title.h"
+#include "ui/catalogue_pointer.h"
 #include "ui/error_guard.h"
 #include "ui/layout_font.h"
 #include "ui/window_frame.h"
@@ -227,6 +228,9 @@ TRealsky::TRealsky(QWidget* owner, ShownImage document, const ViewerControls& co
   Image1 = new PictureControl(nullptr);
   Image1->setPicture(&picture_);
   Image1->setOverlay(&overlay_);
+  // What the document carries over from the window this one replaces.
+  overlay_.setSkyFigures(&document_.regions, &document_.catalogue, &document_.catalogueView);
+  cataloguePointer_ = new CataloguePointer(Image1, overlay_, document_);
   Image1->resize(385, 313);
   scrollArea_->setWidget(Image1);
   resize(407, 343);
@@ -513,13 +517,18 @@ void TRealsky::setOverlayFields(std::vector<InstrumentField> fields) {
 
 void TRealsky::showRegions(RegionFile regions) {
   document_.regions = std::move(regions);
-  overlay_.setSkyFigures(&document_.regions, &document_.catalogue);
-  Image1->update();
+  skyFiguresChanged();
 }
 
 void TRealsky::showCatalogue(CatalogueTable catalogue) {
   document_.catalogue = std::move(catalogue);
-  overlay_.setSkyFigures(&document_.regions, &document_.catalogue);
+  document_.catalogueView.labelColumn = -1;
+  cataloguePointer_->select(std::nullopt);
+  skyFiguresChanged();
+}
+
+void TRealsky::skyFiguresChanged() {
+  overlay_.skyFiguresChanged();
   Image1->update();
 }
 

@@ -24,6 +24,7 @@ class QScrollArea;
 
 namespace vv {
 
+class CataloguePointer;
 class DialogProvider;
 
 // Image1: shows the picture stretched to its own size, nearest pixel, and the
@@ -146,7 +147,13 @@ class TRealsky : public QWidget, public ImageDisplay {
   // Regions and a catalogue over the picture, kept in the document: they stay
   // on the sky when the field is cut again.
   void showRegions(RegionFile regions);
+  // A new catalogue is shown unlabelled with nothing selected, at the
+  // magnitude limit set before.
   void showCatalogue(CatalogueTable catalogue);
+  // The document's regions, catalogue or catalogue view were changed in place.
+  void skyFiguresChanged();
+  // Hover and selection of the catalogue's markers.
+  CataloguePointer* cataloguePointer() const { return cataloguePointer_; }
   const PictureOverlay& overlay() const { return overlay_; }
   int clientWidth() const { return width(); }
   int clientHeight() const { return height(); }
@@ -181,6 +188,7 @@ class TRealsky : public QWidget, public ImageDisplay {
   Raster picture_;
   RasterCanvas canvas_{&picture_};
   PictureOverlay overlay_;
+  CataloguePointer* cataloguePointer_ = nullptr;
   int wheelRemainder_ = 0;
   bool keepZoom_ = false;
   // The zoom shown, into the document (after every zoom and load).

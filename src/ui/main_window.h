@@ -38,6 +38,7 @@ class ViewMenu;
 class RequestPanel;
 class ScaleMenu;
 class RecentFilesMenu;
+class SkyFilesMenu;
 struct ExtractionRequest;
 struct OnlineResult;
 class StartupState;
@@ -185,6 +186,8 @@ class Tmainwindow : public QMainWindow {
   void linksSendClicked(double ra, double dec);
   // Opens a FITS file as "&Load FITS file" does.
   void openFitsForDisplay(const QString& path);
+  // Regions and catalogues over the picture (ui/sky_files_menu.h).
+  SkyFilesMenu& skyFiles() { return *skyFiles_; }
 
   // --- Conveniences (main_window_menu.cpp): Ctrl+O and Ctrl+Q beside the
   // layout's short-cuts, Return in an edit box presses "Get It", the status
@@ -246,8 +249,9 @@ class Tmainwindow : public QMainWindow {
   RecentFilesMenu* recent_ = nullptr;  // a child of the window
   QPointer<HeaderCardsWindow> headerCards_;
   MainWindowWidgets ui_;
-  ScaleMenu* scaleMenu_ = nullptr;  // a child of the window
-  ViewMenu* viewMenu_ = nullptr;    // a child of the window
+  ScaleMenu* scaleMenu_ = nullptr;    // a child of the window
+  ViewMenu* viewMenu_ = nullptr;      // a child of the window
+  SkyFilesMenu* skyFiles_ = nullptr;  // a child of the window
   std::vector<OnlineSurvey> onlineSurveys_;
   RequestQueue requests_;
 };

@@ -2,12 +2,10 @@
 #include "ui/main_window.h"
 
 #include <numbers>
-#include <stdexcept>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -15,7 +13,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QStatusBar>
-#include <QProgressDialog>
 
 #include "fits/convert8.h"
 #include "fits/file_name.h"
@@ -35,6 +32,7 @@
 #include "ui/path_bytes.h"
 #include "ui/view_menu.h"
 #include "ui/recent_files_menu.h"
+#include "ui/sky_files_menu.h"
 #include "ui/header_cards_window.h"
 #include "viewer/header_cards.h"
 #include "ui/finder_chart_save.h"
@@ -77,6 +75,8 @@ void Tmainwindow::buildMainMenu() {
   });
 
   buildHelpMenu(menuBar(), ui_);
+  skyFiles_ = new SkyFilesMenu(this, qobject_cast<QMenu*>(ui_.FindObject1->parent()),
+                               ui_.FindObject1, dialogs_, [this] { return imageWindow(); });
 
   const std::pair<QAction*, void (Tmainwindow::*)()> handlers[] = {
       {ui_.LoadFITSfile1, &Tmainwindow::LoadFITSfile1Click},

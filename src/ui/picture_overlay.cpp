@@ -27,12 +27,20 @@ const Overlay& PictureOverlay::overlay() const {
           outlines_.push_back(std::move(piece));
     regionFigures_.clear();
     markers_.clear();
+    labels_.clear();
     if (regions_) regionFigures_ = regionFigures(*regions_, solution, naxis2_);
     if (catalogue_ && !catalogue_->rows.empty()) {
       MarkerPlacement placement;
       placement.epoch = julianEpochOfDate(header_.dateObs, header_.ut);
+      if (catalogueView_) placement.magnitudeLimit = catalogueView_->magnitudeLimit;
       markers_ = catalogueMarkers(catalogueSources(*catalogue_, findCatalogueColumns(*catalogue_)),
                                   solution, naxis1_, naxis2_, placement);
+      if (catalogueView_ && catalogueView_->labelColumn >= 0)
+        for (const CatalogueMarker& m : markers_) {
+          const std::vector<std::string>& cells = catalogue_->rows[m.row];
+          const auto column = static_cast<std::size_t>(catalogueView_->labelColumn);
+          labels_.push_back(column < cells.size() ? cells[column] : std::string());
+        }
     }
     stale_ = false;
   }
@@ -48,6 +56,7 @@ void PictureOverlay::clear() {
   outlines_.clear();
   regionFigures_.clear();
   markers_.clear();
+  labels_.clear();
   stale_ = false;
   header_ = FitsHeaderSummary{};
   naxis1_ = naxis2_ = 0;
@@ -72,7 +81,16 @@ void PictureOverlay::paint(QPainter& painter, const QRect& control, double logic
   view.lightSky = lightSky_;
   paintOverlay(painter, overlay(), naxis1_, naxis2_, view);
   if (!outlines_.empty()) paintFigures(painter, {outlines_, {}, {}}, naxis1_, naxis2_, view);
-  if (!markers_.empty()) paintCatalogueMarkers(painter, markers_, naxis1_, naxis2_, view);
+  if (!markers_.empty()) {
+    paintCatalogueMarkers(painter, markers_, naxis1_, naxis2_, view);
+    if (!labels_.empty()) paintMarkerLabels(painter, markers_, labels_, naxis1_, naxis2_, view);
+    if (catalogueView_ && catalogueView_->selectedRow)
+      for (const CatalogueMarker& m : markers_)
+        if (m.row == *catalogueView_->selectedRow) {
+          paintSelectedMarker(painter, m, naxis1_, naxis2_, view);
+          break;
+        }
+  }
   if (!regionFigures_.empty()) paintRegionFigures(painter, regionFigures_, naxis1_, naxis2_, view);
 }
 

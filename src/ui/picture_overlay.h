@@ -37,12 +37,17 @@ class PictureOverlay {
   const std::vector<InstrumentField>& fields() const { return fields_; }
   // Regions and a catalogue's sources over the picture (the window's
   // document holds them; they must outlive this overlay or be set again),
-  // the sources moved by their proper motions to the picture's DATE-OBS.
-  void setSkyFigures(const RegionFile* regions, const CatalogueTable* catalogue) {
+  // the sources moved by their proper motions to the picture's DATE-OBS,
+  // shown as view asks (all, unlabelled, none selected without one).
+  void setSkyFigures(const RegionFile* regions, const CatalogueTable* catalogue,
+                     const CatalogueView* view = nullptr) {
     regions_ = regions;
     catalogue_ = catalogue;
+    catalogueView_ = view;
     stale_ = naxis1_ > 0;
   }
+  // The regions, the catalogue or its view changed in place.
+  void skyFiguresChanged() { stale_ = naxis1_ > 0; }
   // The markers drawn (the picture's rows of the catalogue), for a test or a hover.
   const std::vector<CatalogueMarker>& markers() const {
     overlay();
@@ -60,6 +65,9 @@ class PictureOverlay {
   void setLightSky(bool lightSky) { lightSky_ = lightSky; }
   bool lightSky() const { return lightSky_; }
   void clear();
+  // The picture's size [picture pixel]; 0 before setPicture.
+  int pictureWidth() const { return naxis1_; }
+  int pictureHeight() const { return naxis2_; }
   // Whether anything would be drawn: something shown over a solved picture.
   bool visible() const;
   const Overlay& overlay() const;
@@ -76,6 +84,8 @@ class PictureOverlay {
   mutable std::vector<std::vector<PicturePoint>> outlines_;  // of fields_
   const RegionFile* regions_ = nullptr;
   const CatalogueTable* catalogue_ = nullptr;
+  const CatalogueView* catalogueView_ = nullptr;
+  mutable std::vector<std::string> labels_;  // of markers_, where a label column is chosen
   mutable std::vector<RegionFigure> regionFigures_;
   mutable std::vector<CatalogueMarker> markers_;
   mutable bool stale_ = false;

@@ -11,11 +11,13 @@
 #include "ui/dialog_provider.h"
 #include "ui/main_window.h"
 #include "ui/quit_signals.h"
+#include "ui/sky_files_menu.h"
 #include "ui/startup.h"
 #include "viewer/decode_settings.h"
 #include "viewer/command_line.h"
 #include "viewer/config_file.h"
 #include "viewer/display_settings.h"
+#include "viewer/overlay_arguments.h"
 #include "viewer/start_arguments.h"
 
 namespace vv {
@@ -37,6 +39,9 @@ int runViewer(int argc, char** argv) {
     std::fprintf(stderr, "veskavue: %s\n", bad.c_str());
   AppState state;
   for (int i = 1; i < argc; ++i) state.arguments.emplace_back(argv[i]);
+  const OverlayFiles figures = takeOverlayFiles(state.arguments);  // checked by earlyEndFor
+  state.regionsFile = figures.regions;
+  state.catalogueFile = figures.catalogue;
   if (std::vector<std::string> files = filesToOpen(state.arguments); !files.empty()) {
     state.arguments = {files.front()};
     state.moreFiles.assign(files.begin() + 1, files.end());
@@ -56,6 +61,7 @@ int runViewer(int argc, char** argv) {
   mainwindow.setUpDisplayScale(displaySettingsPath());
   mainwindow.show();
   const ApplicationBusName busName;
+  mainwindow.skyFiles().openGiven(state.regionsFile, state.catalogueFile);
   // Until the window is gone: SIGTERM and SIGINT leave the loop as Ctrl+Q.
   const QuitOnSignals quitOnSignals;
   return application.exec();

@@ -600,4 +600,22 @@ std::vector<CatalogueSource> catalogueSources(const CatalogueTable& t, const Cat
   return out;
 }
 
+std::string catalogueRowText(const CatalogueTable& table, std::size_t row) {
+  std::string text;
+  if (row >= table.rows.size()) return text;
+  const std::vector<std::string>& cells = table.rows[row];
+  for (std::size_t c = 0; c < table.columns.size() && c < cells.size(); ++c) {
+    if (!text.empty()) text += '\n';
+    text += table.columns[c].name + ": " + cells[c];
+  }
+  return text;
+}
+
+int catalogueColumnNamed(const CatalogueTable& table, std::string_view name) {
+  const std::string wanted = lowerAscii(name);
+  for (std::size_t c = 0; c < table.columns.size(); ++c)
+    if (lowerAscii(table.columns[c].name) == wanted) return static_cast<int>(c);
+  return -1;
+}
+
 }  // namespace vv

@@ -38,6 +38,21 @@ struct CatalogueTable {
   std::optional<double> epoch;
 };
 
+// How a picture shows its catalogue: the faintest magnitude drawn (none:
+// all), the column whose cells label the markers (-1: none), the row picked.
+struct CatalogueView {
+  std::optional<double> magnitudeLimit;
+  int labelColumn = -1;
+  std::optional<std::size_t> selectedRow;
+};
+
+// A row's cells as the hover shows them: "name: value" lines, one a column,
+// an empty cell as "".
+std::string catalogueRowText(const CatalogueTable& table, std::size_t row);
+
+// The column named name (case ignored); -1 where there is none.
+int catalogueColumnNamed(const CatalogueTable& table, std::string_view name);
+
 // Column indices; -1 where the table has none.
 struct CatalogueColumns {
   int ra = -1, dec = -1;  // required

@@ -2,8 +2,9 @@
 // image of it and with which display scale, the state its last load left
 // (header, display range, histogram, the limits of the display scale), the
 // sky position under the pointer at its last move over the picture, the
-// regions and catalogue drawn over it. Each picture window owns one, so two
-// windows on two files read out, overlay, render and save each its own file.
+// regions and catalogue drawn over it and how the catalogue is shown. Each
+// picture window owns one, so two windows on two files read out, overlay,
+// render and save each its own file.
 #pragma once
 
 #include <string>
@@ -44,6 +45,7 @@ struct ShownImage {
   // (through the picture's solution) when the field is cut again.
   RegionFile regions;
   CatalogueTable catalogue;
+  CatalogueView catalogueView;
   // The zoom shown (picture control width over picture width): 1 after a
   // load unless the window keeps the zoom for new pictures.
   double zoom = 1;

@@ -1,6 +1,7 @@
 #include "viewer/start_arguments.h"
 
 #include "viewer/command_line.h"
+#include "viewer/overlay_arguments.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -32,6 +33,9 @@ constexpr const char* kUsage =
     "  RA DEC FILENAME [WIDTH HEIGHT [SUBSAMPLE]]\n"
     "                   batch: extract the field into FILENAME and end (a last\n"
     "                   \"8\" in FILENAME also writes the 8-bit copy); needs no display\n"
+    "  --regions FILE   draw the DS9 region file FILE over the picture\n"
+    "  --catalog FILE   draw the catalogue table FILE (VOTable, CSV or TSV) over\n"
+    "                   the picture; both go beside any of the above\n"
     "  --help           show this text\n"
     "  --version        show the version\n";
 
@@ -42,8 +46,10 @@ DisplayEnvironment currentDisplayEnvironment() {
                             std::getenv("QT_QPA_PLATFORM")};
 }
 
-std::optional<EarlyEnd> earlyEndFor(const std::vector<std::string>& arguments,
+std::optional<EarlyEnd> earlyEndFor(std::vector<std::string> arguments,
                                     const DisplayEnvironment& environment) {
+  if (const OverlayFiles files = takeOverlayFiles(arguments); !files.error.empty())
+    return EarlyEnd{2, "", "veskavue: " + files.error + "\n"};
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))
     return EarlyEnd{0, kUsage, ""};
   if (arguments.size() == 1 && arguments[0] == "--version")

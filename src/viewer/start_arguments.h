@@ -35,7 +35,9 @@ struct EarlyEnd {
 //   status 2.
 // Anything else starts the application: nullopt. A batch (three or more
 // arguments) runs without a display.
-std::optional<EarlyEnd> earlyEndFor(const std::vector<std::string>& arguments,
+// The figure options (overlay_arguments.h) are taken out first; one without
+// its file name ends with status 2.
+std::optional<EarlyEnd> earlyEndFor(std::vector<std::string> arguments,
                                     const DisplayEnvironment& environment);
 
 }  // namespace vv

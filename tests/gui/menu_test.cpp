@@ -101,6 +101,12 @@ void MenuTest::menuTreeAtStart() {
       "    ConvertallFITStoBMP1|Convert selected FITS files to BMP using current brightness and "
       "background settings.||on",
       "  FindObject1|&Find object\u2026|Ctrl+G|on",
+      "  N6|-",
+      "  OpenRegions1|Open re&gions\u2026||on",
+      "  SaveRegions1|Save regio&ns\u2026||on",
+      "  OpenCatalogue1|Open &catalogue\u2026||on",
+      "  CatalogueLimit1|Catalogue &magnitude limit\u2026||on",
+      "  CatalogueLabels1|Catalogue label col&umn\u2026||on",
       "  N1|-",
       "  Savesetting1|S&ave settings|Ctrl+S|on",
       "  Exit1|&Exit|Ctrl+X|on",
