@@ -49,3 +49,18 @@ if(TARGET veskavue AND TARGET veska)
             $<TARGET_FILE:veskavue> $<TARGET_FILE:veska> ${VESKAVUE_APP_ID} ${exit_bound})
   set_tests_properties(exit_timing_test PROPERTIES LABELS integration TIMEOUT 300 RUN_SERIAL TRUE)
 endif()
+
+# Against Aladin and its internal hub (Java, AladinPartner.java) on a private
+# X display under openbox, the viewer on a private session bus.
+add_executable(aladin_main_window_test ${links_tests}/aladin_main_window_test.cpp)
+target_link_libraries(aladin_main_window_test PRIVATE veskavue_ui Qt6::Test)
+target_include_directories(aladin_main_window_test PRIVATE ${PROJECT_SOURCE_DIR}/tests
+  ${PROJECT_SOURCE_DIR}/tests/gui)
+target_compile_definitions(aladin_main_window_test PRIVATE
+  ALADIN_PARTNER="${links_tests}/AladinPartner.java")
+add_test(NAME aladin_main_window_test
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/gui/window_manager/under_openbox.sh
+          dbus-run-session -- $<TARGET_FILE:aladin_main_window_test>)
+set_tests_properties(aladin_main_window_test PROPERTIES LABELS integration TIMEOUT 300
+  ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=240000;LOCPATH=${VESKAVUE_TEST_LOCPATH}")
+veskavue_test_properties(aladin_main_window_test qtest)

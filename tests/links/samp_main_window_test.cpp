@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include "gui_test_support.h"
+#include "links/links_window.h"
 #include "links/samp_peer.h"
 #include "ui/app_state.h"
 #include "ui/image_window.h"
@@ -26,7 +27,6 @@
 namespace {
 
 using vv::test::SampPeer;
-using vv::testing::FakeDialogs;
 using vv::testing::RecordingLink;
 constexpr double kPi = std::numbers::pi;
 constexpr int kWait = SampPeer::kWait;
@@ -39,9 +39,8 @@ class SampMainWindowTest : public QObject {
  private:
   QTemporaryDir dir_;
   SampPeer peer_;
-  std::unique_ptr<vv::AppState> state_;
-  std::unique_ptr<FakeDialogs> dialogs_;
-  std::unique_ptr<vv::Tmainwindow> window_;
+  vv::test::LinksWindow ui_;
+  vv::Tmainwindow* window_ = nullptr;
   RecordingLink* link_ = nullptr;
 
   QString path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
@@ -95,24 +94,9 @@ class SampMainWindowTest : public QObject {
     peer_.send("client");
     QVERIFY(!peer_.waitFor(QStringLiteral("client")).isEmpty());
 
-    QFile conf(path("veskavue.conf"));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("[stellarium]\nenabled = false\n[kstars]\nenabled = false\n");
-    conf.close();
-    vv::testing::writeEightBitFits(path("field.fit").toStdString(), 4, 4,
-                                   std::vector<std::uint8_t>(16, 100));
-    state_ = std::make_unique<vv::AppState>();
-    dialogs_ = std::make_unique<FakeDialogs>();
-    window_ = std::make_unique<vv::Tmainwindow>(*state_, *dialogs_);
-    auto link = std::make_unique<RecordingLink>();
-    link->sourceFile = path("field.fit").toStdString();
-    link_ = link.get();
-    window_->setExtractionLink(std::move(link));
-    vv::widgetsOf(*window_).showpicture->setChecked(false);
-    window_->setUpLinks(conf.fileName().toStdString());
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(state_->ddeReady);
+    QVERIFY(ui_.open(dir_, "[stellarium]\nenabled = false\n[kstars]\nenabled = false\n"));
+    window_ = ui_.window.get();
+    link_ = ui_.link;
     // Registered once the viewer says so and the peer sees its subscriptions
     // (the last step of the registration).
     QDeadlineTimer deadline(kWait);
@@ -130,7 +114,7 @@ class SampMainWindowTest : public QObject {
     }
   }
 
-  void cleanupTestCase() { window_.reset(); }
+  void cleanupTestCase() { ui_.window.reset(); }
 
   // Both directions of coord.pointAt.sky, and the image of the request the
   // peer's pointAt ran.
@@ -293,7 +277,7 @@ class SampMainWindowTest : public QObject {
 
   // The window's end (the program's exit) unregisters the viewer.
   void exitUnregisters() {
-    window_.reset();
+    ui_.window.reset();
     peer_.send("viewer");
     const QJsonObject viewer = peer_.waitFor(QStringLiteral("viewer"));
     QVERIFY(viewer.contains(QStringLiteral("id")));
