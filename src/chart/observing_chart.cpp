@@ -34,9 +34,7 @@ std::string cardOf(const std::vector<std::string>& cards, const std::string& key
 std::string textOf(const std::vector<std::string>& cards, const std::string& key) {
   const std::string c = cardOf(cards, key);
   if (c.empty()) return {};
-  const auto quote = c.find_first_not_of(' ', 10);
-  if (quote == std::string::npos || c[quote] != '\'') return {};
-  return trimmed(ReadCardText(c.c_str()));
+  return trimmed(cardStringValue(c.c_str()));
 }
 
 std::optional<double> numberOf(const std::vector<std::string>& cards, const std::string& key) {

@@ -431,6 +431,23 @@ std::size_t cardValueEnd(const char* card) {
   return slash ? static_cast<std::size_t>(static_cast<const char*>(slash) - card) : kCardSize;
 }
 
+std::string cardStringValue(const char* card) {
+  const char* const end = card + kCardSize;
+  const char* p = card + 10;
+  while (p < end && *p == ' ') ++p;
+  if (p == end || *p != '\'') return {};
+  std::string text;
+  for (++p; p < end; ++p) {
+    if (*p == '\'') {
+      if (p + 1 == end || p[1] != '\'') break;
+      ++p;
+    }
+    text += *p;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 double ReadCardNumber(const char* card) {
   // The usual value is one run after blanks, followed by nothing but blanks
   // up to the comment: it is read in place. Only a value with a blank inside

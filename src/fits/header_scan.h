@@ -24,6 +24,13 @@ inline constexpr std::uint64_t kMaxHeaderCards = 36 * 10000;
 // starts the comment (a "/" inside a quoted text does not), or 80.
 std::size_t cardValueEnd(const char* card);
 
+// A card's string value as the FITS standard reads it: after blanks from
+// column 11, the text between its quotes, two quotes in a row standing for
+// one, trailing blanks dropped ("'O''Brien  '" gives "O'Brien"); "" when the
+// value is not a quoted string. The header scan's own texts keep
+// ReadCardText.
+std::string cardStringValue(const char* card);
+
 // The number of a card: columns 11 up to the comment's "/" (or column 80)
 // with every blank dropped, read as a decimal real (optional sign, digits,
 // optional "." and digits, optional E/e exponent). A text that does not fit

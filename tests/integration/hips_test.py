@@ -13,10 +13,11 @@ within 1 % of the catalogue's. The server must see exactly the tiles whose
 cells astropy-healpix's bilinear interpolation touches for the field's pixels,
 each once; the same request again must send nothing. A field without tiles
 says "the survey has no data here"; a refused first tree moves on to its
-mirror. The same sky as JPEG tiles reads as its grey luminance. Last,
+mirror. The same sky as JPEG tiles reads as its grey luminance. Then
 Aladin's HipsGen (Debian's aladin) makes a tree of a TAN image
 with stars, and the cut-out of that tree places them where the image's own
-header does.
+header does. Last, an ESO finder chart of a cut-out over HTTP names the
+survey and its wavelength range from the tree's properties (pdftotext).
 
 Usage: hips_test.py CLI WORKDIR
 """
@@ -379,6 +380,34 @@ if r.returncode == 0:
         print("HipsGen star at %.1f, %.1f: off by %.3f, %.3f px" % (sx, sy, dx, dy))
         check(abs(dx) < 0.1 and abs(dy) < 0.1,
               "HipsGen's star at %.1f, %.1f: off by %.3f, %.3f px" % (sx, sy, dx, dy))
+
+# An ESO finder chart of a cut-out over HTTP: the title block names what the
+# tree's properties say (its title, with a quote inside, and its wavelength
+# range) and no band or epoch, which a HiPS tree does not state; the JPEG
+# of the same chart is under ESO's 1,000,000 bytes.
+CHARTS = os.path.join(WORK, "charts")
+os.makedirs(CHARTS)
+chart_list = os.path.join(WORK, "hips-targets.csv")
+name, ra, dec, w, h, s, _ = FIELDS[0]
+with open(chart_list, "w") as f:
+    f.write("position,fov\n%.5f %+.5f,60x60@37\n" % (ra, dec))
+r = subprocess.run([CLI, "chart", "--eso", "--run-id", "110.2345.001", "--pi", "A. Observer",
+                    "--list", chart_list, "--out-dir", CHARTS, "--width", "300", "--height", "240",
+                    "--format", "pdf,jpg", "--survey", "tree-http"],
+                   env=ENV, capture_output=True, text=True)
+check(r.returncode == 0 and "1 of 1 charts made" in r.stdout,
+      "ESO chart of the tree: %d %s %s" % (r.returncode, r.stdout, r.stderr))
+stem = os.path.join(CHARTS, "1-%.5f_%+.5f" % (ra, dec))
+if r.returncode == 0:
+    text = " ".join(subprocess.run(["pdftotext", "-enc", "UTF-8", stem + ".pdf", "-"],
+                                   capture_output=True, text=True, check=True).stdout.split())
+    for item in ["Run 110.2345.001", "PI A. Observer", "Target %.5f %+.5f" % (ra, dec),
+                 "Survey Synthetic sky (test's own)", "Band not stated",
+                 "Wavelength 600\u2013700 nm", "Plate epoch unknown",
+                 "FoV 60\u2032 \u00d7 60\u2032 PA 37\u00b0", " N ", " E "]:
+        check(item in text, "ESO chart of the tree: no %r in %r" % (item, text))
+    size = os.path.getsize(stem + ".jpg")
+    check(1000 < size <= 1000000, "ESO chart of the tree: the JPEG has %d bytes" % size)
 
 server.shutdown()
 print("worst centroid %.4f px, worst flux %.4f %%" % (worst_centroid, 100 * worst_flux))

@@ -131,6 +131,27 @@ TEST(ReadCardText, FromColumnTwelveToTheNextQuote) {
   EXPECT_EQ(ReadCardText(noClose.data()).size(), 68u);
 }
 
+TEST(CardStringValue, AsTheFitsStandardReadsIt) {
+  struct Case {
+    const char* name;
+    std::string card;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", card("SURVEY", "'POSS-I E'"), "POSS-I E"},
+      {"doubled quote is one quote", card("SURVEY", "'Synthetic sky (test''s own)' / x"),
+       "Synthetic sky (test's own)"},
+      {"trailing blanks dropped", card("X", "'XJ123   '"), "XJ123"},
+      {"leading blanks kept", card("X", "'  ab'"), "  ab"},
+      {"blanks before the quote", card("X", "   'ab'"), "ab"},
+      {"a slash inside", card("X", "'a/b' / comment"), "a/b"},
+      {"empty string", card("X", "''  / note 'x"), ""},
+      {"a number is no string", card("X", "12.5"), ""},
+      {"no closing quote runs to the card's end", card("X", "'abc"), "abc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cardStringValue(c.card.data()), c.expected) << c.name;
+}
+
 TEST(RoundToInt32, HalvesToEvenAndSaturates) {
   struct Case {
     const char* name;
