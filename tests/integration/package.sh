@@ -41,6 +41,12 @@ cd "$work/run" || exit 1
 # The desktop files of the installed tree.
 appstreamcli validate-tree --pedantic --no-net "$root" >"$work/appstream.log" 2>&1 ||
   { cat "$work/appstream.log"; fail "appstreamcli validate-tree"; }
+# The metainfo as a build with a homepage makes it (its URL and screenshots).
+appstreamcli validate --pedantic --no-net "$build/tools/desktop/published.metainfo.xml" \
+  >"$work/appstream-published.log" 2>&1 ||
+  { cat "$work/appstream-published.log"; fail "appstreamcli validate of the published metainfo"; }
+grep -q '<image>https://example.org/veskavue/docs/viewer.png</image>' \
+  "$build/tools/desktop/published.metainfo.xml" || fail "the published metainfo has no screenshot"
 desktop-file-validate "$usr/share/applications/org.veskavue.veskavue.desktop" ||
   fail "desktop-file-validate"
 for page in veskavue veskavue-cli; do
