@@ -138,7 +138,7 @@ class ZoomToolsTest : public QObject {
     showStars("first.fit", 400, 300);
     wheelOut();
     QCOMPARE(window()->Image1->size(), QSize(200, 150));
-    showStars("second.fit", 200, 100);  // the Parts' load: one screen pixel a pixel
+    showStars("second.fit", 200, 100);  // a plain load: one screen pixel a pixel
     QCOMPARE(window()->Image1->size(), QSize(200, 100));
 
     item("KeepZoom1")->setChecked(true);
