@@ -14,7 +14,12 @@ J2016.0) is moved to the plate's DATE-OBS as astropy's apply_space_motion
 moves it. A region file of every shape is drawn (its count reported), and a
 bad catalogue or region file is refused with exit 2 and the file's fault.
 
+With --viewer PROGRAM (tests/gui/viewer_markers) the same fields and tables
+are placed by the viewer's image window instead (its magnitude limit set
+through the menu), and only the placement is checked.
+
 Usage: chart_catalogue_test.py CLI WORKDIR DATADIR
+       chart_catalogue_test.py --viewer PROGRAM WORKDIR DATADIR
 """
 import math
 import os
@@ -32,6 +37,10 @@ from astropy.table import Table as ATable
 from astropy.time import Time
 from astropy.wcs import WCS
 
+VIEWER = None
+if sys.argv[1] == "--viewer":
+    VIEWER = sys.argv.pop(2)
+    sys.argv[1] = None
 CLI, WORK, DATA = sys.argv[1], sys.argv[2], sys.argv[3]
 os.makedirs(WORK, exist_ok=True)
 warnings.simplefilter("ignore")
@@ -122,9 +131,17 @@ def drawn(out):
             for m in re.finditer(r"source (\d+) at FITS pixels (-?[\d.]+),(-?[\d.]+)", out)}
 
 
+def place(case, fitsname, catalog, extra=()):
+    """The markers drawn: by the chart, or by the viewer's image window."""
+    if VIEWER:
+        return subprocess.run([VIEWER, fitsname, catalog, *extra], cwd=WORK, capture_output=True,
+                              text=True, timeout=120)
+    return run("chart", "--catalog", catalog, *extra, fitsname, case + ".png")
+
+
 def compare(case, fitsname, catalog, ra, dec, expected_rows, extra=()):
     w = WCS(fits.getheader(os.path.join(WORK, fitsname)))
-    r = run("chart", "--catalog", catalog, *extra, fitsname, case + ".png")
+    r = place(case, fitsname, catalog, extra)
     check(r.returncode == 0, f"{case}: exit {r.returncode}: {r.stderr.strip()}")
     got = drawn(r.stdout)
     check(set(got) == set(expected_rows), f"{case}: rows drawn {sorted(set(got) ^ set(expected_rows))} differ")
@@ -190,12 +207,16 @@ catalog = write_votable("pm.vot", [
 at_plate = SkyCoord(back.ra, back.dec, pm_ra_cosdec=pmra * u.mas / u.yr, pm_dec=pmdec * u.mas / u.yr,
                     obstime=then, frame="icrs").apply_space_motion(new_obstime=plate)
 compare("proper-motion", fitsname, catalog, at_plate.ra.deg, at_plate.dec.deg, list(range(1, 21)))
-r = run("chart", "--catalog", catalog, fitsname, "pm-check.png")
+r = place("pm-check", fitsname, catalog)
 got = drawn(r.stdout)
 w = WCS(fits.getheader(os.path.join(WORK, fitsname)))
 sx, sy = w.all_world2pix(back.ra.deg[0], back.dec.deg[0], 1)
 check(1 in got and math.hypot(got[1][0] - sx, got[1][1] - sy) > 100,
       "proper-motion: Barnard's star drawn where it stood in 2016")
+
+if VIEWER:
+    print(f"{len(failures)} failures")
+    sys.exit(1 if failures else 0)
 
 # Regions of every shape and frame on the chart.
 with open(os.path.join(WORK, "shapes.reg"), "w") as f:
