@@ -26,10 +26,6 @@ namespace {
 
 enum class Pass { render, histogram };
 
-// The rows are read through a row buffer of this size: a row that does not
-// fit cannot be loaded.
-constexpr std::size_t kRowBufferSize = 40000;
-
 std::int32_t saturate32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
       v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
