@@ -6,14 +6,12 @@
 #include <cmath>
 #include <system_error>
 
+#include "base/ascii_text.h"
+
 namespace getdss {
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+std::string_view trim(std::string_view s) { return vv::trimmed(s, " \t"); }
 
 // Key, "= ", the value field as given, the comment; 80 columns.
 std::string cardWithField(std::string_view key, std::string_view field, std::string_view comment) {
@@ -76,14 +74,6 @@ std::optional<long long> wholeNumber(double value, long long low, long long high
 
 std::optional<long long> wholeNumber(std::optional<double> value, long long low, long long high) {
   return value ? wholeNumber(*value, low, high) : std::nullopt;
-}
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
 }
 
 std::optional<double> cardNumber(std::string_view card) {

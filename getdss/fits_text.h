@@ -16,9 +16,6 @@ std::optional<double> parseFitsNumber(std::string_view text);
 std::optional<long long> wholeNumber(double value, long long low, long long high);
 std::optional<long long> wholeNumber(std::optional<double> value, long long low, long long high);
 
-// s without the blanks, tabs and carriage returns around it.
-std::string_view trimBlanks(std::string_view s);
-
 // The number of a header card of 80 columns "KEYWORD = value / comment":
 // nullopt without the value indicator or when the value is no number.
 std::optional<double> cardNumber(std::string_view card);

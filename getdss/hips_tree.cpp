@@ -10,6 +10,7 @@
 #include <turbojpeg.h>
 
 #include "fits/sample_scaling.h"
+#include "base/ascii_text.h"
 #include "fits_text.h"
 
 namespace getdss {
@@ -21,13 +22,13 @@ std::optional<HipsProperties> parseHipsProperties(std::string_view text, std::st
   for (std::size_t pos = 0; pos <= text.size();) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = trimBlanks(text.substr(pos, end - pos));
+    const std::string_view line = vv::trimmed(text.substr(pos, end - pos), vv::kLineBlanks);
     pos = end + 1;
     if (line.empty() || line.front() == '#') continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    const std::string_view key = trimBlanks(line.substr(0, eq)),
-                           value = trimBlanks(line.substr(eq + 1));
+    const std::string_view key = vv::trimmed(line.substr(0, eq), vv::kLineBlanks),
+                           value = vv::trimmed(line.substr(eq + 1), vv::kLineBlanks);
     const auto whole = [&](long long low, long long high) {
       return wholeNumber(parseFitsNumber(value), low, high);
     };

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "base/ascii_text.h"
 #include "fits/file_lock.h"
 #include "fits_text.h"
 #include "getdss.h"
@@ -23,9 +24,8 @@ namespace {
 
 constexpr const char* kIndexMagic = "getdss plate index 1";
 
-bool isPlateFileName(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+bool isPlateFileName(std::string_view fileName) {
+  std::string name = vv::lowerAscii(fileName);
   if (name.size() > 3 && name.ends_with(".fz")) name.resize(name.size() - 3);
   return name.ends_with(".fits") || name.ends_with(".fit") || name.ends_with(".fts");
 }

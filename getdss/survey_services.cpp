@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/ascii_text.h"
 #include "fits_text.h"
 #include "user_files.h"
 
@@ -196,14 +197,14 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
   while (pos <= text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = trimBlanks(text.substr(pos, end - pos));
+    const std::string_view line = vv::trimmed(text.substr(pos, end - pos), vv::kLineBlanks);
     pos = end + 1;
     ++lineNo;
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.front() == '[') {
       if (!close()) return defaults;
       if (line.back() != ']') return fail(lineNo, "a section line ends with ']'");
-      const std::string_view name = trimBlanks(line.substr(1, line.size() - 2));
+      const std::string_view name = vv::trimmed(line.substr(1, line.size() - 2), vv::kLineBlanks);
       if (!validName(name))
         return fail(lineNo, "a survey name is 1 to 63 letters, digits, '_', '-' or '.'");
       current = SurveyService{std::string(name), "", "", 60, {}};
@@ -214,8 +215,8 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return fail(lineNo, "expected 'key = value' or '[name]'");
     if (!inSection) return fail(lineNo, "a setting before the first [name] section");
-    const std::string_view key = trimBlanks(line.substr(0, eq));
-    const std::string_view value = trimBlanks(line.substr(eq + 1));
+    const std::string_view key = vv::trimmed(line.substr(0, eq), vv::kLineBlanks);
+    const std::string_view value = vv::trimmed(line.substr(eq + 1), vv::kLineBlanks);
     if (key == "title") {
       if (value.empty()) return fail(lineNo, "the title is empty");
       current.title = value;

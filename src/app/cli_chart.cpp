@@ -17,6 +17,7 @@
 
 #include "app/cli_commands.h"
 #include "app/cli_view_options.h"
+#include "base/ascii_text.h"
 #include "chart/catalogue_markers.h"
 #include "chart/finder_chart.h"
 #include "chart/space_motion.h"
@@ -450,11 +451,6 @@ std::string slugOf(const std::string& text) {
   while (!s.empty() && (s.back() == '_' || s.back() == '.')) s.pop_back();
   if (s.size() > 40) s.resize(40);
   return s.empty() ? "target" : s;
-}
-
-std::string withSlash(std::string dir) {
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir;
 }
 
 std::string currentDirectory() {

@@ -13,6 +13,7 @@
 
 #include "app/cli_commands.h"
 #include "app/cli_options.h"
+#include "base/ascii_text.h"
 #include "extract/extraction_library.h"
 #include "extract/request_angles.h"
 #include "sky/angle_text.h"
@@ -90,11 +91,6 @@ bool parseOptions(const char* command, int argc, char** argv, bool wantsField, O
   }
   if (wantsField) o.out = positional[0];
   return true;
-}
-
-std::string withSlash(std::string dir) {
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir;
 }
 
 std::string currentDirectory() {

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "base/ascii_text.h"
 #include "sky/angle_text.h"
 
 namespace vv {
@@ -15,11 +16,7 @@ namespace {
 
 constexpr double kMasToRad = std::numbers::pi / 648000000.0;
 
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t'");
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(" \t'") - first + 1));
-}
+std::string trimmed(std::string_view s) { return std::string(vv::trimmed(s, " \t'")); }
 
 // Digits only, as a whole number; -1 otherwise.
 int digitsOf(std::string_view s) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/ascii_text.h"
 #include "fits/sky_readout.h"
 #include "sky/angle_text.h"
 
@@ -11,11 +12,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-std::string trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+std::string trimmed(std::string_view s) { return std::string(vv::trimmed(s, " ")); }
 
 std::string orUnknown(const std::string& s) {
   const std::string t = trimmed(s);

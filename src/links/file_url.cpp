@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/ascii_text.h"
 namespace vv {
 
 namespace {
@@ -14,15 +15,9 @@ int hexDigit(char c) {
                                 : -1;
 }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 }  // namespace
 
-bool isFileUrl(const std::string& url) { return lower(url.substr(0, 5)) == "file:"; }
+bool isFileUrl(const std::string& url) { return lowerAscii(url.substr(0, 5)) == "file:"; }
 
 bool localPathOfFileUrl(const std::string& url, std::string* path, std::string* error) {
   auto fail = [&](const std::string& why) {
@@ -35,7 +30,7 @@ bool localPathOfFileUrl(const std::string& url, std::string* path, std::string* 
   if (rest.rfind("//", 0) == 0) {
     const std::size_t slash = rest.find('/', 2);
     const std::string host = rest.substr(2, slash == std::string::npos ? slash : slash - 2);
-    if (!host.empty() && lower(host) != "localhost")
+    if (!host.empty() && lowerAscii(host) != "localhost")
       return fail("file URL host " + host + " is not this computer");
     rest = slash == std::string::npos ? std::string() : rest.substr(slash);
   }

@@ -1,16 +1,13 @@
 #include "links/samp_lockfile.h"
 
+#include "base/ascii_text.h"
 #include "links/file_url.h"
 
 namespace vv {
 
 namespace {
 
-std::string trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
+std::string trim(std::string_view s) { return std::string(trimmed(s, kLineBlanks)); }
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 

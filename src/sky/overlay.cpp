@@ -6,6 +6,7 @@
 #include <functional>
 #include <numbers>
 
+#include "base/ascii_text.h"
 #include "sky/angle_text.h"
 
 namespace vv {
@@ -48,10 +49,7 @@ double normalizedRa(double ra) {
   return ra;
 }
 
-std::string trimmedFront(std::string s) {
-  s.erase(0, s.find_first_not_of(' '));
-  return s;
-}
+std::string trimmedFront(const std::string& s) { return std::string(vv::trimmedFront(s, " ")); }
 
 struct Rect {
   double width, height;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "base/ascii_text.h"
 namespace vv {
 namespace {
 
@@ -65,11 +66,7 @@ SkyPosition rotateSupergalactic(const SkyPosition& from, bool toGalactic) {
   return {outLng * kDegree, outLat * kDegree};
 }
 
-std::string trimmed(const char* text) {
-  std::string s(text);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+std::string trimmed(const char* text) { return std::string(trimmedBack(text, " ")); }
 
 // WCSLIB's message for a failed call on `wcs`, or its status text.
 std::string wcslibError(const wcsprm* wcs, int status) {
@@ -138,8 +135,7 @@ std::string unitRefusal(const wcsprm* wcs) {
     const bool celestial =
         type == "RA" || type == "DEC" ||
         (type.size() == 4 && (type.substr(1) == "LON" || type.substr(1) == "LAT"));
-    std::string lower;
-    for (char c : unit) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string lower = lowerAscii(unit);
     if (celestial && lower != "deg" && lower != "degree" && lower != "degrees")
       return "a celestial axis is in '" + unit + "', not in degrees";
   }

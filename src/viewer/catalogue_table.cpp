@@ -17,12 +17,8 @@
 namespace vv {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r\n";
 // The largest catalogue file read [bytes].
 constexpr std::size_t kMostCatalogueBytes = std::size_t{1} << 30;
-
-std::string_view trimmed(std::string_view s) { return trimmedBlanks(s); }
-std::string lower(std::string_view s) { return lowerAscii(s); }
 
 std::string shortest(double v) {
   if (!std::isfinite(v)) return "";
@@ -33,7 +29,7 @@ std::string shortest(double v) {
 // "J2016.0", "2000", "B1950" (taken as the Julian year: the difference is
 // below the precision of any catalogue epoch that matters here).
 std::optional<double> epochText(std::string_view t) {
-  t = trimmed(t);
+  t = trimmedBlanks(t);
   if (!t.empty() && (t[0] == 'J' || t[0] == 'j' || t[0] == 'B' || t[0] == 'b')) t.remove_prefix(1);
   double v = 0;
   if (!tryParseNumber(t, &v) || !(v > 1000 && v < 3000)) return std::nullopt;
@@ -115,7 +111,7 @@ BinaryField binaryField(const CatalogueColumn& c) {
   else
     throw CatalogueError("column " + c.name + ": unknown datatype \"" + t + "\"");
   // "10", "*", "10*", "3x4", "3x*".
-  std::string_view a = trimmed(c.arraysize);
+  std::string_view a = trimmedBlanks(c.arraysize);
   if (!a.empty() && a.back() == '*') {
     f.variable = true;
     a.remove_suffix(1);
@@ -218,7 +214,7 @@ std::string cellText(const BinaryField& f, ByteReader& in) {
         s += {static_cast<char>(0xe0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3f)),
               static_cast<char>(0x80 | (c & 0x3f))};
     }
-    return std::string(trimmed(s));
+    return std::string(trimmedBlanks(s));
   }
   if (f.kind == 'x') {
     const BinaryField half{'f', f.bytes / 2, 1, false};
@@ -325,7 +321,7 @@ struct VoTableReader {
     if (tableDone || tableDepth == 0) return;
     const std::string_view n = local(name);
     if (n == "TD") {
-      row.push_back(std::string(trimmed(text)));
+      row.push_back(std::string(trimmedBlanks(text)));
       inTd = false;
     } else if (n == "TR") {
       row.resize(table.columns.size());
@@ -373,13 +369,13 @@ extern "C" void voText(void* data, const XML_Char* s, int len) {
 
 int byUcd(const CatalogueTable& t, std::string_view ucd) {
   for (std::size_t i = 0; i < t.columns.size(); ++i)
-    if (lower(t.columns[i].ucd) == ucd) return static_cast<int>(i);
+    if (lowerAscii(t.columns[i].ucd) == ucd) return static_cast<int>(i);
   return -1;
 }
 
 int byUcdPrefix(const CatalogueTable& t, std::string_view prefix, std::string_view also = {}) {
   for (std::size_t i = 0; i < t.columns.size(); ++i) {
-    const std::string u = lower(t.columns[i].ucd);
+    const std::string u = lowerAscii(t.columns[i].ucd);
     if (u.rfind(prefix, 0) == 0 && (also.empty() || u.find(also) != std::string::npos))
       return static_cast<int>(i);
   }
@@ -389,7 +385,7 @@ int byUcdPrefix(const CatalogueTable& t, std::string_view prefix, std::string_vi
 int byName(const CatalogueTable& t, std::initializer_list<std::string_view> names) {
   for (const std::string_view n : names)
     for (std::size_t i = 0; i < t.columns.size(); ++i)
-      if (lower(t.columns[i].name) == n) return static_cast<int>(i);
+      if (lowerAscii(t.columns[i].name) == n) return static_cast<int>(i);
   return -1;
 }
 
@@ -397,7 +393,7 @@ int firstOf(int a, int b) { return a >= 0 ? a : b; }
 
 // Degrees, or hours (*15) when hours; sexagesimal with blanks or colons.
 std::optional<double> angleCell(std::string_view t, bool hours) {
-  t = trimmed(t);
+  t = trimmedBlanks(t);
   if (t.empty()) return std::nullopt;
   double v = 0;
   if (tryParseNumber(t, &v)) return hours ? v * 15 : v;
@@ -408,7 +404,7 @@ std::optional<double> angleCell(std::string_view t, bool hours) {
 
 double numberCell(const std::vector<std::string>& row, int column) {
   double v = 0;
-  if (column < 0 || !tryParseNumber(trimmed(row[static_cast<std::size_t>(column)]), &v) ||
+  if (column < 0 || !tryParseNumber(trimmedBlanks(row[static_cast<std::size_t>(column)]), &v) ||
       !std::isfinite(v))
     return std::numeric_limits<double>::quiet_NaN();
   return v;
@@ -452,7 +448,7 @@ CatalogueTable parseDelimitedTable(std::string_view text) {
   for (std::size_t a = 0; a < text.size();) {
     std::size_t e = text.find('\n', a);
     if (e == std::string_view::npos) e = text.size();
-    const std::string_view l = trimmed(text.substr(a, e - a));
+    const std::string_view l = trimmedBlanks(text.substr(a, e - a));
     if (!l.empty() && l[0] != '#') {
       if (text.substr(a, e - a).find('\t') != std::string_view::npos) separator = '\t';
       break;
@@ -479,7 +475,7 @@ CatalogueTable parseDelimitedTable(std::string_view text) {
           if (c == '\n') ++line;
           fields.back() += c;
         }
-      } else if (c == '"' && trimmed(fields.back()).empty()) {
+      } else if (c == '"' && trimmedBlanks(fields.back()).empty()) {
         quoted = true;
         fields.back().clear();
         any = true;
@@ -496,7 +492,7 @@ CatalogueTable parseDelimitedTable(std::string_view text) {
     }
     if (quoted) throw CatalogueError("line " + std::to_string(firstLine) + ": unclosed quote");
     if (!any) continue;
-    for (std::string& f : fields) f = std::string(trimmed(f));
+    for (std::string& f : fields) f = std::string(trimmedBlanks(f));
     if (header) {
       if (!fields.front().empty() && fields.front()[0] == '#') continue;
       for (std::string& f : fields) table.columns.push_back({f, "", "", "", ""});
@@ -524,7 +520,7 @@ CatalogueTable readCatalogueFile(const std::string& path) {
   std::string_view b = bytes;
   if (b.substr(0, 3) == "\xef\xbb\xbf") b.remove_prefix(3);
   try {
-    const std::string_view start = trimmed(b);
+    const std::string_view start = trimmedBlanks(b);
     return !start.empty() && start[0] == '<' ? parseVoTable(b) : parseDelimitedTable(b);
   } catch (const CatalogueError& e) {
     throw CatalogueError(path + ": " + e.what());
@@ -557,11 +553,11 @@ CatalogueColumns findCatalogueColumns(const CatalogueTable& t) {
 std::vector<CatalogueSource> catalogueSources(const CatalogueTable& t, const CatalogueColumns& c) {
   std::vector<CatalogueSource> out;
   if (c.ra < 0 || c.dec < 0) return out;
-  const std::string raUnit = lower(t.columns[static_cast<std::size_t>(c.ra)].unit);
+  const std::string raUnit = lowerAscii(t.columns[static_cast<std::size_t>(c.ra)].unit);
   const bool raHours = raUnit == "h" || raUnit == "hour" || raUnit == "hourangle";
   auto pmScale = [&](int column) {
     if (column < 0) return 1.0;
-    const std::string u = lower(t.columns[static_cast<std::size_t>(column)].unit);
+    const std::string u = lowerAscii(t.columns[static_cast<std::size_t>(column)].unit);
     return u == "arcsec/yr" || u == "arcsec.yr-1" || u == "arcsec/a" || u == "arcs/yr" ||
                    u == "\"/yr"
                ? 1000.0
@@ -573,7 +569,7 @@ std::vector<CatalogueSource> catalogueSources(const CatalogueTable& t, const Cat
     const std::vector<std::string>& row = t.rows[i];
     const std::string_view raText = row[static_cast<std::size_t>(c.ra)];
     // A sexagesimal RA is in hours whatever the unit says.
-    const bool sexagesimal = trimmed(raText).find_first_of(" :") != std::string_view::npos;
+    const bool sexagesimal = trimmedBlanks(raText).find_first_of(" :") != std::string_view::npos;
     const auto ra = angleCell(raText, raHours || sexagesimal);
     const auto dec = angleCell(row[static_cast<std::size_t>(c.dec)], false);
     if (!ra || !dec || !std::isfinite(*ra) || !std::isfinite(*dec) || std::fabs(*dec) > 90)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "base/ascii_text.h"
 #include "fits/atomic_file.h"
 #include "fits/file_lock.h"
 #include "fits/regular_file.h"
@@ -19,12 +20,7 @@ namespace vv {
 
 namespace {
 
-std::string trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r");
-  return s.substr(first, last - first + 1);
-}
+std::string trim(std::string_view s) { return std::string(trimmed(s, kLineBlanks)); }
 
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii_text.h"
 #include "fits/fits_reader.h"
 #include "fits/header_scan.h"
 
@@ -10,13 +11,6 @@ namespace vv {
 namespace {
 
 constexpr std::size_t kCardSize = 80;
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerAscii(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](char c) { return lowerAscii(c); });
-  return s;
-}
 
 bool isEndCard(const std::string& card) {
   return card.size() >= 8 && card.compare(0, 8, "END     ") == 0;
@@ -52,11 +46,7 @@ HeaderCards readHeaderCards(const std::string& path) {
 
 std::vector<std::size_t> cardsMatching(const std::vector<std::string>& cards,
                                        const std::string& filter) {
-  const auto first = filter.find_first_not_of(" \t");
-  const std::string wanted =
-      first == std::string::npos
-          ? std::string()
-          : lowerAscii(filter.substr(first, filter.find_last_not_of(" \t") - first + 1));
+  const std::string wanted = lowerAscii(trimmed(filter, " \t"));
   std::vector<std::size_t> shown;
   for (std::size_t i = 0; i < cards.size(); ++i)
     if (wanted.empty() || lowerAscii(cards[i]).find(wanted) != std::string::npos)

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/ascii_text.h"
 #include "extract/request_angles.h"
 #include "sky/angle_text.h"
 
@@ -10,17 +11,7 @@ namespace vv {
 namespace {
 
 // Blanks and control characters off both ends.
-std::string trimmed(std::string_view bytes) {
-  std::size_t begin = 0, end = bytes.size();
-  while (begin < end && static_cast<unsigned char>(bytes[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(bytes[end - 1]) <= ' ') --end;
-  return std::string(bytes.substr(begin, end - begin));
-}
-
-std::string withSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
+std::string trimmed(std::string_view bytes) { return std::string(trimmedControls(bytes)); }
 
 }  // namespace
 

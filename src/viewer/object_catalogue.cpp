@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "base/ascii_text.h"
+
 namespace vv {
 
 // object_catalogue.txt as built in (object_catalogue_text.cpp, made by CMake).
@@ -10,13 +12,7 @@ extern const char* const kObjectCatalogueText;
 
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
+std::string_view trimmed(std::string_view s) { return vv::trimmed(s, kLineBlanks); }
 
 std::vector<std::string_view> fields(std::string_view line) {
   std::vector<std::string_view> out;

@@ -13,11 +13,6 @@
 namespace vv {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r";
-
-std::string_view trimmed(std::string_view s) { return trimmedBlanks(s); }
-std::string lower(std::string_view s) { return lowerAscii(s); }
-
 [[noreturn]] void fail(int line, const std::string& what) {
   throw RegionFileError("line " + std::to_string(line) + ": " + what);
 }
@@ -93,7 +88,7 @@ double size(std::string_view t, RegionFrame frame, int line) {
 }
 
 bool frameWord(std::string_view word, RegionFrame* frame) {
-  const std::string w = lower(word);
+  const std::string w = lowerAscii(word);
   if (w == "image")
     *frame = RegionFrame::image;
   else if (w == "fk5" || w == "j2000")
@@ -108,7 +103,7 @@ bool frameWord(std::string_view word, RegionFrame* frame) {
 }
 
 bool otherFrameWord(std::string_view word) {
-  const std::string w = lower(word);
+  const std::string w = lowerAscii(word);
   return w == "physical" || w == "fk4" || w == "b1950" || w == "ecliptic" || w == "linear" ||
          w == "amplifier" || w == "detector" || w == "wcs" ||
          (w.size() == 4 && w.rfind("wcs", 0) == 0);
@@ -130,13 +125,13 @@ std::vector<RegionProperty> properties(std::string_view s, int line) {
   std::size_t i = 0;
   int wordsTaken = 0;  // words the last value may still take
   while (true) {
-    while (i < s.size() && kBlanks.find(s[i]) != std::string_view::npos) ++i;
+    while (i < s.size() && kLineBlanks.find(s[i]) != std::string_view::npos) ++i;
     if (i >= s.size()) break;
     std::size_t j = i;
-    while (j < s.size() && s[j] != '=' && kBlanks.find(s[j]) == std::string_view::npos) ++j;
+    while (j < s.size() && s[j] != '=' && kLineBlanks.find(s[j]) == std::string_view::npos) ++j;
     if (j < s.size() && s[j] == '=' && j > i) {
       RegionProperty p;
-      p.key = lower(s.substr(i, j - i));
+      p.key = lowerAscii(s.substr(i, j - i));
       i = j + 1;
       const char open = i < s.size() ? s[i] : 0;
       const char close = open == '{' ? '}' : open;
@@ -149,7 +144,7 @@ std::vector<RegionProperty> properties(std::string_view s, int line) {
         i = end + 1;
       } else {
         std::size_t k = i;
-        while (k < s.size() && kBlanks.find(s[k]) == std::string_view::npos) ++k;
+        while (k < s.size() && kLineBlanks.find(s[k]) == std::string_view::npos) ++k;
         p.value = std::string(s.substr(i, k - i));
         i = k;
       }
@@ -158,7 +153,7 @@ std::vector<RegionProperty> properties(std::string_view s, int line) {
     } else {
       // A word without "=" (or starting with one) stands to the next blank.
       j = i;
-      while (j < s.size() && kBlanks.find(s[j]) == std::string_view::npos) ++j;
+      while (j < s.size() && kLineBlanks.find(s[j]) == std::string_view::npos) ++j;
       const std::string word(s.substr(i, j - i));
       double number = 0;
       // A point's size is a whole number of screen pixels.
@@ -190,9 +185,9 @@ void applyProperties(Region* r, std::vector<RegionProperty> props, int line) {
     else if (p.key == "point" && r->shape == RegionShape::point) {
       const std::string_view v = p.value;
       const auto blank = v.find(' ');
-      r->symbol = lower(v.substr(0, blank));
+      r->symbol = lowerAscii(v.substr(0, blank));
       if (blank != std::string_view::npos) {
-        r->symbolSize = static_cast<int>(numberOr(trimmed(v.substr(blank)), line));
+        r->symbolSize = static_cast<int>(numberOr(trimmedBlanks(v.substr(blank)), line));
         r->symbolSizeGiven = true;
       }
     } else {
@@ -207,7 +202,7 @@ std::vector<std::string_view> arguments(std::string_view s, std::string* text, i
   std::vector<std::string_view> out;
   std::size_t i = 0;
   while (i < s.size()) {
-    if (s[i] == ',' || kBlanks.find(s[i]) != std::string_view::npos) {
+    if (s[i] == ',' || kLineBlanks.find(s[i]) != std::string_view::npos) {
       ++i;
       continue;
     }
@@ -219,7 +214,7 @@ std::vector<std::string_view> arguments(std::string_view s, std::string* text, i
       continue;
     }
     std::size_t j = i;
-    while (j < s.size() && s[j] != ',' && kBlanks.find(s[j]) == std::string_view::npos) ++j;
+    while (j < s.size() && s[j] != ',' && kLineBlanks.find(s[j]) == std::string_view::npos) ++j;
     out.push_back(s.substr(i, j - i));
     i = j;
   }
@@ -240,19 +235,19 @@ Region parseRegion(std::string_view s, std::string_view comment, RegionFrame fra
   r.frame = frame;
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
     r.exclude = s[0] == '-';
-    s = trimmed(s.substr(1));
+    s = trimmedBlanks(s.substr(1));
   }
   const auto open = s.find('(');
   const auto close = s.rfind(')');
   if (open == std::string_view::npos || close == std::string_view::npos || close < open)
     fail(line, "no \"(...)\" in \"" + std::string(s) + "\"");
-  if (!trimmed(s.substr(close + 1)).empty())
+  if (!trimmedBlanks(s.substr(close + 1)).empty())
     fail(line, "text after \")\" in \"" + std::string(s) + "\"");
-  std::string name = lower(trimmed(s.substr(0, open)));
+  std::string name = lowerAscii(trimmedBlanks(s.substr(0, open)));
   // "circle point(...)": a point with its symbol before the shape's name.
   if (const auto blank = name.find(' '); blank != std::string::npos) {
     const std::string symbol = name.substr(0, blank);
-    if (std::string(trimmed(name.substr(blank))) != "point" || !knownSymbol(symbol))
+    if (std::string(trimmedBlanks(name.substr(blank))) != "point" || !knownSymbol(symbol))
       fail(line, "unknown shape \"" + name + "\"");
     r.symbol = symbol;
     name = "point";
@@ -324,11 +319,11 @@ LinePieces splitLine(std::string_view s) {
       hash = i;
     } else if (c == ';') {
       const std::size_t end = hash == std::string_view::npos ? i : hash;
-      out.pieces.push_back(trimmed(s.substr(start, end - start)));
+      out.pieces.push_back(trimmedBlanks(s.substr(start, end - start)));
       out.hashes.push_back(hash != std::string_view::npos);
       out.comments.push_back(hash == std::string_view::npos
                                  ? std::string_view{}
-                                 : trimmed(s.substr(hash + 1, i - hash - 1)));
+                                 : trimmedBlanks(s.substr(hash + 1, i - hash - 1)));
       start = i + 1;
       hash = std::string_view::npos;
     }
@@ -461,13 +456,13 @@ RegionFile parseDs9Regions(std::string_view text) {
     at = end + 1;
     ++line;
     while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);  // CR LF, and stray CRs
-    std::string_view s = trimmed(raw);
+    std::string_view s = trimmedBlanks(raw);
     if (s.empty()) continue;
     std::string commented;
     if (s[0] == '#') {
       // DS9 writes text and some points as comments: "# text(1,2) text={a}".
-      const std::string_view inner = trimmed(s.substr(1));
-      const std::string head = lower(inner.substr(0, 6));
+      const std::string_view inner = trimmedBlanks(s.substr(1));
+      const std::string head = lowerAscii(inner.substr(0, 6));
       const auto close = inner.find(')');
       if ((head.rfind("text(", 0) == 0 || head.rfind("point(", 0) == 0) &&
           close != std::string_view::npos) {
@@ -484,7 +479,7 @@ RegionFile parseDs9Regions(std::string_view text) {
     for (std::size_t k = 0; k < pieces.pieces.size(); ++k) {
       const std::string_view piece = pieces.pieces[k];
       if (piece.empty()) continue;
-      if (lower(piece.substr(0, 7)) == "global " || lower(piece) == "global") {
+      if (lowerAscii(piece.substr(0, 7)) == "global " || lowerAscii(piece) == "global") {
         file.hasGlobal = true;
         file.globalAt = file.entries.size();
         // The global line has no comment: a "#" in it is its text's, as written.

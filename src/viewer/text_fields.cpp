@@ -4,23 +4,6 @@
 
 namespace vv {
 
-namespace {
-constexpr std::string_view kBlanks = " \t\r\n";
-}
-
-std::string_view trimmedBlanks(std::string_view s) {
-  const auto a = s.find_first_not_of(kBlanks);
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(kBlanks) - a + 1);
-}
-
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::optional<double> sexagesimalValue(std::string_view text) {
   std::string t(trimmedBlanks(text));
   const bool negative = !t.empty() && t[0] == '-';

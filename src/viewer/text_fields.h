@@ -1,19 +1,15 @@
 // Small readers of the text fields of region files and catalogue tables:
-// blanks trimmed, ASCII lower case, sexagesimal angles. No Qt; numbers read
-// without the locale (sky/angle_text.h).
+// blanks trimmed and ASCII lower case (base/ascii_text.h), sexagesimal
+// angles. No Qt; numbers read without the locale (sky/angle_text.h).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/ascii_text.h"
+
 namespace vv {
-
-// s without spaces, tabs, carriage returns and line feeds at either end.
-std::string_view trimmedBlanks(std::string_view s);
-
-// s with A-Z turned to a-z, every other byte as it is.
-std::string lowerAscii(std::string_view s);
 
 // "12:30:00.5", "12 30 00.5", "12h30m00s", "+41d16m09s": up to three numbers
 // parted by ":", blanks or the letters h, d, m, s, as units and their 60ths and

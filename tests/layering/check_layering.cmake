@@ -1,6 +1,7 @@
 # cmake -DSOURCE_DIR=<tree> -P check_layering.cmake
 #
 # Fails when a layer includes one above it:
+#   src/base    includes nothing of the other layers and no Qt;
 #   src/sky     includes nothing of fits/, ui/, dde/, viewer/, links/, extract/, chart/ and no Qt;
 #   src/fits    includes nothing of ui/, dde/, viewer/, links/, extract/, chart/ and no Qt;
 #   src/viewer  includes nothing of ui/, dde/, links/, chart/ and no Qt;
@@ -46,6 +47,7 @@ function(check_files files pattern no_qt)
 endfunction()
 
 set(rules
+  "base|${include_of}(sky|fits|ui|dde|viewer|links|extract|chart|app)/"
   "sky|${include_of}(fits|ui|dde|viewer|links|extract|chart)/"
   "fits|${include_of}(ui|dde|viewer|links|extract|chart)/"
   "viewer|${include_of}(ui|dde|links|chart)/"
