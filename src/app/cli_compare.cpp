@@ -78,10 +78,9 @@ int compare(int argc, char** argv) {
 
   const int width = a->width, height = a->height;
   const std::vector<float> bOnA = resampleOnto(*b, width, height, a->solution, how);
-  const SkyLevel levelA = robustSkyLevel(a->values), levelB = robustSkyLevel(bOnA);
-  std::vector<float> difference = normalisedBySky(bOnA, levelB);
-  const std::vector<float> normalA = normalisedBySky(a->values, levelA);
-  for (std::size_t i = 0; i < difference.size(); ++i) difference[i] -= normalA[i];
+  const SkyDifference compared = normalisedDifference(a->values, bOnA);
+  const std::vector<float>& difference = compared.values;
+  const SkyLevel &levelA = compared.levelA, &levelB = compared.levelB;
 
   const std::string onGrid = std::string("on the grid of ") + operands[0];
   struct Output {

@@ -40,4 +40,14 @@ std::vector<float> normalisedBySky(const std::vector<float>& values, const SkyLe
   return out;
 }
 
+SkyDifference normalisedDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  SkyDifference d;
+  d.levelA = robustSkyLevel(a);
+  d.levelB = robustSkyLevel(b);
+  d.values = normalisedBySky(b, d.levelB);
+  const std::vector<float> normalA = normalisedBySky(a, d.levelA);
+  for (std::size_t i = 0; i < d.values.size() && i < normalA.size(); ++i) d.values[i] -= normalA[i];
+  return d;
+}
+
 }  // namespace vv

@@ -18,4 +18,13 @@ SkyLevel robustSkyLevel(const std::vector<float>& values);
 // Each value as (value - median) / sigma; NaN stays NaN.
 std::vector<float> normalisedBySky(const std::vector<float>& values, const SkyLevel& level);
 
+// The difference of two images of one grid: b minus a, each normalised by
+// its own sky level and noise (a moved star a dark and light pair, one
+// brightened a positive source); the two levels found.
+struct SkyDifference {
+  std::vector<float> values;
+  SkyLevel levelA, levelB;
+};
+SkyDifference normalisedDifference(const std::vector<float>& a, const std::vector<float>& b);
+
 }  // namespace vv

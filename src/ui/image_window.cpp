@@ -23,6 +23,7 @@
 #include "ui/application_title.h"
 #include "ui/catalogue_pointer.h"
 #include "ui/error_guard.h"
+#include "ui/frame_panel.h"
 #include "ui/layout_font.h"
 #include "ui/window_frame.h"
 #include "viewer/picture_zoom.h"
@@ -188,9 +189,13 @@ void PictureControl::mousePressEvent(QMouseEvent* event) { emit mousePressed(eve
 void PictureControl::enterEvent(QEnterEvent* event) { moveCrossHair(event->position().toPoint()); }
 
 void PictureControl::leaveEvent(QEvent*) {
+  hideCrossHair();
+  emit pointerLeft();
+}
+
+void PictureControl::hideCrossHair() {
   if (crossHairShown_) update(crossHairRect(crossHairAt_));
   crossHairShown_ = false;
-  emit pointerLeft();
 }
 
 // --- The window
@@ -234,6 +239,8 @@ TRealsky::TRealsky(QWidget* owner, ShownImage document, const ViewerControls& co
   Image1->resize(385, 313);
   scrollArea_->setWidget(Image1);
   resize(407, 343);
+
+  frames_ = new FramePanel(this, dialogs_);
 
   connect(Image1, &PictureControl::mouseMoved, this, [this](int x, int y) {
     guarded(parentWidget(), dialogs_, [&] { Image1MouseMove(x, y); });
@@ -380,16 +387,32 @@ void TRealsky::noteZoom() {
   if (!picture_.empty()) document_.zoom = zoomOf(Image1->width(), picture_.width());
 }
 
-void TRealsky::Image1MouseMove(int x, int y) {
+PointerAt TRealsky::pointerAt(const PictureControl& control, int x, int y) const {
   PointerAt at;
   at.x = x;
   at.y = y;
-  at.controlWidth = Image1->width();
-  at.controlHeight = Image1->height();
-  at.displayedRed = Image1->displayedRed(x, y);
+  at.controlWidth = control.width();
+  at.controlHeight = control.height();
+  at.displayedRed = control.displayedRed(x, y);
   at.fileName = document_.file;
   at.northArrow = controls_.northArrow();
   at.dssPolynomial = controls_.dssReadout();
+  return at;
+}
+
+void TRealsky::showFrameReadout(const FrameSet::Readout& readout) {
+  if (readout.position) document_.lastMousePosition = *readout.position;
+  pointerPosition_ = readout.position;
+  setCaption(readout.caption);
+  emit statusChanged(QString::fromStdString(readout.status));
+}
+
+void TRealsky::Image1MouseMove(int x, int y) {
+  const PointerAt at = pointerAt(*Image1, x, y);
+  if (const std::optional<FrameSet::Readout> other = frames_->readoutOfShownFrame(at)) {
+    showFrameReadout(*other);
+    return;
+  }
   const std::optional<PointerReadout> readout = readoutAt(document_.fits.header, at);
   if (!readout) return;
   if (readout->position) document_.lastMousePosition = *readout->position;
@@ -503,6 +526,7 @@ void TRealsky::replacePicture(Raster raster) {
   overlay_.setPicture(document_.fits.header, controls_.dssReadout());
   overlay_.setLightSky(document_.scale.invert);
   Image1->pictureChanged();
+  frames_->pictureReplaced();
 }
 
 void TRealsky::setOverlayShown(const PictureOverlay::Shown& shown) {

@@ -17,6 +17,7 @@
 #include "fits/raster.h"
 #include "sky/plate_solution.h"
 #include "ui/picture_overlay.h"
+#include "viewer/frame_set.h"
 #include "viewer/shown_image.h"
 #include "viewer/status_line.h"
 
@@ -26,6 +27,7 @@ namespace vv {
 
 class CataloguePointer;
 class DialogProvider;
+class FramePanel;
 
 // Image1: shows the picture stretched to its own size, nearest pixel, and the
 // cross-hair drawn as an exclusive-or at the last pointer position (X11
@@ -63,6 +65,12 @@ class PictureControl : public QWidget {
   // The picture pixel that control pixel (x, y) shows (nearest, no smoothing).
   static int sourceIndex(int controlPixel, int controlSize, int pictureSize);
 
+  // The cross-hair drawn at control pixel to, or taken away: a control
+  // beside this one shows it where the pointer is over this one.
+  void moveCrossHair(QPoint to);
+  void hideCrossHair();
+  bool crossHairShown() const { return crossHairShown_; }
+
   // The 32 x 32 cross-hair: hotspot (16, 16), every set pixel inverts.
   static bool crossHairPixel(int column, int row);
   static constexpr int kCrossHairSize = 32;
@@ -82,7 +90,6 @@ class PictureControl : public QWidget {
 
  private:
   QRect crossHairRect(QPoint at) const;
-  void moveCrossHair(QPoint to);
 
   const Raster* picture_ = nullptr;
   mutable Raster shrunk_;  // empty until a paint needs it
@@ -158,6 +165,15 @@ class TRealsky : public QWidget, public ImageDisplay {
   int clientWidth() const { return width(); }
   int clientHeight() const { return height(); }
   QScrollArea* scrollArea() const { return scrollArea_; }
+  const ViewerControls& controls() const { return controls_; }
+
+  // The frames beside this window's own picture (ui/frame_panel.h).
+  FramePanel* frames() const { return frames_; }
+  // What the readout is given at control pixel (x, y) of control.
+  PointerAt pointerAt(const PictureControl& control, int x, int y) const;
+  // Another frame's readout as the caption, the status line and the last
+  // pointer position.
+  void showFrameReadout(const FrameSet::Readout& readout);
 
  signals:
   // A right click: centre a new field on the last pointer position.
@@ -181,6 +197,7 @@ class TRealsky : public QWidget, public ImageDisplay {
 
  private:
   ShownImage document_;
+  FramePanel* frames_ = nullptr;
   const ViewerControls& controls_;
   DialogProvider& dialogs_;
   double layoutScale_;

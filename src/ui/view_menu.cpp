@@ -7,6 +7,7 @@
 
 #include "chart/instruments_config.h"
 #include "ui/error_guard.h"
+#include "ui/frame_menu.h"
 #include "ui/image_window.h"
 #include "ui/main_window_widgets.h"
 #include "viewer/view_settings.h"
@@ -90,6 +91,7 @@ ViewMenu::ViewMenu(QWidget* owner, QMenuBar* menuBar, MainWindowWidgets& ui,
       tellUnkept(owner_, dialogs_, "the zoom setting",
                  writeViewSettings(settingsPath_, ViewSettings{keep}));
   });
+  frames_ = new FrameMenu(this, view, [this] { return window_.data(); });
 }
 
 void ViewMenu::setUp(const std::string& settingsPath) {

@@ -4,9 +4,10 @@
 // "Save finder chart...", enabled while a picture is shown, and the image
 // window's zooms beside the wheel's: Fit (F), 1:1 (1) and "Keep zoom for new
 // fields", kept in the [view] section of veskavue.conf
-// (viewer/view_settings.h).
+// (viewer/view_settings.h); then the frames of that window (ui/frame_menu.h).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class QWidget;
 namespace vv {
 
 class DialogProvider;
+class FrameMenu;
 class TRealsky;
 struct MainWindowWidgets;
 
@@ -38,6 +40,7 @@ class ViewMenu : public QObject {
   void setUp(const std::string& settingsPath);
   // window becomes the one the items act on; it shows what is ticked.
   void applyTo(TRealsky& window);
+  FrameMenu* frames() const { return frames_; }
 
   // What is ticked now.
   PictureOverlay::Shown shown() const;
@@ -58,6 +61,7 @@ class ViewMenu : public QObject {
   QAction* zoomFit_ = nullptr;
   QAction* zoomOne_ = nullptr;
   QAction* keepZoom_ = nullptr;
+  FrameMenu* frames_ = nullptr;
 };
 
 }  // namespace vv

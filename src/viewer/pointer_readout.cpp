@@ -33,16 +33,21 @@ std::optional<PointerReadout> readoutAt(const FitsHeaderSummary& header, const P
   result.pixelX = px;
   result.pixelY = py;
   result.position = readoutSkyAtPixel(header, px, py, at.dssPolynomial);
+  result.caption = readoutCaption(at, px, py, result.position);
+  return result;
+}
+
+std::string readoutCaption(const PointerAt& at, double px, double py,
+                           const std::optional<SkyPosition>& position) {
   // Without a sky position the pixel position and value are all there is to show.
   std::string readout = " ";
-  if (at.northArrow || !result.position)
+  if (at.northArrow || !position)
     readout = threeDigits(at.displayedRed) + "=(" + fixedText(px, 3, 3) + "," +
               fixedText(py, 3, 3) + ")    ";
-  result.caption = fileNamePart(at.fileName) + "  " + readout;
-  if (result.position)
-    result.caption += raToSecondsText(result.position->ra, ':') + "   " +
-                      decToSecondsText(result.position->dec, 'd');
-  return result;
+  std::string caption = fileNamePart(at.fileName) + "  " + readout;
+  if (position)
+    caption += raToSecondsText(position->ra, ':') + "   " + decToSecondsText(position->dec, 'd');
+  return caption;
 }
 
 }  // namespace vv

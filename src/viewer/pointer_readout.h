@@ -40,4 +40,9 @@ struct PointerReadout {
 // caption and the last position then stay as they are.
 std::optional<PointerReadout> readoutAt(const FitsHeaderSummary& header, const PointerAt& at);
 
+// The caption of readoutAt for FITS pixel (px, py) of at.fileName and the
+// sky position there (none without a solution).
+std::string readoutCaption(const PointerAt& at, double px, double py,
+                           const std::optional<SkyPosition>& position);
+
 }  // namespace vv

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "support/fake_dialogs.h"
@@ -57,6 +58,15 @@ inline void writeEightBitFits(const std::string& path, int width, int height,
                               const std::vector<std::uint8_t>& samples) {
   std::ofstream(path, std::ios::binary)
       << vv::test::imageFile(8, width, height, std::vector<double>(samples.begin(), samples.end()));
+}
+
+// A pointer move to (x, y) of widget, sent to it as it is (QTest reads the
+// point (0, 0) as "the widget's centre").
+inline void sendPointerMove(QWidget* widget, int x, int y) {
+  const QPointF local(x, y);
+  QMouseEvent move(QEvent::MouseMove, local, widget->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
 }
 
 }  // namespace vv::testing

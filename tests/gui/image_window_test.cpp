@@ -77,10 +77,7 @@ class ImageWindowTest : public QObject {
       return;
     }
     // QTest reads the point (0, 0) as "the window's centre": send it as is.
-    const QPointF local(x, y);
-    QMouseEvent move(QEvent::MouseMove, local, window()->Image1->mapToGlobal(local), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(window()->Image1, &move);
+    sendPointerMove(window()->Image1, x, y);
   }
   QString caption() { return window()->windowTitle(); }
   // The "=(px,py)" part of the caption.

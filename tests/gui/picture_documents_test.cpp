@@ -54,12 +54,7 @@ class PictureDocumentsTest : public QObject {
         samples);
   }
 
-  static void moveOver(TRealsky& w, int x, int y) {
-    const QPointF local(x, y);
-    QMouseEvent move(QEvent::MouseMove, local, w.Image1->mapToGlobal(local), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w.Image1, &move);
-  }
+  static void moveOver(TRealsky& w, int x, int y) { sendPointerMove(w.Image1, x, y); }
 
   // A shown picture window of main's on file, its document rendering with
   // scale; the main window's options plain (no arrow, no DATAMIN, linear).

@@ -1,0 +1,41 @@
+// The frame items of the View menu, acting on the picture window shown now:
+// "Add frame…" (another file matched onto its picture), "Blink frames",
+// "Tile frames" and "Match frame scales". Their states follow that window's
+// frames whenever the menu opens.
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+
+class QAction;
+class QMenu;
+
+namespace vv {
+
+class TRealsky;
+
+class FrameMenu : public QObject {
+  Q_OBJECT
+
+ public:
+  // Adds the items at the end of view; currentWindow names the picture
+  // window they act on (may be null).
+  FrameMenu(QObject* parent, QMenu* view, std::function<TRealsky*()> currentWindow);
+
+  QAction* addFrame() const { return addFrame_; }
+  QAction* blink() const { return blink_; }
+  QAction* tile() const { return tile_; }
+  QAction* matchScale() const { return matchScale_; }
+  // The items' enabled and ticked states as the current window's frames are.
+  void follow();
+
+ private:
+  std::function<TRealsky*()> currentWindow_;
+  QAction* addFrame_ = nullptr;
+  QAction* blink_ = nullptr;
+  QAction* tile_ = nullptr;
+  QAction* matchScale_ = nullptr;
+};
+
+}  // namespace vv
