@@ -1,6 +1,7 @@
 // The subcommands of veskavue-cli. Each takes the arguments after its name and
 // returns the process exit status: 0 success, 1 a failure of the work itself,
-// 2 bad usage or an unreadable file (with a one-line message on stderr).
+// 2 bad usage or an unreadable file (with a one-line message on stderr);
+// render and chart take an input they cannot open for failed work (1).
 #pragma once
 
 #include <string>

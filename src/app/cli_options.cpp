@@ -53,8 +53,10 @@ const std::vector<CommandHelp> kCommandHelps = {
 
 constexpr const char* kExitStatus =
     "Exit status: 0 on success, 1 when the work failed (a refused file), 2 for bad\n"
-    "usage or an unreadable file; extract, plates, surveys and resolve end with the\n"
-    "extraction library's result.\n";
+    "usage or an unreadable file; render and chart end with 1 for an input they\n"
+    "cannot open, as for one they refuse (render still writes the picture of the\n"
+    "load's message, as the viewer's BMP batch does); extract, plates, surveys and\n"
+    "resolve end with the extraction library's result.\n";
 
 // Text in columns: "  NAME  " padded to width, then the words.
 std::string column(const std::string& name, std::size_t width, const std::string& words) {

@@ -55,6 +55,10 @@ TEST(CliUsage, HelpAndVersionOnStandardOutput) {
   EXPECT_EQ(help.err, "");
   EXPECT_TRUE(startsWith(help.out, "usage: veskavue-cli COMMAND")) << help.out;
   EXPECT_NE(help.out.find("Exit status: 0 on success"), std::string::npos) << help.out;
+  // What the table of unreadable inputs below checks, the help says.
+  EXPECT_NE(help.out.find("render and chart end with 1 for an input they\ncannot open"),
+            std::string::npos)
+      << help.out;
   for (const char* same : {"-h", "help"}) {
     const Ran r = cli(same, dir);
     EXPECT_EQ(r.status, 0) << same;
