@@ -106,7 +106,7 @@ void Tmainwindow::Edit3Change() { state_.imageWindowStale = true; }
 void Tmainwindow::setImageCommandsEnabled(bool enabled) {
   if (ui_.SaveasBMP1) ui_.SaveasBMP1->setEnabled(enabled);
   if (ui_.SaveFinderChart1) ui_.SaveFinderChart1->setEnabled(enabled);
-  if (ui_.InstrumentFieldMenu1) ui_.InstrumentFieldMenu1->setVisible(enabled);
+  if (ui_.InstrumentFieldMenu1) ui_.InstrumentFieldMenu1->setEnabled(enabled);
   if (ui_.ShowFITSheader1) ui_.ShowFITSheader1->setEnabled(enabled);
   if (ui_.AllHeaderCards1) ui_.AllHeaderCards1->setEnabled(enabled);
 }

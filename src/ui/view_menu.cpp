@@ -49,8 +49,9 @@ ViewMenu::ViewMenu(QWidget* owner, QMenuBar* menuBar, MainWindowWidgets& ui,
   QMenu* fields = view->addMenu(QStringLiteral("Instrument &field"));
   ui_.InstrumentFieldMenu1 = fields->menuAction();
   ui_.InstrumentFieldMenu1->setObjectName(QStringLiteral("InstrumentField1"));
-  // Fields are drawn round a shown picture's centre: offered while one is shown.
-  ui_.InstrumentFieldMenu1->setVisible(false);
+  // Fields are drawn round a shown picture's centre: enabled while one is
+  // shown, as "Save finder chart" is.
+  ui_.InstrumentFieldMenu1->setEnabled(false);
   ui_.InstrumentField1 = new QActionGroup(fields);
   ui_.InstrumentField1->setExclusive(true);
   std::string error;

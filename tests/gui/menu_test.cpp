@@ -77,7 +77,16 @@ class MenuTest : public QObject {
 };
 
 void MenuTest::menuTreeAtStart() {
+  // An empty config folder: View > Instrument field lists the built-in
+  // instruments only, whatever the user's instruments.conf holds.
+  QTemporaryDir config;
+  const QByteArray userConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   Harness h;
+  if (userConfig.isEmpty())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", userConfig);
   QStringList tree;
   for (const QAction* top : h.w().menuBar()->actions()) {
     // An addition beside the layout's menus, tested in scale_menu_test.
@@ -114,6 +123,13 @@ void MenuTest::menuTreeAtStart() {
       "  Grid1|Coordinate &grid||on",
       "  Compass1|&Compass and scale bar||on",
       "  TargetMarker1|&Target marker||on",
+      "  InstrumentField1|Instrument &field||off",
+      "    |&None||on",
+      "    |FORS2 \u2014 VLT FORS2, standard resolution collimator||on",
+      "    |MUSE-WFM \u2014 VLT MUSE, wide field mode||on",
+      "    |HAWKI \u2014 VLT HAWK-I||on",
+      "    |XSHOOTER \u2014 VLT X-shooter, 11\u2033 slit and acquisition field||on",
+      "    |EFOSC2 \u2014 NTT EFOSC2||on",
       "  N5|-",
       "  SaveFinderChart1|Save finder &chart\u2026||off",
       "  ZoomItems1|-",

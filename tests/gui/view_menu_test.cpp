@@ -114,12 +114,13 @@ class ViewMenuTest : public QObject {
     QVERIFY2(camera, qPrintable(names.join(',')));
     QCOMPARE(camera->text(), QStringLiteral("TESTCAM \u2014 A test camera"));
 
-    // Offered while a picture is shown.
-    QVERIFY(!ui.InstrumentFieldMenu1->isVisible());
+    // Offered while a picture is shown: in the menu all along, enabled then.
+    QVERIFY(ui.InstrumentFieldMenu1->isVisible());
+    QVERIFY(!ui.InstrumentFieldMenu1->isEnabled());
     const QString file = h.path("field.fit");
     writeFits(file, field(true));
     load(h, file);
-    QVERIFY(ui.InstrumentFieldMenu1->isVisible());
+    QVERIFY(ui.InstrumentFieldMenu1->isEnabled());
     vv::TRealsky* window = h.w().imageWindow();
     const QByteArray picture = rasterBytes(window->picture());
     const QImage plain = window->Image1->grab().toImage();
