@@ -134,6 +134,7 @@ struct HeaderFacts {
   std::int32_t low = 0, high = 0, bzero = 0;
   std::int32_t axes = 0;    // the source's NAXIS
   bool groups = false;      // GROUPS = T
+  AxisLengths lengths;      // the source's NAXIS and NAXISn
   std::uint64_t bytes = 0;  // header bytes read, fill excluded
 };
 
@@ -145,6 +146,7 @@ struct HeaderFacts {
 // coordinate cards of the axes past the second go too).
 void applyCardRules(char* card, HeaderFacts& facts, FitsHeaderSummary& header,
                     const ViewerControls& controls) {
+  facts.lengths.note(card);
   if (startsWith(card, "BITPIX")) {
     header.bitpix = conversionCardValue(card);
     facts.sawBitpix = true;
@@ -152,11 +154,11 @@ void applyCardRules(char* card, HeaderFacts& facts, FitsHeaderSummary& header,
     facts.high = header.bitpix == 8 ? 255 : 65535;
     setCardValue(card, "8");
   }
-  if (startsWith(card, "NAXIS1")) {
+  if (isKeyword(card, "NAXIS1")) {
     header.naxis1 = conversionCardValue(card);
     facts.sawNaxis1 = true;
   }
-  if (startsWith(card, "NAXIS2")) {
+  if (isKeyword(card, "NAXIS2")) {
     header.naxis2 = conversionCardValue(card);
     facts.sawNaxis2 = true;
   }
@@ -229,9 +231,11 @@ const char* refusalOf(const HeaderFacts& facts, const FitsHeaderSummary& header,
                       SampleFormat format, const FitsReader& reader) {
   if (!facts.ended) return kNoEndCard;
   if (!facts.sawBitpix) return kNoBitpixCard;
+  if (header.bitpix == 64) return kSixtyFourBitNotRead;
   if (format == SampleFormat::unknown) return kUnsupportedBitpix;
   if (facts.groups && facts.sawNaxis1 && header.naxis1 == 0) return kRandomGroupsNoImage;
   if (!facts.sawNaxis1 || (!facts.sawNaxis2 && facts.axes != 1)) return kNoImageSize;
+  if (facts.lengths.empty()) return kEmptyAxisNoImage;
   if (header.naxis1 > widestRow(format)) return kTooLargeForConversion;
   if (format == SampleFormat::unsigned8) return kAlreadyEightBit;
   if (fileShorterThanHeader(reader, reader.position(), header)) return kShorterThanHeader;

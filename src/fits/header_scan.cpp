@@ -181,9 +181,9 @@ struct ScanLocals {
   std::string radesys;      // the primary RADESYS (or RADECSYS), trimmed
   double equinox = 2000;    // the primary EQUINOX (or EPOCH)
   bool worldCards = false;  // PC, PV, LONPOLE, ... of the primary description
-  int naxis = -1;           // the NAXIS card's value, -1 without one
   bool groups = false;      // GROUPS = T
   bool sawNaxis1 = false;
+  AxisLengths axes;  // NAXIS (-1 without the card) and the axes without pixels
 };
 
 // Rows 5-10 of the table (see applyCard), for a card of the primary
@@ -237,9 +237,8 @@ void noteWorldCard(const char* card, ScanLocals& scan) {
     return primary && key.size() > root.size() && key.starts_with(root) &&
            isDigit(key[root.size()]);
   };
-  if (key == "NAXIS") {
-    scan.naxis = roundToInt32(ReadCardNumber(card));
-  } else if (key == "NAXIS1") {
+  scan.axes.note(card);
+  if (key == "NAXIS1") {
     scan.sawNaxis1 = true;
   } else if (key == "GROUPS") {
     scan.groups = std::string_view(card + 10, 20).find('T') != std::string_view::npos;
@@ -339,7 +338,9 @@ void applyCard(const char* card, FitsState& state, const ViewerControls& control
       if (at(card, 1, "INSTRUM")) setText(h.instrument);  // 30
       break;
     case 'N':
-      if (at(card, 1, "NAXIS")) {  // 2
+      // 2. The keyword ends after the axis number: NAXIS10 or NAXIS1A is
+      // not NAXIS1.
+      if (at(card, 1, "NAXIS") && keywordEndsAt(card, 7)) {
         if (c6 == '1') h.naxis1 = integer();
         if (c6 == '2') h.naxis2 = integer();
       }
@@ -448,6 +449,20 @@ std::string cardStringValue(const char* card) {
   return text;
 }
 
+void AxisLengths::note(const char* card) {
+  if (!at(card, 1, "NAXIS") || card[8] != '=') return;
+  int n = 0;
+  int c = 5;
+  for (; c < 8 && isDigit(card[c]); ++c) n = n * 10 + (card[c] - '0');
+  if (!keywordEndsAt(card, c + 1)) return;
+  const double value = ReadCardNumber(card);
+  if (c == 5) {
+    naxis = roundToInt32(value);
+  } else if (n >= 1 && !(value >= 1) && (shortest == 0 || n < shortest)) {
+    shortest = n;
+  }
+}
+
 double ReadCardNumber(const char* card) {
   // The usual value is one run after blanks, followed by nothing but blanks
   // up to the comment: it is read in place. Only a value with a blank inside
@@ -488,6 +503,7 @@ std::optional<ScanResult> ScanFitsHeader(FitsReader& reader, FitsState& state,
   h.ownPlateSolution = h.ownLinearSolution = false;
   h.beyondLinear = false;
   h.randomGroups = false;
+  h.emptyAxis = false;
   h.world.reset();
   h.worldRefusal.clear();
   for (std::string* s : {&h.dateObs, &h.ut, &h.plateLabel, &h.plateId, &h.telescope, &h.instrument,
@@ -510,8 +526,9 @@ std::optional<ScanResult> ScanFitsHeader(FitsReader& reader, FitsState& state,
   }
   completeLinearSolution(h, scan);
   // A one-dimensional image is one row, whatever the file before set.
-  if (scan.naxis == 1) h.naxis2 = 1;
+  if (scan.axes.naxis == 1) h.naxis2 = 1;
   h.randomGroups = scan.groups && scan.sawNaxis1 && h.naxis1 == 0;
+  h.emptyAxis = !h.randomGroups && scan.axes.empty();
   if (beyondLinear(scan)) {
     h.beyondLinear = true;
     WorldSolution::Reading world = WorldSolution::read(scan.cards);

@@ -55,6 +55,17 @@ struct ScanResult {
   std::uint64_t dataStart = 0;  // byte offset of the first pixel byte
 };
 
+// The image axes of a header, card by card: NAXIS and the lowest n of an
+// NAXISn card whose length is below 1. empty(): the header has axes (NAXIS
+// above 0) and one of NAXIS1 ... NAXISm (m = NAXIS) has no pixel, so the data
+// hold no image.
+struct AxisLengths {
+  void note(const char* card);
+  bool empty() const { return naxis > 0 && shortest >= 1 && shortest <= naxis; }
+  int naxis = -1;
+  int shortest = 0;
+};
+
 // The scan. Resets, in this order: crota1/crota2 and bzero (the load's own),
 // crval1/crval2, subsample (to 1), the CD matrix, the eight text fields, and
 // the two "own solution" flags; every other field keeps the previous file's
@@ -111,7 +122,8 @@ struct ScanResult {
 //
 // Rows 5-10 take the primary description's cards only: columns 7-8 (CD
 // elements: 6-8) must be blank, so CRPIX1A, CD1_1B (alternate descriptions)
-// and CRPIX10 (axis ten) are not CRPIX1 or CD1_1.
+// and CRPIX10 (axis ten) are not CRPIX1 or CD1_1. Row 2 likewise takes
+// NAXIS1 and NAXIS2 only: NAXIS10, NAXIS21 or NAXIS1A set nothing.
 //
 // A card whose columns 1-3 read END (ENDTIME too) ends the header.
 // Completion: a header with CD cards of its own keeps them (northAngle from

@@ -49,6 +49,10 @@ struct FitsHeaderSummary {
   // Random groups (GROUPS = T with NAXIS1 = 0): no picture. Reset by every
   // scan.
   bool randomGroups = false;
+  // An image axis up to NAXIS of the header's own with a length below 1
+  // (NAXISn = 0, or a negative one): the image holds no pixel. Reset by every
+  // scan.
+  bool emptyAxis = false;
   std::string worldRefusal;
 };
 
@@ -69,11 +73,19 @@ inline ImageSolution imageSolutionOf(const FitsHeaderSummary& h, bool polynomial
 
 inline constexpr const char* kRandomGroupsNoImage =
     "Random groups (GROUPS = T) are no image: nothing to show in the FITS file !";
+inline constexpr const char* kEmptyAxisNoImage =
+    "An image axis of length 0 (NAXISn = 0): no pixel to show in the FITS file !";
+inline constexpr const char* kSixtyFourBitNotRead =
+    "64-bit integer samples (BITPIX = 64) are not read: nothing to show in the FITS file !";
 
-// Why the header scanned last describes no picture (kRandomGroupsNoImage), or
-// nullptr. An image with NAXIS1 = 0 of its own is an empty picture.
+// Why the header scanned last describes no picture, or nullptr: random
+// groups, an image axis without pixels, or 64-bit integer samples. Every
+// command that reads the pixels refuses such a file with this text.
 inline const char* noPictureReason(const FitsHeaderSummary& h) {
-  return h.randomGroups ? kRandomGroupsNoImage : nullptr;
+  if (h.randomGroups) return kRandomGroupsNoImage;
+  if (h.emptyAxis) return kEmptyAxisNoImage;
+  if (h.bitpix == 64) return kSixtyFourBitNotRead;
+  return nullptr;
 }
 
 // Everything the FITS routines keep between calls. One object, owned by the

@@ -55,11 +55,15 @@ std::optional<PhysicalImage> readPhysicalImage(const std::string& path, std::str
   image.header = state.header;
   const FitsHeaderSummary& h = image.header;
   const SampleFormat format = sampleFormatFor(h.bitpix);
+  if (const char* why = noPictureReason(h)) {
+    *failure = why;
+    return std::nullopt;
+  }
   if (format == SampleFormat::unknown) {
     *failure = kErrorLoadingFitsFile;
     return std::nullopt;
   }
-  if (h.naxis1 <= 0 || h.naxis2 <= 0 || noPictureReason(h)) {
+  if (h.naxis1 <= 0 || h.naxis2 <= 0) {
     *failure = "no image data";
     return std::nullopt;
   }

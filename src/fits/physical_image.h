@@ -28,8 +28,9 @@ struct PhysicalImage {
 };
 
 // The image at path; nullopt with *failure set to the reader's message, or to
-// kShorterThanHeader, "no plate solution" (the reason WCSLIB gave, when it
-// did) or "no image data" for an image without extent.
+// kShorterThanHeader, noPictureReason's text (random groups, an axis of
+// length 0, 64-bit integers), "no plate solution" (the reason WCSLIB gave,
+// when it did) or "no image data" for an image without extent.
 std::optional<PhysicalImage> readPhysicalImage(const std::string& path, std::string* failure);
 
 // The value of a card of the header (80 columns a card) whose keyword is

@@ -213,20 +213,33 @@ check(data.shape == (77,) and np.array_equal(data, eight_bit_data("row_ref.fits8
       f"{what}: 8-bit data {data.shape} differ from the 77 x 1 file's")
 print(f"ok {what}" if not any(f.startswith(what) for f in failures) else f"FAILED {what}")
 
-# Random groups hold no picture: every command refuses them with a text that
-# says so; no 8-bit copy is written (render saves the picture of the message,
-# as for any file it cannot load).
+# Files without a picture to read: random groups, an image axis of length 0,
+# 64-bit integer samples. Every command that reads pixels refuses them with
+# the same text; no 8-bit copy is written (render saves the picture of the
+# message, as for any file it cannot load).
 groups = fits.GroupData(np.zeros((3, 1, 1, 2), dtype=np.float32), parnames=["UU", "VV"],
                         pardata=[np.zeros(3), np.zeros(3)], bitpix=-32)
 fits.GroupsHDU(groups).writeto(path("groups.fits"), overwrite=True)
-what = "random groups"
-for command in (["render", "groups.fits", "refused.bmp"], ["to8bit", "groups.fits", "refused.fits8"],
-                ["histogram", "groups.fits"]):
-    r = run(*command)
-    check(r.returncode == 1 and "Random groups (GROUPS = T) are no image" in r.stderr,
-          f"{what}: {command[0]} {r.returncode} {r.stderr}")
-check(not os.path.exists(path("refused.fits8")), f"{what}: an 8-bit copy was written")
-print(f"ok {what}" if not any(f.startswith(what) for f in failures) else f"FAILED {what}")
+fits.PrimaryHDU(np.zeros((0, 5), dtype=np.int16)).writeto(path("naxis2_zero.fits"), overwrite=True)
+fits.PrimaryHDU(np.zeros((0, 4, 5), dtype=np.int16)).writeto(path("naxis3_zero.fits"),
+                                                              overwrite=True)
+int64 = fits.PrimaryHDU(np.arange(20, dtype=np.int64).reshape(4, 5))
+int64.writeto(path("int64.fits"), overwrite=True)
+with fits.open(path("naxis2_zero.fits")) as h:
+    check(h[0].header["NAXIS2"] == 0, "astropy wrote no NAXIS2 = 0")
+with fits.open(path("int64.fits")) as h:
+    check(h[0].header["BITPIX"] == 64, "astropy wrote no BITPIX 64")
+for name, text in (("groups.fits", "Random groups (GROUPS = T) are no image"),
+                   ("naxis2_zero.fits", "An image axis of length 0 (NAXISn = 0)"),
+                   ("naxis3_zero.fits", "An image axis of length 0 (NAXISn = 0)"),
+                   ("int64.fits", "64-bit integer samples (BITPIX = 64) are not read")):
+    what = f"no picture in {name}"
+    for command in (["render", name, "refused.bmp"], ["to8bit", name, "refused.fits8"],
+                    ["histogram", name], ["compare", name, name, "refused"]):
+        r = run(*command)
+        check(r.returncode == 1 and text in r.stderr, f"{what}: {command[0]} {r.returncode} {r.stderr}")
+    check(not os.path.exists(path("refused.fits8")), f"{what}: an 8-bit copy was written")
+    print(f"ok {what}" if not any(f.startswith(what) for f in failures) else f"FAILED {what}")
 
 # The readout of the archive cut-out (22-character CRPIX1) where astropy
 # places it; a file without a solution of its own gives no sky position.

@@ -340,6 +340,18 @@ TEST_F(ConvertTest, Refusals) {
        test::header({fixedCard("NAXIS", 2), fixedCard("NAXIS1", 1), fixedCard("NAXIS2", 1)}),
        kNoBitpixCard},
       {"other BITPIX", imageHeader(24, 2, 2), kUnsupportedBitpix},
+      {"BITPIX 64", imageFile(64, 1, 1, {}) + std::string(8, '\1'), kSixtyFourBitNotRead},
+      {"NAXIS1 = 0", imageFile(16, 0, 7, {}), kEmptyAxisNoImage},
+      {"NAXIS2 = 0", imageFile(16, 3, 0, {}), kEmptyAxisNoImage},
+      {"NAXIS3 = 0",
+       test::header({fixedCard("SIMPLE", "T"), fixedCard("BITPIX", 16), fixedCard("NAXIS", 3),
+                     fixedCard("NAXIS1", 1), fixedCard("NAXIS2", 1), fixedCard("NAXIS3", 0)}) +
+           std::string(2, '\1'),
+       kEmptyAxisNoImage},
+      {"NAXIS10 is not NAXIS1",
+       test::header({fixedCard("SIMPLE", "T"), fixedCard("BITPIX", 16), fixedCard("NAXIS", 2),
+                     fixedCard("NAXIS1", 20001), fixedCard("NAXIS2", 1), fixedCard("NAXIS10", 1)}),
+       "Too large FITS file !"},
       {"no NAXIS2 card", test::header({fixedCard("BITPIX", 16), fixedCard("NAXIS1", 1)}),
        kNoImageSize},
   };
@@ -363,11 +375,6 @@ TEST_F(ConvertTest, WidestRowsAreConverted) {
     EXPECT_EQ(convert(file(imageHeader(bitpix, width, 1) + row)).kind, Kind::converted) << bitpix;
     EXPECT_EQ(readAll(target).size(), 2880u * (1 + (width + 2879) / 2880)) << bitpix;
   }
-}
-
-TEST_F(ConvertTest, NoAxisWritesTheHeaderAlone) {
-  ASSERT_EQ(convert(file(imageFile(16, 0, 7, {}))).kind, Kind::converted);
-  EXPECT_EQ(readAll(target).size(), 2880u);
 }
 
 TEST_F(ConvertTest, TargetThatIsTheSourceIsRefused) {

@@ -481,7 +481,7 @@ TEST_F(LoadTest, DataminEqualToDatamax) {
 }
 
 TEST_F(LoadTest, OtherBitpixIsBlackWithAllCountsInBinZero) {
-  for (int bitpix : {24, 0, 64, -16}) {
+  for (int bitpix : {24, 0, -16}) {
     const std::string path = file(imageFile(bitpix, 3, 2, {}) + std::string(100, '\x7f'));
     load(path);
     EXPECT_EQ(display.beeps(), 0) << bitpix;
@@ -493,16 +493,55 @@ TEST_F(LoadTest, OtherBitpixIsBlackWithAllCountsInBinZero) {
   }
 }
 
-TEST_F(LoadTest, NoAxesDecodeNothing) {
-  for (auto [n1, n2] : {std::pair{0, 5}, {5, 0}, {-3, 4}, {4, -2147483647}}) {
-    HeadlessDisplay d;
-    FakeViewerControls k;
-    FitsState s;
-    LoadFitsImage(file(imageFile(16, n1, n2, {1, 2, 3})), s, d, k);
-    EXPECT_EQ(d.beeps(), 0) << n1 << " x " << n2;
-    EXPECT_TRUE(d.picture().empty()) << n1 << " x " << n2;
-    EXPECT_EQ(d.clientWidth() * d.clientHeight(), 0) << n1 << " x " << n2;
-    EXPECT_EQ(d.repaints(), 1) << n1 << " x " << n2;
+// Files whose header gives no pixel to read (an axis of length 0 or below,
+// up to NAXIS) or samples that are not read (BITPIX 64) are refused with a
+// text that says why, in both passes; nothing is decoded. An axis past NAXIS
+// does not count.
+TEST_F(LoadTest, FilesWithoutPixelsToReadAreRefused) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* text;  // nullptr: loaded
+  };
+  const std::string row = std::string(40, '\x7f');
+  const Case cases[] = {
+      {"NAXIS1 = 0", imageFile(16, 0, 5, {1, 2, 3}), kEmptyAxisNoImage},
+      {"NAXIS2 = 0", imageFile(16, 5, 0, {1, 2, 3}), kEmptyAxisNoImage},
+      {"NAXIS1 negative", imageFile(16, -3, 4, {1, 2, 3}), kEmptyAxisNoImage},
+      {"NAXIS2 hugely negative", imageFile(16, 4, -2147483647, {1, 2, 3}), kEmptyAxisNoImage},
+      {"NAXIS3 = 0 of three",
+       test::header({fixedCard("SIMPLE", "T"), fixedCard("BITPIX", 16), fixedCard("NAXIS", 3),
+                     fixedCard("NAXIS1", 2), fixedCard("NAXIS2", 2), fixedCard("NAXIS3", 0)}) +
+           row,
+       kEmptyAxisNoImage},
+      {"NAXIS2 = 0 past NAXIS = 1",
+       test::header({fixedCard("SIMPLE", "T"), fixedCard("BITPIX", 16), fixedCard("NAXIS", 1),
+                     fixedCard("NAXIS1", 2), fixedCard("NAXIS2", 0)}) +
+           row,
+       nullptr},
+      {"BITPIX 64", imageFile(64, 3, 2, {}) + row, kSixtyFourBitNotRead},
+  };
+  for (const Case& c : cases) {
+    const std::string path = file(c.bytes);
+    for (const bool histogram : {false, true}) {
+      HeadlessDisplay d;
+      FakeViewerControls k;
+      FitsState s;
+      const std::string what = std::string(c.name) + (histogram ? ", histogram" : ", render");
+      if (histogram)
+        AutoRangeFitsImage(path, s, d, k);
+      else
+        LoadFitsImage(path, s, d, k);
+      if (c.text == nullptr) {
+        EXPECT_EQ(d.beeps(), 0) << what;
+        continue;
+      }
+      EXPECT_EQ(d.beeps(), 1) << what;
+      ASSERT_EQ(d.paintedTexts().size(), 1u) << what;
+      EXPECT_EQ(d.paintedTexts()[0], c.text) << what;
+      EXPECT_EQ(s.histogram[0], 0) << what << ": nothing counted";
+      EXPECT_EQ(k.eight_bit_calls, 0) << what << ": nothing more";
+    }
   }
 }
 
