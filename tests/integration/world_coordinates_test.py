@@ -12,6 +12,11 @@ distortion), pixels outside the projection must have none on both sides, and
 `xy2sky --inverse` must give the pixels back within 0.001 px. Headers whose axes are no
 celestial pair must be refused: exit 2, "no celestial axes".
 
+The same positions are compared with WCSTools' xy2sky (Debian's wcstools, its
+own WCS code), within the same limits, on every celestial case it reads
+(WCSTOOLS_CANNOT names the others and why); its positions in the header's
+frame go to J2000 by the same ERFA rotation.
+
 Usage: world_coordinates_test.py CLI WORKDIR DATADIR
 """
 import math
@@ -26,6 +31,19 @@ from astropy.io import fits
 from astropy.wcs import WCS, FITSFixedWarning
 
 CLI, WORK, DATA = sys.argv[1], sys.argv[2], sys.argv[3]
+
+
+def wcstools_program(name):
+    """A program of Debian's wcstools by the path the package installed (the
+    CLI has an xy2sky command of its own, which PATH may find first)."""
+    listed = subprocess.run(["dpkg-query", "-L", "wcstools"], capture_output=True, text=True)
+    for line in listed.stdout.splitlines():
+        if line.endswith("/bin/" + name) and os.access(line, os.X_OK):
+            return line
+    sys.exit(f"WCSTools' {name} is not installed (Debian's wcstools, scripts/deps.sh)")
+
+
+WCSTOOLS_XY2SKY = wcstools_program("xy2sky")
 ARCSEC = math.pi / 180 / 3600
 failures = []
 
@@ -133,6 +151,27 @@ def celestial_case(name, header, solution, tolerance):
         worst = max(worst, separation(got_ra, got_dec, ra[k], dec[k]) / ARCSEC)
         back.append((k, got_ra, got_dec))
     check(worst <= tolerance, f"{name}: largest difference to astropy {worst:.2e}\" > {tolerance}\"")
+    if name in WCSTOOLS_CANNOT:
+        print(f"{name}: not compared with WCSTools: {WCSTOOLS_CANNOT[name]}")
+    else:
+        # WCSTools gives the position in the header's own frame; the same ERFA
+        # rotation as astropy's takes it to J2000.
+        theirs = wcstools_positions(path, pixels)
+        check(len(theirs) == len(pixels), f"{name}: WCSTools gives {len(theirs)} positions")
+        worst_wt = 0.0
+        for k, line in enumerate(lines[:min(len(pixels), len(theirs))]):
+            fields = line.split("\t")
+            ours_none, theirs_none = fields[2] == "no sky position", theirs[k] is None
+            check(ours_none == theirs_none,
+                  f"{name}: pixel {pixels[k]} off the map here {ours_none}, by WCSTools {theirs_none}")
+            if ours_none or theirs_none:
+                continue
+            r, d = to_j2000(w, np.array([theirs[k][0]]), np.array([theirs[k][1]]))
+            worst_wt = max(worst_wt, separation(float(fields[2]), float(fields[3]), float(r[0]),
+                                                float(d[0])) / ARCSEC)
+        check(worst_wt <= tolerance,
+              f"{name}: largest difference to WCSTools {worst_wt:.2e}\" > {tolerance}\"")
+        print(f"{name}: largest difference to WCSTools {worst_wt:.1e}\"")
     print(f"{name}: {len(pixels) - outside} positions, {outside} outside, "
           f"largest difference {worst:.1e}\"")
 
@@ -148,6 +187,30 @@ def celestial_case(name, header, solution, tolerance):
         worst_px = max(worst_px, abs(float(fields[2]) - pixels[k][0]),
                        abs(float(fields[3]) - pixels[k][1]))
     check(worst_px <= 0.001, f"{name}: inverse off by {worst_px:.2e} px")
+
+
+def wcstools_positions(path, pixels):
+    """WCSTools' xy2sky (its own WCS code) on the pixels: (longitude, latitude)
+    [deg] in the file's own frame and equinox, None off the map."""
+    out = subprocess.run([WCSTOOLS_XY2SKY, "-d", "-n", "10", path,
+                          *[f"{v!r}" for p in pixels for v in p]],
+                         cwd=WORK, capture_output=True, text=True, timeout=60)
+    positions = []
+    for line in out.stdout.splitlines():
+        fields = line.split()
+        positions.append(None if fields[:2] == ["Off", "map"]
+                         else (float(fields[0]), float(fields[1])))
+    return positions
+
+
+# The cases WCSTools (Debian's 3.9) does not read as astropy and WCSLIB do,
+# with what it gives instead (measured): these are compared with astropy only.
+WCSTOOLS_CANNOT = {
+    "HPX": "it has no HEALPix projection and reads the axes as linear",
+    "COE": "its conic equal-area projection gives positions up to 86 degrees from astropy's "
+           "and WCSLIB's",
+    "FK5 J1975": "it takes an EQUINOX before 1980 as FK4 B1950 whatever RADESYS says",
+}
 
 
 def refused_case(name, header):
