@@ -72,8 +72,8 @@ struct LinksPanel::Parts {
   QAction *stellariumOn = nullptr, *sampOn = nullptr, *sampImages = nullptr, *kstarsOn = nullptr;
   QMenu *sendImageTo = nullptr, *sendPositionTo = nullptr;
   // What "Send image to" and "Send position to" send: the last image made
-  // and the last position told [rad].
-  QString lastImage;
+  // (and what it is called there) and the last position told [rad].
+  QString lastImage, lastImageName;
   std::optional<std::pair<double, double>> lastPosition;
   // What went out to the partners lately, on the clock of sinceStart.
   LinkEchoes echoes;
@@ -266,7 +266,7 @@ void LinksPanel::listPeers() {
         Parts& l = *parts_;
         if (l.lastImage.isEmpty()) return;
         QString error;
-        const QString copy = l.samp.sendImageTo(id, l.lastImage, {}, &error);
+        const QString copy = l.samp.sendImageTo(id, l.lastImage, l.lastImageName, &error);
         if (!copy.isEmpty()) l.echoes.toldFile(pathBytes(copy), l.now());
         if (!error.isEmpty()) emit failed(error.toStdString());
       });
@@ -287,12 +287,15 @@ void LinksPanel::answerPosition(const QString& callId, const std::string& error)
 }
 
 void LinksPanel::requestFinished(double ra, double dec, bool extracted, const std::string& file,
-                                 const std::string& error) {
+                                 const std::string& error, const std::string& name) {
   Parts& l = *parts_;
   ++finished_;
   lastError_ = error;
   l.lastPosition = std::make_pair(ra, dec);
-  if (extracted) l.lastImage = QFileInfo(pathText(file)).absoluteFilePath();
+  if (extracted) {
+    l.lastImage = QFileInfo(pathText(file)).absoluteFilePath();
+    l.lastImageName = QString::fromStdString(name);
+  }
   listPeers();
   l.echoes.told(ra, dec, l.now());
   l.stellarium.setPosition(ra, dec);
@@ -300,7 +303,7 @@ void LinksPanel::requestFinished(double ra, double dec, bool extracted, const st
     const QString image = QFileInfo(pathText(file)).absoluteFilePath();
     l.echoes.toldFile(pathBytes(image), l.now());
     QString error;
-    const QString copy = l.samp.sendImage(image, {}, &error);
+    const QString copy = l.samp.sendImage(image, l.lastImageName, &error);
     if (!copy.isEmpty()) l.echoes.toldFile(pathBytes(copy), l.now());
     if (!error.isEmpty()) emit failed(error.toStdString());
   }

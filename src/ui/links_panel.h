@@ -40,10 +40,11 @@ class LinksPanel : public QObject {
   void editStellariumAddress();
   void showStates();
   // An image request at ra, dec [rad] ended; extracted when it made file,
-  // which then goes to the SAMP hub when that is asked for; error says why
-  // it failed ("" when it did not).
+  // which then goes to the SAMP hub when that is asked for, called name
+  // there (the file's name when ""); error says why it failed ("" when it
+  // did not).
   void requestFinished(double ra, double dec, bool extracted, const std::string& file,
-                       const std::string& error = {});
+                       const std::string& error = {}, const std::string& name = {});
   // Requests finished so far, and the error of the last one ("" for none).
   std::uint64_t finishedRequests() const { return finished_; }
   const std::string& lastRequestError() const { return lastError_; }

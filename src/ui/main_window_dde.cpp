@@ -193,7 +193,9 @@ void Tmainwindow::linkPositionArrived(double ra, double dec, const QString& call
 
 void Tmainwindow::linksRequestFinished(double ra, double dec, bool extracted,
                                        const std::string& error) {
-  if (links_) links_->requestFinished(ra, dec, extracted, shown().file, error);
+  if (links_)
+    links_->requestFinished(ra, dec, extracted, shown().file, error,
+                            requestPanel_->sentImageName({ra, dec}));
 }
 
 void Tmainwindow::linksSendClicked(double ra, double dec) {

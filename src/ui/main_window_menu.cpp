@@ -203,7 +203,11 @@ void Tmainwindow::FindObject1Click() {
     return;
   }
   constexpr double kDegree = std::numbers::pi / 180;
-  requestPanel_->showExactTarget({found->position.ra * kDegree, found->position.dec * kDegree});
+  const std::string name = found->by == FoundBy::BuiltinList ? found->name
+                           : found->by == FoundBy::Resolver  ? text->trimmed().toStdString()
+                                                             : std::string();
+  requestPanel_->showExactTarget({found->position.ra * kDegree, found->position.dec * kDegree},
+                                 name);
   Button1Click();
   requests_.drain();
 }

@@ -32,6 +32,8 @@
 #include "viewer/data_source.h"
 #include "viewer/image_request.h"
 #include "viewer/position_hint.h"
+#include "viewer/sky_position_text.h"
+#include "viewer/text_fields.h"
 
 namespace vv {
 
@@ -322,12 +324,26 @@ void RequestPanel::showTarget(const SkyPosition& at) {
   ui_.Edit2->setText(QString::fromStdString(decToMinutesText(at.dec, ':')));
 }
 
-void RequestPanel::showExactTarget(const SkyPosition& at) {
+void RequestPanel::showExactTarget(const SkyPosition& at, const std::string& name) {
   exact_ = at;
+  exactName_ = name;
   exactRaText_ = QString::fromStdString(raToSecondsText(at.ra, ':'));
   exactDecText_ = QString::fromStdString(decToSecondsText(at.dec, ':'));
   ui_.Edit1->setText(exactRaText_);
   ui_.Edit2->setText(exactDecText_);
+}
+
+std::string RequestPanel::sentImageName(const SkyPosition& at) const {
+  constexpr double kDegree = std::numbers::pi / 180;
+  const RequestTexts now = texts();
+  std::string name = now.exact && !exactName_.empty()
+                         ? exactName_
+                         : positionText({at.ra / kDegree, at.dec / kDegree});
+  const int source = ui_.source_selection->currentIndex();
+  const std::string title =
+      source < 0 ? std::string()
+                 : std::string(trimmedBlanks(ui_.source_selection->itemText(source).toStdString()));
+  return title.empty() ? name : name + " \u2014 " + title;
 }
 
 void RequestPanel::clearResult() {

@@ -43,8 +43,14 @@ class RequestPanel {
   // Edit1 and Edit2 at a position a partner or a name gave [rad], in the
   // seconds texts (" 2: 32  01.23", "+89: 16  00.0"), which parseAngle reads
   // back; while they hold those texts, the request takes the position itself
-  // (RequestTexts::exact), not as the texts round it.
-  void showExactTarget(const SkyPosition& at);
+  // (RequestTexts::exact), not as the texts round it. name is the object's
+  // name when a name gave it ("" for none).
+  void showExactTarget(const SkyPosition& at, const std::string& name = {});
+  // What an image of a request at `at` [rad] is called where it is sent: the
+  // object's name while Edit1 and Edit2 still show the position it gave, else
+  // the position (positionText), then " \u2014 " and the chosen source's
+  // title ("M 31 \u2014 POSS2/UKSTU Red", "00 42 44.3 +41 16 09 \u2014 RealSky N").
+  std::string sentImageName(const SkyPosition& at) const;
   // error_get_it emptied as a request starts, and its result when it ends:
   // "Error: N" in red, blanks when it went well. The label ends at the
   // client's right edge: a longer text is elided there. Its hint is the whole
@@ -74,6 +80,7 @@ class RequestPanel {
   // The last showExactTarget: the position and the texts it was shown in.
   SkyPosition exact_;
   QString exactRaText_, exactDecText_;
+  std::string exactName_;
 };
 
 // The viewer options as the FITS routines read them, from the panel's

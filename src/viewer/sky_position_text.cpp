@@ -1,6 +1,7 @@
 #include "viewer/sky_position_text.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <vector>
 
@@ -145,6 +146,20 @@ TargetTexts targetTextsFor(const SkyPositionDegrees& position) {
   constexpr double kDegToRad = std::numbers::pi / 180;
   return {raToMinutesText(position.ra * kDegToRad, ':'),
           decToMinutesText(position.dec * kDegToRad, ':')};
+}
+
+std::string positionText(const SkyPositionDegrees& position) {
+  // Whole tenths of a second of time and whole arc seconds, then split.
+  long long tenths = std::llround(position.ra / 15 * 36000);
+  tenths %= 24LL * 36000;
+  if (tenths < 0) tenths += 24LL * 36000;
+  const long long arcsec = std::llround(std::fabs(position.dec) * 3600);
+  char text[40];
+  std::snprintf(text, sizeof text, "%02lld %02lld %02lld.%lld %c%02lld %02lld %02lld",
+                tenths / 36000, tenths / 600 % 60, tenths / 10 % 60, tenths % 10,
+                position.dec < 0 && arcsec > 0 ? '-' : '+', arcsec / 3600, arcsec / 60 % 60,
+                arcsec % 60);
+  return text;
 }
 
 }  // namespace vv

@@ -31,4 +31,10 @@ struct TargetTexts {
 };
 TargetTexts targetTextsFor(const SkyPositionDegrees& position);
 
+// The position as one text that parseSkyPositionText reads back: hours,
+// minutes and seconds to 0.1 s, the signed degrees, minutes and seconds to
+// 1", blanks between ("00 42 44.3 +41 16 09"); a rounding up carries (to
+// "00 00 00.0" at 24 h).
+std::string positionText(const SkyPositionDegrees& position);
+
 }  // namespace vv

@@ -52,18 +52,16 @@ class SampMainWindowTest : public QObject {
     vv::widgetsOf(*window_).Edit8->setText(path(name));
     vv::widgetsOf(*window_).Button1->click();
   }
-  // The url of the next image.load.fits the peer received.
-  QString nextImageUrl() {
+  // The parameters of the next image.load.fits the peer received.
+  QJsonObject nextImageParams() {
     for (;;) {
       const QJsonObject got = peer_.waitFor(QStringLiteral("received"));
       if (got.isEmpty()) return {};
       if (got.value(QStringLiteral("mtype")).toString() == QLatin1String("image.load.fits"))
-        return got.value(QStringLiteral("params"))
-            .toObject()
-            .value(QStringLiteral("url"))
-            .toString();
+        return got.value(QStringLiteral("params")).toObject();
     }
   }
+  QString nextImageUrl() { return nextImageParams().value(QStringLiteral("url")).toString(); }
   // Whether url is the viewer's own copy of the result file name (each image
   // sent is a file of its own), with the bytes the file has now.
   bool isCopyOf(const QString& url, const char* name) {
@@ -244,6 +242,35 @@ class SampMainWindowTest : public QObject {
     // The call returns once the viewer has taken the url in and acted on it.
     QCOMPARE(load("echoed.fits"), QStringLiteral("samp.ok"));
     QCOMPARE(QString::fromStdString(window_->shown().file), path("field.fit"));
+  }
+
+  // Each image sent has an image-id of its own and a name: the object's when
+  // a name gave the field, else the position, and the chosen source.
+  void sentImagesAreNamed() {
+    window_->selectDataSource(0);
+    vv::widgetsOf(*window_).Edit1->setText(QStringLiteral(" 0: 42.7"));
+    vv::widgetsOf(*window_).Edit2->setText(QStringLiteral("+41: 16"));
+    request("named.fits");
+    const QJsonObject byPosition = nextImageParams();
+    QCOMPARE(byPosition.value(QStringLiteral("name")).toString(),
+             QStringLiteral("00 42 42.0 +41 16 00 \u2014 RealSky N"));
+    QVERIFY(isCopyOf(byPosition.value(QStringLiteral("url")).toString(), "named.fits"));
+    ui_.dialogs->textAnswers.push_back(QStringLiteral("m 31"));
+    vv::widgetsOf(*window_).FindObject1->trigger();
+    const QJsonObject byName = nextImageParams();
+    QCOMPARE(byName.value(QStringLiteral("name")).toString(),
+             QStringLiteral("M31 \u2014 RealSky N"));
+    // A position typed over the name's is named by itself again.
+    vv::widgetsOf(*window_).Edit2->setText(QStringLiteral("+41: 17"));
+    request("named.fits");
+    const QJsonObject typed = nextImageParams();
+    QCOMPARE(typed.value(QStringLiteral("name")).toString(),
+             QStringLiteral("00 42 44.3 +41 17 00 \u2014 RealSky N"));
+    const QString ids[] = {byPosition.value(QStringLiteral("image-id")).toString(),
+                           byName.value(QStringLiteral("image-id")).toString(),
+                           typed.value(QStringLiteral("image-id")).toString()};
+    QVERIFY(!ids[0].isEmpty() && ids[0] != ids[1] && ids[1] != ids[2] && ids[0] != ids[2]);
+    window_->selectDataSource(-1);
   }
 
   // The Links menu lists the hub's clients by name and sends the last

@@ -1,6 +1,8 @@
 // Positions as people type them, and the edit-box texts they give.
 #include "viewer/sky_position_text.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace vv {
@@ -50,6 +52,25 @@ TEST(SkyPositionText, EditBoxTextsAreTheMinutesForms) {
   const TargetTexts s = targetTextsFor({84.6758, -69.1008});
   EXPECT_EQ(s.ra, " 5: 38.7");
   EXPECT_EQ(s.dec, "-69: 06");
+}
+
+TEST(SkyPositionText, OneTextReadsBack) {
+  const struct {
+    double ra, dec;
+    const char* text;
+  } cases[] = {
+      {10.6847, 41.2687, "00 42 44.3 +41 16 07"}, {84.6758, -69.1008, "05 38 42.2 -69 06 03"},
+      {359.99999, -0.5, "00 00 00.0 -00 30 00"},  // carries to 24 h
+      {0, -0.0001, "00 00 00.0 +00 00 00"},       // no "-00 00 00"
+      {187.5, 90, "12 30 00.0 +90 00 00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(positionText({c.ra, c.dec}), c.text) << c.ra << " " << c.dec;
+    const auto back = parseSkyPositionText(positionText({c.ra, c.dec}));
+    ASSERT_TRUE(back) << c.text;
+    EXPECT_NEAR(std::remainder(back->ra - c.ra, 360), 0, 0.1 / 240);
+    EXPECT_NEAR(back->dec, c.dec, 1.0 / 3600);
+  }
 }
 
 }  // namespace
