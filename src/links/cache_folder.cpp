@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace vv {
@@ -56,6 +57,55 @@ void pruneCacheFolder(const std::string& dir, std::uint64_t maxBytes, std::int64
     if (e.modified >= oldest && total <= maxBytes) continue;
     if (fs::remove(e.path, ec)) total -= e.size;
   }
+}
+
+namespace {
+
+bool endsWithNoCase(const std::string& s, std::string_view end) {
+  if (s.size() < end.size()) return false;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    char c = s[s.size() - end.size() + i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != end[i]) return false;
+  }
+  return true;
+}
+
+void trimBlanksAndDots(std::string& s) {
+  auto loose = [](char c) { return c == ' ' || c == '.'; };
+  std::size_t start = 0, end = s.size();
+  while (start < end && loose(s[start])) ++start;
+  while (end > start && loose(s[end - 1])) --end;
+  s = s.substr(start, end - start);
+}
+
+}  // namespace
+
+std::string cacheFileName(const std::string& wanted, int copy) {
+  constexpr std::size_t kMaxBytes = 200;
+  std::string name;
+  for (const char c : wanted) {
+    const auto u = static_cast<unsigned char>(c);
+    name += (u < 0x20 || u == 0x7f || c == '/' || c == '\\') ? '_' : c;
+  }
+  trimBlanksAndDots(name);
+  if (name.size() > kMaxBytes) {
+    std::size_t cut = kMaxBytes;
+    // Not inside a character: back to the start of the one at the cut.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;
+    name.resize(cut);
+    trimBlanksAndDots(name);
+  }
+  if (name.empty()) name = "image";
+  std::string ending = ".fits";
+  for (const char* end : {".fits", ".fit", ".fts", ".fits.gz", ".fit.gz", ".fts.gz", ".fz"})
+    if (endsWithNoCase(name, end)) {
+      ending = name.substr(name.size() - std::string_view(end).size());
+      name.resize(name.size() - ending.size());
+      break;
+    }
+  if (copy > 1) name += " (" + std::to_string(copy) + ")";
+  return name + ending;
 }
 
 }  // namespace vv

@@ -19,4 +19,13 @@ void pruneCacheFolder(const std::string& dir, std::uint64_t maxBytes, std::int64
 // The total size of the regular files directly in dir.
 std::uint64_t cacheFolderBytes(const std::string& dir);
 
+// A name a peer gave (the file name of a URL, a message's name), UTF-8, made
+// safe as the name of one file in a cache folder: '/', '\\', control
+// characters and DEL become '_', blanks and dots come off both ends (no
+// hidden file, no "." or ".."), at most 200 bytes are kept (whole
+// characters), "image" stands for nothing left, and ".fits" is added unless
+// it ends in .fits, .fit or .fts (each also with .gz) or .fz. A copy number
+// above 1 goes before that ending: "m31 (2).fits".
+std::string cacheFileName(const std::string& wanted, int copy = 1);
+
 }  // namespace vv

@@ -6,7 +6,6 @@
 #include <numbers>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -438,7 +437,8 @@ QVariantMap SampClient::handleMessage(const QString& senderId, const QVariantMap
     const QUrl url(urlText, QUrl::StrictMode);
     if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
       *deferred = true;
-      loadImage(url.toString(), msgId);
+      const QVariant name = params.value(QStringLiteral("name"));
+      loadImage(url.toString(), isString(name) ? name.toString() : QString(), msgId);
       return {};
     }
     return failure(QStringLiteral("image.load.fits: %1 is not a file, http or https url")
@@ -466,17 +466,29 @@ void SampClient::reply(const QString& msgId, const QString& error, const QVarian
   hubCall(QStringLiteral("samp.hub.reply"), {privateKey_, msgId, response});
 }
 
-void SampClient::loadImage(const QString& url, const QString& msgId) {
-  // Named after the url, so a repeated load replaces its own earlier copy and
-  // no name from the peer reaches the file system.
-  const QString name = QString::fromLatin1(
-      QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
+QString SampClient::downloadPath(const QString& url, const QString& name) {
+  // The image's title is its file's name: the message's name, else the url's
+  // file name, made one safe name in the download folder. The same url and
+  // name again replace their own earlier copy; another file of that name
+  // (downloaded for another url, or left there) is not touched: "m31 (2).fits".
+  const QString key = url + QLatin1Char('\n') + name;
+  if (const auto found = downloads_.constFind(key); found != downloads_.cend()) return *found;
+  const QString wanted = name.isEmpty() ? QUrl(url).fileName(QUrl::FullyDecoded) : name;
+  const QStringList taken = downloads_.values();
+  QString path;
+  for (int copy = 1; path.isEmpty() || QFileInfo::exists(path) || taken.contains(path); ++copy)
+    path = QDir(downloadDir_)
+               .filePath(QString::fromStdString(cacheFileName(wanted.toStdString(), copy)));
+  downloads_.insert(key, path);
+  return path;
+}
+
+void SampClient::loadImage(const QString& url, const QString& name, const QString& msgId) {
   if (!QDir().mkpath(downloadDir_)) {
     reply(msgId, QStringLiteral("image.load.fits: cannot create %1").arg(downloadDir_));
     return;
   }
-  auto* file =
-      new QSaveFile(QDir(downloadDir_).filePath(QStringLiteral("samp-%1.fits").arg(name)), this);
+  auto* file = new QSaveFile(downloadPath(url, name), this);
   if (!file->open(QIODevice::WriteOnly)) {
     reply(msgId, QStringLiteral("image.load.fits: %1").arg(file->errorString()));
     delete file;

@@ -15,7 +15,9 @@
 // the lockfile and every file an image.load.fits names must be a regular
 // file (checked without blocking), file URLs are read as RFC 8089 writes
 // them (only this machine's), and http(s) downloads go into the download
-// folder up to the download limit; that folder and the folder of images sent
+// folder up to the download limit, each named after the message's name or
+// else the url's file name (the title the viewer shows), made one safe file
+// name there (see cacheFileName); that folder and the folder of images sent
 // are pruned to the cache limit and kCacheMaxAgeSeconds, and what this client
 // put there is removed when it is destroyed.
 //
@@ -28,6 +30,7 @@
 #include <functional>
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QList>
@@ -145,7 +148,9 @@ class SampClient : public QObject {
   QVariantMap handleMessage(const QString& senderId, const QVariantMap& message,
                             const QString& msgId, bool* deferred);
   void reply(const QString& msgId, const QString& error, const QVariantMap& result = {});
-  void loadImage(const QString& url, const QString& msgId);
+  // Downloads url (named name, or after the url when "") and hands it on.
+  void loadImage(const QString& url, const QString& name, const QString& msgId);
+  QString downloadPath(const QString& url, const QString& name);
 
   void keepNewFile(const QString& dir, const QString& path);
   // notifyAll when to is empty, else notify of the one client.
@@ -157,6 +162,7 @@ class SampClient : public QObject {
   qint64 downloadLimit_ = kDefaultCacheLimitBytes;
   qint64 cacheLimit_ = kDefaultCacheLimitBytes;
   QStringList madeFiles_;
+  QHash<QString, QString> downloads_;  // url and name: the download's path
   int sent_ = 0;
   bool checking_ = false;
   bool deferPointAt_ = false;

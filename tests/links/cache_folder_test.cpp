@@ -63,5 +63,30 @@ TEST_F(CacheFolder, OldFilesGoAndOthersStay) {
   pruneCacheFolder(dir_ + "/none", 0, 0);  // a missing folder is no error
 }
 
+TEST(CacheFileName, PeersNamesBecomeOneSafeFileName) {
+  const struct {
+    std::string wanted, name;
+  } cases[] = {
+      {"m31.fits", "m31.fits"},
+      {"M31.FIT", "M31.FIT"},
+      {"cut-out.fits.gz", "cut-out.fits.gz"},
+      {"plate.fz", "plate.fz"},
+      {"getimage", "getimage.fits"},
+      {"M 31 \u2014 POSS2/UKSTU Red", "M 31 \u2014 POSS2_UKSTU Red.fits"},
+      {"00 42 44.3 +41 16 09", "00 42 44.3 +41 16 09.fits"},
+      {"../../etc/passwd", "_.._etc_passwd.fits"},
+      {"..", "image.fits"},
+      {"", "image.fits"},
+      {" .hidden.fits ", "hidden.fits"},
+      {"a\\b\nc\x7f.fits", "a_b_c_.fits"},
+      {std::string(300, 'x'), std::string(200, 'x') + ".fits"},
+      // 199 bytes, then a two-byte character that does not fit whole.
+      {std::string(199, 'y') + "\u00e9z", std::string(199, 'y') + ".fits"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cacheFileName(c.wanted), c.name) << c.wanted;
+  EXPECT_EQ(cacheFileName("m31.fits.gz", 2), "m31 (2).fits.gz");
+  EXPECT_EQ(cacheFileName("00 42 44.3 +41 16 09", 3), "00 42 44.3 +41 16 09 (3).fits");
+}
+
 }  // namespace
 }  // namespace vv

@@ -273,6 +273,47 @@ class SampClientTest : public QObject {
     QVERIFY(id1 != two.value(QStringLiteral("image-id")).toString());
   }
 
+  // A download is named after the message's name, else the url's file name
+  // (the image's title), made safe, inside the cache folder; another url of
+  // the same name gets a copy number, the same url its own file again.
+  void downloadsAreNamedForThePeer() {
+    send("serve " + QFile::encodeName(dir_.path()));
+    const int port = waitFor(QStringLiteral("serving")).value(QStringLiteral("port")).toInt();
+    QVERIFY(port > 0);
+    QDir().mkpath(dir_.filePath(QStringLiteral("other")));
+    write(dir_.filePath(QStringLiteral("m31.fits")), QByteArray(2880, '1'));
+    write(dir_.filePath(QStringLiteral("other/m31.fits")), QByteArray(2880, '2'));
+    write(dir_.filePath(QStringLiteral("cgi")), QByteArray(2880, '3'));
+    QSignalSpy loads(client_.get(), &vv::SampClient::loadFitsRequested);
+    const QByteArray base = "http://127.0.0.1:" + QByteArray::number(port) + "/";
+    const QString cache = dir_.filePath(QStringLiteral("cache/"));
+    const struct {
+      QByteArray params;
+      QString file;
+      char content;
+    } cases[] = {
+        {"{\"url\": \"" + base + "m31.fits\"}", cache + QStringLiteral("m31.fits"), '1'},
+        {"{\"url\": \"" + base + "other/m31.fits\"}", cache + QStringLiteral("m31 (2).fits"), '2'},
+        {"{\"url\": \"" + base + "m31.fits\"}", cache + QStringLiteral("m31.fits"), '1'},
+        {"{\"url\": \"" + base + "cgi?ra=10\"}", cache + QStringLiteral("cgi.fits"), '3'},
+        {"{\"url\": \"" + base + "cgi\", \"name\": \"M 31 \u2014 DSS2/Red\"}",
+         cache + QStringLiteral("M 31 \u2014 DSS2_Red.fits"), '3'},
+        {"{\"url\": \"" + base + "cgi\", \"name\": \"../../escaped\"}",
+         cache + QStringLiteral("_.._escaped.fits"), '3'},
+    };
+    for (const auto& c : cases) {
+      const qsizetype before = loads.size();
+      QCOMPARE(call("image.load.fits", c.params).value(QStringLiteral("samp.status")).toString(),
+               QStringLiteral("samp.ok"));
+      QTRY_COMPARE_WITH_TIMEOUT(loads.size(), before + 1, kWait);
+      QCOMPARE(loads.back()[0].toString(), c.file);
+      QFile got(c.file);
+      QVERIFY(got.open(QIODevice::ReadOnly));
+      QCOMPARE(got.readAll(), QByteArray(2880, c.content));
+    }
+    QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("escaped.fits"))));
+  }
+
   // Downloads stop at the download limit; the folder keeps to the cache
   // limit, newest kept.
   void downloadsAreBounded() {
