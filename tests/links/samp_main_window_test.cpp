@@ -291,6 +291,10 @@ class SampMainWindowTest : public QObject {
     };
     QTRY_VERIFY_WITH_TIMEOUT(entry(images) && entry(positions), kWait);
     QCOMPARE(images->actions().size(), 1);  // neither the viewer nor the hub
+    // The client's home page and documentation, from its metadata.
+    for (QMenu* m : {images, positions})
+      QCOMPARE(entry(m)->toolTip(),
+               QStringLiteral("https://peer.example/\nhttps://peer.example/doc"));
     QVERIFY(images->isEnabled() && positions->isEnabled());
     entry(images)->trigger();
     QVERIFY(isCopyOf(nextImageUrl(), "pointed.fits"));

@@ -67,7 +67,9 @@ for line in sys.stdin:
             hub.stop()
             say(event="hub-stopped")
         elif command == "client":
-            client = SAMPIntegratedClient(name="peer", callable=True)
+            client = SAMPIntegratedClient(
+                name="peer", callable=True,
+                metadata={"home.page": "https://peer.example/", "doc.url": "https://peer.example/doc"})
             client.connect()
             for mtype in ("coord.pointAt.sky", "image.load.fits"):
                 client.bind_receive_notification(mtype, on_message)
