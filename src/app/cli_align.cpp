@@ -62,13 +62,13 @@ int align(int argc, char** argv) {
   if (const auto end = readAligned("align", operands[1], in)) return *end;
   const std::vector<float> values =
       resampleOnto(*in, reference->width, reference->height, reference->solution, how);
-  const std::string failure =
+  const Result written =
       writeFloatFits(operands[2], reference->width, reference->height, values,
                      alignedCards(*reference, *in,
                                   std::string("resampled ") + interpolationName(how) +
                                       " onto the grid of the reference"));
-  if (failure.empty()) return 0;
-  usageError("align", "cannot write '" + operands[2] + "': " + failure);
+  if (written) return 0;
+  usageError("align", "cannot write '" + operands[2] + "': " + written.message);
   return 1;
 }
 

@@ -397,9 +397,8 @@ bool chartOne(const std::string& in, const std::vector<std::string>& outs, const
   }
   for (const std::string& out : outs) {
     ChartLayout layout;
-    const std::string error = writeFinderChart(*content, a.chart, out, &layout);
-    if (!error.empty()) {
-      why = "cannot write " + out + ": " + error;
+    if (const Result written = writeFinderChart(*content, a.chart, out, &layout); !written) {
+      why = "cannot write " + out + ": " + written.message;
       return false;
     }
     std::printf("chart %s: page %s x %s mm, picture at %s, %s mm, %s x %s mm\n", out.c_str(),

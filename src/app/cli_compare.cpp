@@ -106,9 +106,8 @@ int compare(int argc, char** argv) {
   };
   for (const Output& o : outputs) {
     const std::string path = folder + "/" + o.name;
-    const std::string failure = writeFloatFits(path, width, height, o.values, o.cards);
-    if (!failure.empty()) {
-      usageError("compare", "cannot write '" + path + "': " + failure);
+    if (const Result written = writeFloatFits(path, width, height, o.values, o.cards); !written) {
+      usageError("compare", "cannot write '" + path + "': " + written.message);
       return 1;
     }
   }

@@ -212,21 +212,23 @@ ChartLayout chartLayoutFor(const ChartContent& content, const ChartOptions& opti
           l.picture.y() * mm, l.picture.width() * mm, l.picture.height() * mm};
 }
 
-std::string writeFinderChart(const ChartContent& content, const ChartOptions& options,
-                             const std::string& path, ChartLayout* layout) {
-  if (!content.picture || content.picture->empty()) return "there is no picture";
-  if (options.dpi < 10 || options.dpi > 2400) return "the resolution must lie in 10..2400 dpi";
+Result writeFinderChart(const ChartContent& content, const ChartOptions& options,
+                        const std::string& path, ChartLayout* layout) {
+  if (!content.picture || content.picture->empty())
+    return Result::failed(EINVAL, "there is no picture");
+  if (options.dpi < 10 || options.dpi > 2400)
+    return Result::failed(EINVAL, "the resolution must lie in 10..2400 dpi");
   const bool pdf = endsWithNoCase(path, ".pdf");
   const bool jpeg = endsWithNoCase(path, ".jpg") || endsWithNoCase(path, ".jpeg");
   if (!pdf && !jpeg && !endsWithNoCase(path, ".png"))
-    return "the chart's name must end in .png or .pdf, or .jpg for a JPEG";
+    return Result::failed(EINVAL, "the chart's name must end in .png or .pdf, or .jpg for a JPEG");
   const PixelLayout l = pixelLayoutFor(content, options);
   if (layout) *layout = chartLayoutFor(content, options);
   if (jpeg) {
     if (static_cast<double>(l.pageWidth) * l.pageHeight > 4.0e8)
-      return "the page is too large for a JPEG at this resolution";
+      return Result::failed(EFBIG, "the page is too large for a JPEG at this resolution");
     QImage page(l.pageWidth, l.pageHeight, QImage::Format_RGB32);
-    if (page.isNull()) return "the memory cannot hold the page";
+    if (page.isNull()) return Result::failed(ENOMEM, "the memory cannot hold the page");
     {
       QPainter painter(&page);
       paintChart(painter, content, options, l);
@@ -235,17 +237,18 @@ std::string writeFinderChart(const ChartContent& content, const ChartOptions& op
     const JpegEncoded encoded =
         jpegWithin(page.constBits(), page.width(), page.height(),
                    static_cast<std::size_t>(page.bytesPerLine()), options.maxBytes);
-    if (!encoded.error.empty()) return encoded.error;
-    if (const std::string error = writeWholeFile(path, encoded.bytes); !error.empty()) return error;
+    if (!encoded.error.empty()) return Result::failed(EFBIG, encoded.error);
+    if (Result written = writeWholeFile(path, encoded.bytes); !written) return written;
     if (layout) {
       layout->jpegQuality = encoded.quality;
       layout->bytes = encoded.bytes.size();
     }
-    return {};
+    return Result::done();
   }
 
   QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
+  if (!file.open(QIODevice::WriteOnly))
+    return Result::failed(EIO, file.errorString().toStdString());
   if (pdf) {
     QPdfWriter writer(&file);
     writer.setResolution(options.dpi);
@@ -256,14 +259,14 @@ std::string writeFinderChart(const ChartContent& content, const ChartOptions& op
     writer.setTitle(QString::fromStdString(content.name));
     writer.setCreator(QStringLiteral("VESKAVUE"));
     QPainter painter;
-    if (!painter.begin(&writer)) return "the PDF writer cannot start";
+    if (!painter.begin(&writer)) return Result::failed(EIO, "the PDF writer cannot start");
     paintChart(painter, content, options, l);
     painter.end();
   } else {
     if (static_cast<double>(l.pageWidth) * l.pageHeight > 4.0e8)
-      return "the page is too large for a PNG at this resolution";
+      return Result::failed(EFBIG, "the page is too large for a PNG at this resolution");
     QImage page(l.pageWidth, l.pageHeight, QImage::Format_RGB32);
-    if (page.isNull()) return "the memory cannot hold the page";
+    if (page.isNull()) return Result::failed(ENOMEM, "the memory cannot hold the page");
     const int dotsPerMeter = static_cast<int>(std::lround(options.dpi / 0.0254));
     page.setDotsPerMeterX(dotsPerMeter);
     page.setDotsPerMeterY(dotsPerMeter);
@@ -273,13 +276,14 @@ std::string writeFinderChart(const ChartContent& content, const ChartOptions& op
     }
     if (!page.save(&file, "PNG")) {
       file.cancelWriting();
-      return file.errorString().isEmpty() ? std::string("the PNG cannot be written")
-                                          : file.errorString().toStdString();
+      return Result::failed(EIO, file.errorString().isEmpty()
+                                     ? std::string("the PNG cannot be written")
+                                     : file.errorString().toStdString());
     }
   }
-  if (!file.commit()) return file.errorString().toStdString();
+  if (!file.commit()) return Result::failed(EIO, file.errorString().toStdString());
   if (layout) layout->bytes = static_cast<std::size_t>(QFileInfo(file.fileName()).size());
-  return {};
+  return Result::done();
 }
 
 }  // namespace vv

@@ -14,6 +14,7 @@
 
 #include "fits/header_summary.h"
 #include "fits/raster.h"
+#include "fits/result.h"
 #include "chart/catalogue_markers.h"
 #include "sky/overlay.h"
 #include "viewer/region_figures.h"
@@ -92,8 +93,8 @@ ChartLayout chartLayoutFor(const ChartContent& content, const ChartOptions& opti
 // at its own resolution; the JPEG takes the highest quality within
 // options.maxBytes (jpeg_file.h) and is refused, writing nothing, when even
 // the lowest does not fit.
-// Returns an empty string, or the reason it could not.
-std::string writeFinderChart(const ChartContent& content, const ChartOptions& options,
-                             const std::string& path, ChartLayout* layout = nullptr);
+// A failure's message is the reason it could not.
+Result writeFinderChart(const ChartContent& content, const ChartOptions& options,
+                        const std::string& path, ChartLayout* layout = nullptr);
 
 }  // namespace vv

@@ -77,11 +77,11 @@ JpegEncoded jpegWithin(const std::uint8_t* bgrx, int width, int height, std::siz
   return result;
 }
 
-std::string writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+Result writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
   AtomicFile file(path);
   if (file.ok()) file.write(bytes.data(), bytes.size());
-  if (!file.commit()) return file.error();
-  return {};
+  if (!file.commit()) return Result::failed(file.errorCode(), file.error());
+  return Result::done();
 }
 
 }  // namespace vv

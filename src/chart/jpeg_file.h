@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fits/result.h"
+
 namespace vv {
 
 struct JpegEncoded {
@@ -27,7 +29,8 @@ inline constexpr int kJpegLowestQuality = 5;
 JpegEncoded jpegWithin(const std::uint8_t* bgrx, int width, int height, std::size_t stride,
                        std::size_t maxBytes);
 
-// Writes bytes to path atomically (fits/atomic_file.h). Returns "" or the reason.
-std::string writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes);
+// Writes bytes to path atomically (fits/atomic_file.h); a failure's message
+// is the reason.
+Result writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 
 }  // namespace vv

@@ -75,9 +75,8 @@ std::string textCard(const char* keyword, const std::string& value) {
   return padded(text);
 }
 
-std::string writeFloatFits(const std::string& path, int width, int height,
-                           const std::vector<float>& values,
-                           const std::vector<std::string>& cards) {
+Result writeFloatFits(const std::string& path, int width, int height,
+                      const std::vector<float>& values, const std::vector<std::string>& cards) {
   std::string header = padded("SIMPLE  =                    T");
   header += padded("BITPIX  =                  -32");
   header += padded("NAXIS   =                    2");
@@ -104,8 +103,8 @@ std::string writeFloatFits(const std::string& path, int width, int height,
   }
   const std::size_t dataBytes = n * 4;
   out.writeZeros((kBlock - dataBytes % kBlock) % kBlock);
-  if (!out.commit()) return out.error();
-  return "";
+  if (!out.commit()) return Result::failed(out.errorCode(), out.error());
+  return Result::done();
 }
 
 }  // namespace vv

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fits/result.h"
+
 namespace vv {
 
 // The cards of a header (80 columns a card, up to END) that describe its
@@ -23,9 +25,9 @@ std::string textCard(const char* keyword, const std::string& value);
 
 // Writes SIMPLE, BITPIX = -32, NAXIS = 2, NAXIS1, NAXIS2, the given cards
 // (80 columns each), END, then the width x height values row after row,
-// big-endian, padded to the FITS block. Returns "" or why it failed (the
-// system's reason); a failed write leaves the target as it was.
-std::string writeFloatFits(const std::string& path, int width, int height,
-                           const std::vector<float>& values, const std::vector<std::string>& cards);
+// big-endian, padded to the FITS block. A failure's message is the system's
+// reason; a failed write leaves the target as it was.
+Result writeFloatFits(const std::string& path, int width, int height,
+                      const std::vector<float>& values, const std::vector<std::string>& cards);
 
 }  // namespace vv

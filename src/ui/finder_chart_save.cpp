@@ -33,8 +33,8 @@ void saveFinderChart(QWidget* owner, DialogProvider& dialogs, DialogMemory& memo
     throw std::runtime_error("Cannot write " + path + ": " + kTargetIsSource);
   ChartOptions options;
   options.lightSky = lightSky;
-  const std::string error = writeFinderChart(*content, options, path);
-  if (!error.empty()) throw std::runtime_error("Cannot write " + path + ": " + error);
+  if (const Result written = writeFinderChart(*content, options, path); !written)
+    throw std::runtime_error("Cannot write " + path + ": " + written.message);
 }
 
 }  // namespace vv

@@ -128,8 +128,8 @@ void SkyFilesMenu::saveRegionsClick() {
                         QLatin1String(kRegionFilter), regionsDialog_);
   if (!chosen) return;
   const std::string path = pathBytes(*chosen);
-  if (const std::string error = writeDs9RegionFile(path, regions); !error.empty())
-    throw std::runtime_error("Cannot write " + path + ": " + error);
+  if (const Result written = writeDs9RegionFile(path, regions); !written)
+    throw std::runtime_error("Cannot write " + path + ": " + written.message);
 }
 
 void SkyFilesMenu::openCatalogueClick() {

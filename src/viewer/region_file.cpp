@@ -542,12 +542,12 @@ RegionFile readDs9RegionFile(const std::string& path) {
   }
 }
 
-std::string writeDs9RegionFile(const std::string& path, const RegionFile& file) {
+Result writeDs9RegionFile(const std::string& path, const RegionFile& file) {
   const std::string text = ds9RegionsText(file);
   AtomicFile out(path);
   out.write(text.data(), text.size());
-  if (!out.commit()) return path + ": " + out.error();
-  return "";
+  if (!out.commit()) return Result::failed(out.errorCode(), path + ": " + out.error());
+  return Result::done();
 }
 
 }  // namespace vv

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fits/result.h"
+
 namespace vv {
 
 enum class RegionShape { circle, ellipse, box, polygon, line, point, text };
@@ -102,7 +104,8 @@ std::string ds9RegionsText(const RegionFile& file);
 // The file at path read and parsed, or a RegionFileError naming the path
 // ("P: line 3: ...", "P: No such file or directory").
 RegionFile readDs9RegionFile(const std::string& path);
-// ds9RegionsText written whole or not at all (AtomicFile); "" or the reason.
-std::string writeDs9RegionFile(const std::string& path, const RegionFile& file);
+// ds9RegionsText written whole or not at all (AtomicFile); a failure's
+// message is "PATH: reason".
+Result writeDs9RegionFile(const std::string& path, const RegionFile& file);
 
 }  // namespace vv

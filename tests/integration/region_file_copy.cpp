@@ -12,9 +12,8 @@ int main(int argc, char** argv) {
   }
   try {
     const vv::RegionFile file = vv::readDs9RegionFile(argv[1]);
-    const std::string error = vv::writeDs9RegionFile(argv[2], file);
-    if (!error.empty()) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+    if (const vv::Result written = vv::writeDs9RegionFile(argv[2], file); !written) {
+      std::fprintf(stderr, "%s\n", written.message.c_str());
       return 1;
     }
   } catch (const vv::RegionFileError& e) {
