@@ -61,11 +61,14 @@ def has_owner(name):
     return r.stdout.strip() == "(true,)"
 
 
-def windows_of(pid):
-    """The ids of the windows openbox manages for pid (wmctrl -lp)."""
+def main_window_of(pid):
+    """The id of pid's main window as openbox manages it (wmctrl -lp), or None."""
     r = subprocess.run(["wmctrl", "-lp"], capture_output=True, text=True)
-    return [line.split()[0] for line in r.stdout.splitlines()
-            if len(line.split()) > 2 and line.split()[2] == str(pid)]
+    for line in r.stdout.splitlines():
+        fields = line.split(None, 4)
+        if len(fields) == 5 and fields[2] == str(pid) and "The VESKA DDE controlled" in fields[4]:
+            return fields[0]
+    return None
 
 
 if subprocess.run(["gdbus", "wait", "--session", "--timeout", "20", "dde.veska"]).returncode:
@@ -92,18 +95,18 @@ for start, way in enumerate(ways):
                                stderr=subprocess.DEVNULL)
     deadline = time.monotonic() + 60
     telescope = None
-    windows = []
+    window = None
     while time.monotonic() < deadline:
         if telescope is None:
             try:
                 telescope = socket.create_connection(("127.0.0.1", port), timeout=1)
             except OSError:
                 pass
-        windows = windows or windows_of(process.pid)
-        if telescope is not None and windows and viewer_ids():
+        window = window or main_window_of(process.pid)
+        if telescope is not None and window and viewer_ids():
             break
         time.sleep(0.05)
-    if telescope is None or not windows or not viewer_ids():
+    if telescope is None or not window or not viewer_ids():
         process.kill()
         sys.exit("start %d: the viewer did not come up with its window and links" % start)
     # A client's conversation with the viewer's DDE server, held to the end.
@@ -117,7 +120,7 @@ for start, way in enumerate(ways):
     time.sleep(0.2)  # the telescope client is taken in
     if way == "close":
         began = time.monotonic()
-        subprocess.run(["wmctrl", "-i", "-c", windows[0]], check=True)
+        subprocess.run(["wmctrl", "-i", "-c", window], check=True)
     else:
         began = time.monotonic()
         process.send_signal(way)
