@@ -23,6 +23,9 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpac
 deb=$work/package/veskavue_${version}_amd64.deb
 [ -f "$deb" ] || { ls "$work/package"; echo "FAIL: no $deb"; exit 1; }
 
+# One version: the package's and the installed metainfo's release (below)
+# are the project's, as the programs' --version are.
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version: $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libcfitsio10 libcurl4 libc6; do
   case "$depends" in *"$library "*) ;; *) fail "Depends has no $library: $depends" ;; esac
@@ -41,6 +44,8 @@ cd "$work/run" || exit 1
 # The desktop files of the installed tree.
 appstreamcli validate-tree --pedantic --no-net "$root" >"$work/appstream.log" 2>&1 ||
   { cat "$work/appstream.log"; fail "appstreamcli validate-tree"; }
+grep -q "<release version=\"$version\" " "$usr/share/metainfo/org.veskavue.veskavue.metainfo.xml" ||
+  fail "the metainfo's release is not $version"
 # The metainfo as a build with a homepage makes it (its URL and screenshots).
 appstreamcli validate --pedantic --no-net "$build/tools/desktop/published.metainfo.xml" \
   >"$work/appstream-published.log" 2>&1 ||
