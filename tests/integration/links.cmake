@@ -64,3 +64,14 @@ add_test(NAME aladin_main_window_test
 set_tests_properties(aladin_main_window_test PROPERTIES LABELS integration TIMEOUT 300
   ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=240000;LOCPATH=${VESKAVUE_TEST_LOCPATH}")
 veskavue_test_properties(aladin_main_window_test qtest)
+
+# Fields asked for by SAMP, a Stellarium Goto and Find object, cut from the
+# demo survey by the real extraction library: centred on the position asked.
+veskavue_dbus_test(exact_centre_test SOURCES ${links_tests}/exact_centre_test.cpp LIBS veskavue_ui)
+target_include_directories(exact_centre_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/gui)
+target_compile_definitions(exact_centre_test PRIVATE SAMP_PEER="${links_tests}/samp_peer.py"
+  VV_GETDSS_LIBRARY="$<TARGET_FILE:getdss>" VV_DEMO_SURVEY="${VESKAVUE_DEMO_SURVEY}/")
+add_dependencies(exact_centre_test getdss)
+if(TARGET demo_survey)
+  add_dependencies(exact_centre_test demo_survey)
+endif()

@@ -20,6 +20,7 @@
 #include "gui_test_support.h"
 #include "links/kstars_link.h"
 #include "links/stellarium_message.h"
+#include "links/telescope_position.h"
 #include "ui/app_state.h"
 #include "ui/image_window.h"
 #include "ui/main_window.h"
@@ -27,6 +28,7 @@
 
 namespace {
 
+using vv::test::lastPosition;
 using vv::testing::FakeDialogs;
 using vv::testing::RecordingLink;
 constexpr double kPi = std::numbers::pi;
@@ -69,19 +71,6 @@ quint16 freePort() {
 QByteArray gotoBytes(double ra, double dec) {
   const auto m = vv::stellariumGotoToBytes(ra, dec, 0);
   return QByteArray(reinterpret_cast<const char*>(m.data()), qsizetype(m.size()));
-}
-
-// The position of the last whole CurrentPosition in what a client read.
-bool lastPosition(const QByteArray& read, double* ra, double* dec) {
-  if (read.size() < 24) return false;
-  const QByteArray m = read.mid((read.size() / 24 - 1) * 24, 24);
-  auto word = [&](int at) {
-    return quint32(quint8(m[at])) | quint32(quint8(m[at + 1])) << 8 |
-           quint32(quint8(m[at + 2])) << 16 | quint32(quint8(m[at + 3])) << 24;
-  };
-  *ra = word(12) * (2 * kPi / 4294967296.0);
-  *dec = qint32(word(16)) * ((kPi / 2) / 1073741824.0);
-  return true;
 }
 
 }  // namespace
