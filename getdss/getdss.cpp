@@ -6,9 +6,11 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
+#include "cone_search.h"
 #include "cut_process.h"
 #include "field_cut.h"
 #include "survey_extract.h"
@@ -74,6 +76,46 @@ void giveWords(const GetdssSurveyCall& c, const GetdssSurveyReport& report, int3
   giveText(report.text, report.textSize, status == GETDSS_OK ? std::string() : words.detail);
 }
 
+// GetSurveyList and GetConeServiceList: the services of surveys.conf's
+// list (the built-in ones with what the file adds).
+int32_t listServices(std::vector<getdss::SurveyService> getdss::SurveyConfig::*list,
+                     GetdssSurvey* out, int32_t capacity, int32_t* count, char* message,
+                     int32_t messageSize) {
+  return guarded([&] {
+    if (!count || capacity < 0 || (capacity > 0 && !out))
+      return static_cast<int>(GETDSS_BAD_REQUEST);
+    std::string error;
+    const getdss::SurveyConfig config = getdss::loadSurveyConfig(error);
+    giveText(message, messageSize, error);
+    const std::vector<getdss::SurveyService>& services = config.*list;
+    const std::size_t n = std::min(services.size(), static_cast<std::size_t>(capacity));
+    for (std::size_t i = 0; i < n; ++i) {
+      const getdss::SurveyService& s = services[i];
+      copyText(out[i].name, sizeof out[i].name, s.name);
+      copyText(out[i].title, sizeof out[i].title, s.title);
+      copyText(out[i].urlTemplate, sizeof out[i].urlTemplate, s.urlTemplate);
+      out[i].timeout = s.timeoutSeconds;
+    }
+    *count = static_cast<int32_t>(services.size());
+    return static_cast<int>(error.empty() ? GETDSS_OK : GETDSS_SURVEY_CONFIG);
+  });
+}
+
+// An online call's frame: the texts emptied, body run guarded with the
+// call's and report's records, its words handed back.
+template <typename F>
+int32_t reportedCall(const GetdssSurveyCall* call, const GetdssSurveyReport* report, F&& body) {
+  const GetdssSurveyCall& c = call ? *call : kNoCall;
+  const GetdssSurveyReport& rep = report ? *report : kNoReport;
+  giveText(c.message, c.messageSize, "");
+  giveText(c.url, c.urlSize, "");
+  giveText(rep.text, rep.textSize, "");
+  getdss::OnlineWords words;
+  const int32_t status = guarded([&] { return body(c, rep, words); });
+  giveWords(c, rep, status, words);
+  return status;
+}
+
 }  // namespace
 
 extern "C" {
@@ -127,51 +169,30 @@ GETDSS_API int32_t GetPlateList(const ImageRequest* request, GetdssPlate* plates
 
 GETDSS_API int32_t GetSurveyList(GetdssSurvey* surveys, int32_t capacity, int32_t* count,
                                  char* message, int32_t messageSize) {
-  return guarded([&] {
-    if (!count || capacity < 0 || (capacity > 0 && !surveys))
-      return static_cast<int>(GETDSS_BAD_REQUEST);
-    std::string error;
-    const getdss::SurveyConfig config = getdss::loadSurveyConfig(error);
-    giveText(message, messageSize, error);
-    const std::size_t n = std::min(config.services.size(), static_cast<std::size_t>(capacity));
-    for (std::size_t i = 0; i < n; ++i) {
-      const getdss::SurveyService& s = config.services[i];
-      copyText(surveys[i].name, sizeof surveys[i].name, s.name);
-      copyText(surveys[i].title, sizeof surveys[i].title, s.title);
-      copyText(surveys[i].urlTemplate, sizeof surveys[i].urlTemplate, s.urlTemplate);
-      surveys[i].timeout = s.timeoutSeconds;
-    }
-    *count = static_cast<int32_t>(config.services.size());
-    return static_cast<int>(error.empty() ? GETDSS_OK : GETDSS_SURVEY_CONFIG);
-  });
+  return listServices(&getdss::SurveyConfig::services, surveys, capacity, count, message,
+                      messageSize);
 }
 
 GETDSS_API int32_t ImageExtractFromSurveyReported(const ImageRequest* request, const char* survey,
                                                   const GetdssSurveyCall* call,
                                                   const GetdssSurveyReport* report) {
-  const GetdssSurveyCall& c = call ? *call : kNoCall;
-  const GetdssSurveyReport& rep = report ? *report : kNoReport;
-  giveText(c.message, c.messageSize, "");
-  giveText(c.url, c.urlSize, "");
-  giveText(rep.text, rep.textSize, "");
-  getdss::OnlineWords words;
-  const int32_t status = guarded([&] {
-    if (!request || !survey || !survey[0]) return static_cast<int>(GETDSS_BAD_REQUEST);
-    // The local fields are not looked at; the rest is checked as for a local cut.
-    ImageRequest checked = *request;
-    checked.dataDir = checked.supplementDir = "";
-    checked.source = 0;
-    const int s = getdss::validateRequest(&checked, true);
-    if (s != GETDSS_OK) return s;
-    const getdss::AnswerCut cut = [](const ImageRequest& r, const std::string& path) {
-      if (cutHelper().empty()) return static_cast<int>(GETDSS_INTERNAL);
-      return getdss::runCutProcess(cutHelper(), getdss::cutArguments(r, nullptr, path.c_str()),
-                                   r.resultFile, getdss::kCutTimeLimitMs);
-    };
-    return getdss::extractFromSurvey(*request, survey, c, rep, cut, words);
-  });
-  giveWords(c, rep, status, words);
-  return status;
+  return reportedCall(
+      call, report,
+      [&](const GetdssSurveyCall& c, const GetdssSurveyReport& rep, getdss::OnlineWords& words) {
+        if (!request || !survey || !survey[0]) return static_cast<int>(GETDSS_BAD_REQUEST);
+        // The local fields are not looked at; the rest is checked as for a local cut.
+        ImageRequest checked = *request;
+        checked.dataDir = checked.supplementDir = "";
+        checked.source = 0;
+        const int s = getdss::validateRequest(&checked, true);
+        if (s != GETDSS_OK) return s;
+        const getdss::AnswerCut cut = [](const ImageRequest& r, const std::string& path) {
+          if (cutHelper().empty()) return static_cast<int>(GETDSS_INTERNAL);
+          return getdss::runCutProcess(cutHelper(), getdss::cutArguments(r, nullptr, path.c_str()),
+                                       r.resultFile, getdss::kCutTimeLimitMs);
+        };
+        return getdss::extractFromSurvey(*request, survey, c, rep, cut, words);
+      });
 }
 
 GETDSS_API int32_t ImageExtractFromSurvey(const ImageRequest* request, const char* survey,
@@ -182,23 +203,36 @@ GETDSS_API int32_t ImageExtractFromSurvey(const ImageRequest* request, const cha
 GETDSS_API int32_t ResolveObjectNameReported(const char* name, double* raDeg, double* decDeg,
                                              const GetdssSurveyCall* call,
                                              const GetdssSurveyReport* report) {
-  const GetdssSurveyCall& c = call ? *call : kNoCall;
-  const GetdssSurveyReport& rep = report ? *report : kNoReport;
-  giveText(c.message, c.messageSize, "");
-  giveText(c.url, c.urlSize, "");
-  giveText(rep.text, rep.textSize, "");
-  getdss::OnlineWords words;
-  const int32_t status = guarded([&] {
-    if (!name || !name[0] || !raDeg || !decDeg) return static_cast<int>(GETDSS_BAD_REQUEST);
-    return getdss::resolveObjectName(name, *raDeg, *decDeg, c, words);
-  });
-  giveWords(c, rep, status, words);
-  return status;
+  return reportedCall(
+      call, report,
+      [&](const GetdssSurveyCall& c, const GetdssSurveyReport&, getdss::OnlineWords& words) {
+        if (!name || !name[0] || !raDeg || !decDeg) return static_cast<int>(GETDSS_BAD_REQUEST);
+        return getdss::resolveObjectName(name, *raDeg, *decDeg, c, words);
+      });
 }
 
 GETDSS_API int32_t ResolveObjectName(const char* name, double* raDeg, double* decDeg,
                                      const GetdssSurveyCall* call) {
   return ResolveObjectNameReported(name, raDeg, decDeg, call, nullptr);
+}
+
+GETDSS_API int32_t GetConeServiceList(GetdssSurvey* services, int32_t capacity, int32_t* count,
+                                      char* message, int32_t messageSize) {
+  return listServices(&getdss::SurveyConfig::cones, services, capacity, count, message,
+                      messageSize);
+}
+
+GETDSS_API int32_t ConeSearch(const char* service, double raDeg, double decDeg, double radiusDeg,
+                              const char* resultFile, const GetdssSurveyCall* call,
+                              const GetdssSurveyReport* report) {
+  return reportedCall(
+      call, report,
+      [&](const GetdssSurveyCall& c, const GetdssSurveyReport&, getdss::OnlineWords& words) {
+        if (!service || !service[0] || !resultFile || !resultFile[0] || !std::isfinite(raDeg) ||
+            !(decDeg >= -90 && decDeg <= 90) || !(radiusDeg > 0 && radiusDeg <= 10))
+          return static_cast<int>(GETDSS_BAD_REQUEST);
+        return getdss::coneSearch(service, raDeg, decDeg, radiusDeg, resultFile, c, words);
+      });
 }
 
 }  // extern "C"

@@ -181,7 +181,10 @@ enum GetdssResult {
   /* "surveys.conf line N: ..." (with the file's full path): GetSurveyList's
    * report of a malformed file; the built-in services are listed all the
    * same and the file is not used. */
-  GETDSS_SURVEY_CONFIG = 18
+  GETDSS_SURVEY_CONFIG = 18,
+  /* "the service sent no VOTable": a cone search's answer whose first element
+   * is not VOTABLE (an HTML error page with status 200, for instance). */
+  GETDSS_NOT_VOTABLE = 19
 };
 
 /* The largest field side accepted [arcmin]: more than a whole Schmidt plate. */
@@ -425,6 +428,26 @@ GETDSS_API int32_t ImageExtractFromSurveyReported(const ImageRequest* request, c
 GETDSS_API int32_t ResolveObjectNameReported(const char* name, double* raDeg, double* decDeg,
                                              const GetdssSurveyCall* call,
                                              const GetdssSurveyReport* report);
+
+/* THE CONE SEARCH. The catalogue services of the IVOA Simple Cone Search
+ * 1.03: VizieR's gaia-dr3, ucac4 and tycho2 built in, more in surveys.conf
+ * (a section with "cone = BASE-URL" in place of url). Fetched, cached,
+ * timed out and reported as the image surveys are (the words and report
+ * texts above; "no cone search named X" for GETDSS_UNKNOWN_SURVEY). */
+
+/* The cone searches, as GetSurveyList lists the image surveys (urlTemplate
+ * holds the base URL). */
+GETDSS_API int32_t GetConeServiceList(GetdssSurvey* services, int32_t capacity, int32_t* count,
+                                      char* message, int32_t messageSize);
+
+/* The sources within radiusDeg (0 < radiusDeg <= 10) of raDeg, decDeg (ICRS
+ * [deg]) from the cone search named service: the query base?RA=..&DEC=..&SR=..,
+ * the answer checked to be a VOTable (GETDSS_NOT_VOTABLE otherwise) and
+ * written whole to resultFile (GETDSS_RESULT_NOT_WRITABLE when it cannot
+ * be; nothing half-written is left). call and report may be null. */
+GETDSS_API int32_t ConeSearch(const char* service, double raDeg, double decDeg, double radiusDeg,
+                              const char* resultFile, const GetdssSurveyCall* call,
+                              const GetdssSurveyReport* report);
 
 #ifdef __cplusplus
 }

@@ -145,9 +145,31 @@ const std::vector<SurveyService>& builtinSurveys() {
   return services;
 }
 
+const std::vector<SurveyService>& builtinConeServices() {
+  static const std::vector<SurveyService> services = [] {
+    const auto vizier = [](const char* name, const char* title, const char* table) {
+      SurveyService s{
+          name,
+          title,
+          std::string("https://vizier.cds.unistra.fr/viz-bin/conesearch/") + table + "?",
+          60,
+          {}};
+      s.cone = true;
+      return s;
+    };
+    return std::vector<SurveyService>{
+        vizier("gaia-dr3", "Gaia DR3 (VizieR I/355)", "I/355/gaiadr3"),
+        vizier("ucac4", "UCAC4 (VizieR I/322A)", "I/322A/out"),
+        vizier("tycho2", "Tycho-2 (VizieR I/259)", "I/259/tyc2"),
+    };
+  }();
+  return services;
+}
+
 SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
   SurveyConfig config;
   config.services = builtinSurveys();
+  config.cones = builtinConeServices();
   config.sesame = {std::string(kSesameSection), "CDS Sesame", kSesameTemplate, 60, {}};
   const SurveyConfig defaults = config;
   error.clear();
@@ -170,25 +192,33 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
       config.sesame.mirrors = current.mirrors;
       return true;
     }
-    auto it = std::find_if(config.services.begin(), config.services.end(),
-                           [&](const SurveyService& s) { return s.name == current.name; });
-    if (it != config.services.end()) {
+    const auto named = [&](const SurveyService& s) { return s.name == current.name; };
+    // A section of a built-in cone search's name without an address of its
+    // own changes that one.
+    const bool cone =
+        current.cone || (!current.hips && current.urlTemplate.empty() &&
+                         std::any_of(config.cones.begin(), config.cones.end(), named));
+    std::vector<SurveyService>& list = cone ? config.cones : config.services;
+    auto it = std::find_if(list.begin(), list.end(), named);
+    if (it != list.end()) {
       if (current.title.empty()) current.title = it->title;
       if (current.urlTemplate.empty()) {
         current.urlTemplate = it->urlTemplate;
         current.mirrors.insert(current.mirrors.begin(), it->mirrors.begin(), it->mirrors.end());
         current.hips = it->hips;
+        current.cone = it->cone;
       }
-      current.imageAnswer = it->imageAnswer && !current.hips;
+      current.imageAnswer = it->imageAnswer && !current.hips && !current.cone;
     }
     if (current.title.empty() || current.urlTemplate.empty()) {
-      fail(sectionLine, "section [" + current.name + "] needs both title and url");
+      fail(sectionLine,
+           "section [" + current.name + "] needs both title and " + (cone ? "cone" : "url"));
       return false;
     }
-    if (it != config.services.end())
+    if (it != list.end())
       *it = current;
     else
-      config.services.push_back(current);
+      list.push_back(current);
     return true;
   };
 
@@ -220,7 +250,18 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
     if (key == "title") {
       if (value.empty()) return fail(lineNo, "the title is empty");
       current.title = value;
+    } else if (key == "cone") {
+      if (!validUrl(value))
+        return fail(lineNo, "the cone starts with https:// or http:// and has no blanks");
+      if (!current.urlTemplate.empty() && !current.cone)
+        return fail(lineNo, "a section has one of url, hips or cone");
+      current.cone = true;
+      if (current.urlTemplate.empty())
+        current.urlTemplate = value;
+      else
+        current.mirrors.emplace_back(value);
     } else if (key == "hips") {
+      if (current.cone) return fail(lineNo, "a section has one of url, hips or cone");
       if (!validUrl(value) &&
           !(value.starts_with("/") && value.find('\n') == std::string_view::npos))
         return fail(lineNo, "hips is an https:// or http:// base URL or a folder's absolute path");
@@ -233,6 +274,8 @@ SurveyConfig parseSurveyConfig(std::string_view text, std::string& error) {
         current.mirrors.emplace_back(value);
     } else if (key == "url" || key == "mirror") {
       if (key == "url" && current.hips) return fail(lineNo, "a section has either url or hips");
+      if (key == "url" && current.cone)
+        return fail(lineNo, "a section has one of url, hips or cone");
       if (key == "mirror" && current.hips && value.starts_with("/")) {
         current.mirrors.emplace_back(value);
         continue;
@@ -289,6 +332,27 @@ const SurveyService* findSurvey(const SurveyConfig& config, std::string_view nam
   for (const SurveyService& s : config.services)
     if (s.name == name) return &s;
   return nullptr;
+}
+
+const SurveyService* findConeService(const SurveyConfig& config, std::string_view name) {
+  for (const SurveyService& s : config.cones)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+std::string coneSearchUrl(std::string_view base, double raDeg, double decDeg, double radiusDeg) {
+  raDeg = std::fmod(raDeg, 360.0);
+  if (raDeg < 0) raDeg += 360;
+  std::string ra = fixed(raDeg, 7);
+  if (ra == "360.0000000") ra = "0.0000000";
+  std::string url(base);
+  if (url.find('?') == std::string::npos)
+    url += '?';
+  else if (url.back() != '?' && url.back() != '&')
+    url += '&';
+  std::string dec = fixed(decDeg, 7);
+  if (dec == "-0.0000000") dec = "0.0000000";
+  return url + "RA=" + ra + "&DEC=" + dec + "&SR=" + fixed(radiusDeg, 7);
 }
 
 std::string surveyUrl(std::string_view urlTemplate, double ra, double dec, double widthArcmin,

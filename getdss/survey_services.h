@@ -19,6 +19,10 @@ struct SurveyService {
   // The answer is an image with its own WCS, taken as the result as it is
   // (a cut-out service such as hips2fits that resamples itself).
   bool imageAnswer = false;
+  // An IVOA Simple Cone Search: urlTemplate and the mirrors are its base
+  // URLs (coneSearchUrl), the answer a VOTable. Kept apart from the image
+  // surveys (SurveyConfig::cones).
+  bool cone = false;
 };
 
 // urlTemplate, then the mirrors.
@@ -29,6 +33,10 @@ std::vector<std::string> addressesOf(const SurveyService& service);
 // service, https.
 const std::vector<SurveyService>& builtinSurveys();
 
+// The cone searches of VizieR's Gaia DR3 (I/355/gaiadr3), UCAC4 (I/322A/out)
+// and Tycho-2 (I/259/tyc2), https, at their published SCS addresses.
+const std::vector<SurveyService>& builtinConeServices();
+
 // The name resolver's section and its template (placeholder {name}).
 inline constexpr std::string_view kSesameSection = "sesame";
 inline constexpr const char* kSesameTemplate =
@@ -38,11 +46,13 @@ inline constexpr const char* kSesameTemplate =
 struct SurveyConfig {
   std::vector<SurveyService> services;  // the built-in ones, replaced or added to
   SurveyService sesame;                 // name "sesame"; template kSesameTemplate unless set
+  std::vector<SurveyService> cones;     // the built-in cone searches, replaced or added to
 };
 
 // Reads the INI text of surveys.conf over the built-in services: "[name]"
 // starts a section, then "key = value" lines (title, url, mirror, timeout in
-// whole seconds 1..3600; the first url is the service's address, every
+// whole seconds 1..3600; cone instead of url for a cone search, whose
+// section goes to cones; the first url is the service's address, every
 // further url or mirror line a mirror); blank lines and lines starting with '#' or ';' are
 // skipped. A section of a built-in name replaces that service (keys left out
 // keep its values; mirrors without a url are added to its url); a new one
@@ -59,6 +69,13 @@ SurveyConfig loadSurveyConfig(std::string& error);
 
 // The service named name, or null.
 const SurveyService* findSurvey(const SurveyConfig& config, std::string_view name);
+// The cone search named name, or null.
+const SurveyService* findConeService(const SurveyConfig& config, std::string_view name);
+
+// A cone search's query: base, then "?" (none when base ends in "?" or "&";
+// "&" when it already has a query), then RA=, DEC= and SR= in degrees with 7
+// decimals (RA in 0..360, "-" only for a southern DEC).
+std::string coneSearchUrl(std::string_view base, double raDeg, double decDeg, double radiusDeg);
 
 // The URL of a field, the template with its placeholders replaced:
 //   {ra_deg} {dec_deg}   J2000 [deg], 7 decimals ("10.6847083", "-30.5000000")

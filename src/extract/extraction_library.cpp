@@ -91,6 +91,11 @@ Result ExtractionLibrary::open(const std::string& path,
     lib->imageExtractFromSurveyReported_ = nullptr;
     lib->resolveObjectNameReported_ = nullptr;
   }
+  if (!resolve("GetConeServiceList", lib->coneServiceList_) ||
+      !resolve("ConeSearch", lib->coneSearch_)) {
+    lib->coneServiceList_ = nullptr;
+    lib->coneSearch_ = nullptr;
+  }
   library = std::move(lib);
   return Result::done();
 }
@@ -114,20 +119,31 @@ int ExtractionLibrary::plateList(const ImageRequest& request, GetdssPlate* plate
 }
 
 int ExtractionLibrary::surveyList(std::vector<GetdssSurvey>& surveys, std::string& message) const {
-  surveys.clear();
+  return serviceList(surveyList_, kNoSurveys, surveys, message);
+}
+
+int ExtractionLibrary::coneServices(std::vector<GetdssSurvey>& services,
+                                    std::string& message) const {
+  return serviceList(coneServiceList_, kNoConeSearch, services, message);
+}
+
+int ExtractionLibrary::serviceList(int32_t (*call)(GetdssSurvey*, int32_t, int32_t*, char*,
+                                                   int32_t),
+                                   const char* missing, std::vector<GetdssSurvey>& list,
+                                   std::string& message) const {
+  list.clear();
   message.clear();
-  if (!surveyList_) {
-    message = kNoSurveys;
+  if (!call) {
+    message = missing;
     return GETDSS_INTERNAL;
   }
   std::array<char, 1024> text{};
   int32_t count = 0;
-  int32_t status = surveyList_(nullptr, 0, &count, nullptr, 0);
+  int32_t status = call(nullptr, 0, &count, nullptr, 0);
   if (status != GETDSS_OK && status != GETDSS_SURVEY_CONFIG) return status;
-  surveys.resize(static_cast<std::size_t>(count));
-  status =
-      surveyList_(surveys.data(), count, &count, text.data(), static_cast<int32_t>(text.size()));
-  surveys.resize(std::min(surveys.size(), static_cast<std::size_t>(count)));
+  list.resize(static_cast<std::size_t>(count));
+  status = call(list.data(), count, &count, text.data(), static_cast<int32_t>(text.size()));
+  list.resize(std::min(list.size(), static_cast<std::size_t>(count)));
   message = text.data();
   return status;
 }
@@ -194,6 +210,16 @@ OnlineResult ExtractionLibrary::resolveObjectName(const std::string& name, doubl
       resolveObjectNameReported_
           ? resolveObjectNameReported_(name.c_str(), &raDeg, &decDeg, &c.call, &c.report)
           : resolveObjectName_(name.c_str(), &raDeg, &decDeg, &c.call);
+  return c.result(status);
+}
+
+OnlineResult ExtractionLibrary::coneSearch(const std::string& service, double raDeg, double decDeg,
+                                           double radiusDeg, const std::string& resultFile,
+                                           const SurveyProgress& progress) const {
+  if (!coneSearch_) return {GETDSS_INTERNAL, kNoConeSearch, "", kNoConeSearch};
+  OnlineCall c(progress, false);
+  const int status = coneSearch_(service.c_str(), raDeg, decDeg, radiusDeg, resultFile.c_str(),
+                                 &c.call, &c.report);
   return c.result(status);
 }
 

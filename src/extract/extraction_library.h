@@ -83,6 +83,14 @@ class ExtractionLibrary {
                                       const TileProgress& tiles = {}) const;
   OnlineResult resolveObjectName(const std::string& name, double& raDeg, double& decDeg,
                                  const SurveyProgress& progress) const;
+  // The cone searches (GetConeServiceList, ConeSearch); a library without
+  // them answers GETDSS_INTERNAL and kNoConeSearch.
+  static constexpr const char* kNoConeSearch = "this libgetdss.so has no cone search";
+  bool hasConeSearch() const { return coneSearch_ != nullptr; }
+  int coneServices(std::vector<GetdssSurvey>& services, std::string& message) const;
+  // The VOTable of the sources within radiusDeg of raDeg, decDeg [deg] into resultFile.
+  OnlineResult coneSearch(const std::string& service, double raDeg, double decDeg, double radiusDeg,
+                          const std::string& resultFile, const SurveyProgress& progress) const;
 
   // The file that was loaded, as handed to dlopen.
   const std::string& path() const { return path_; }
@@ -104,6 +112,12 @@ class ExtractionLibrary {
                                              const GetdssSurveyReport*) = nullptr;
   int32_t (*resolveObjectNameReported_)(const char*, double*, double*, const GetdssSurveyCall*,
                                         const GetdssSurveyReport*) = nullptr;
+  int32_t (*coneServiceList_)(GetdssSurvey*, int32_t, int32_t*, char*, int32_t) = nullptr;
+  int32_t (*coneSearch_)(const char*, double, double, double, const char*, const GetdssSurveyCall*,
+                         const GetdssSurveyReport*) = nullptr;
+  // GetSurveyList or GetConeServiceList into list.
+  int serviceList(int32_t (*call)(GetdssSurvey*, int32_t, int32_t*, char*, int32_t),
+                  const char* missing, std::vector<GetdssSurvey>& list, std::string& message) const;
 };
 
 // The folder of the running executable (from /proc/self/exe), no '/' at the

@@ -37,6 +37,19 @@ class LibraryLink : public ExtractionLink {
     return library_->resolveObjectName(name, raDeg, decDeg, progress);
   }
 
+  std::vector<OnlineSurvey> coneServices(std::string& message) override {
+    std::vector<GetdssSurvey> list;
+    library_->coneServices(list, message);
+    std::vector<OnlineSurvey> services;
+    for (const GetdssSurvey& s : list) services.push_back({s.name, s.title});
+    return services;
+  }
+
+  OnlineResult coneSearch(const std::string& service, double raDeg, double decDeg, double radiusDeg,
+                          const std::string& resultFile, const SurveyProgress& progress) override {
+    return library_->coneSearch(service, raDeg, decDeg, radiusDeg, resultFile, progress);
+  }
+
  private:
   // The library's record over r's texts (valid while r is).
   static ImageRequest record(const ExtractionRequest& r) {
@@ -71,6 +84,11 @@ OnlineResult ExtractionLink::imageExtractFromSurvey(const ExtractionRequest&, co
 OnlineResult ExtractionLink::resolveObjectName(const std::string&, double&, double&,
                                                const SurveyProgress&) {
   return {GETDSS_INTERNAL, ExtractionLibrary::kNoSurveys, ""};
+}
+
+OnlineResult ExtractionLink::coneSearch(const std::string&, double, double, double,
+                                        const std::string&, const SurveyProgress&) {
+  return {GETDSS_INTERNAL, ExtractionLibrary::kNoConeSearch, ""};
 }
 
 Result openExtractionLink(const std::string& path, std::unique_ptr<ExtractionLink>& link) {

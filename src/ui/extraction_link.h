@@ -43,6 +43,16 @@ class ExtractionLink {
   // ResolveObjectName: J2000 [deg].
   virtual OnlineResult resolveObjectName(const std::string& name, double& raDeg, double& decDeg,
                                          const SurveyProgress& progress);
+  // The cone searches (none by default), as onlineSurveys.
+  virtual std::vector<OnlineSurvey> coneServices(std::string& message) {
+    message.clear();
+    return {};
+  }
+  // ConeSearch: the VOTable of the sources within radiusDeg of raDeg, decDeg
+  // [deg] written to resultFile.
+  virtual OnlineResult coneSearch(const std::string& service, double raDeg, double decDeg,
+                                  double radiusDeg, const std::string& resultFile,
+                                  const SurveyProgress& progress);
 };
 
 // Loads the library at path (empty: the one beside the program, installed or

@@ -75,8 +75,9 @@ void Tmainwindow::buildMainMenu() {
   });
 
   buildHelpMenu(menuBar(), ui_);
-  skyFiles_ = new SkyFilesMenu(this, qobject_cast<QMenu*>(ui_.FindObject1->parent()),
-                               ui_.FindObject1, dialogs_, [this] { return imageWindow(); });
+  skyFiles_ = new SkyFilesMenu(
+      this, qobject_cast<QMenu*>(ui_.FindObject1->parent()), ui_.FindObject1, dialogs_,
+      [this] { return imageWindow(); }, [this] { return extraction_.get(); }, requests_);
 
   const std::pair<QAction*, void (Tmainwindow::*)()> handlers[] = {
       {ui_.LoadFITSfile1, &Tmainwindow::LoadFITSfile1Click},

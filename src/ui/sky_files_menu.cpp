@@ -3,17 +3,24 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 #include "fits/file_name.h"
 #include "ui/error_guard.h"
+#include "ui/extraction_link.h"
+#include "ui/online_request.h"
 #include "ui/file_drop.h"
 #include "ui/image_window.h"
 #include "ui/path_bytes.h"
 #include "viewer/catalogue_table.h"
+#include "viewer/data_source.h"
+#include "viewer/request_queue.h"
 #include "viewer/region_file.h"
 #include "viewer/text_fields.h"
 
@@ -50,8 +57,14 @@ bool SkyFilesMenu::isCatalogueFileName(const QString& name) {
 }
 
 SkyFilesMenu::SkyFilesMenu(QWidget* owner, QMenu* file, QAction* after, DialogProvider& dialogs,
-                           std::function<TRealsky*()> window)
-    : QObject(owner), owner_(owner), dialogs_(dialogs), window_(std::move(window)) {
+                           std::function<TRealsky*()> window, std::function<ExtractionLink*()> link,
+                           RequestQueue& queue)
+    : QObject(owner),
+      owner_(owner),
+      dialogs_(dialogs),
+      window_(std::move(window)),
+      link_(std::move(link)),
+      queue_(queue) {
   const QList<QAction*> items = file->actions();
   const qsizetype at = items.indexOf(after);
   QAction* before = at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr;
@@ -61,11 +74,12 @@ SkyFilesMenu::SkyFilesMenu(QWidget* owner, QMenu* file, QAction* after, DialogPr
       {"OpenCatalogue1", QStringLiteral("Open &catalogue\u2026")},
       {"CatalogueLimit1", QStringLiteral("Catalogue &magnitude limit\u2026")},
       {"CatalogueLabels1", QStringLiteral("Catalogue label col&umn\u2026")},
+      {"ConeSearch1", QStringLiteral("C&one search\u2026")},
   };
   void (SkyFilesMenu::*const handlers[])() = {
-      &SkyFilesMenu::openRegionsClick, &SkyFilesMenu::saveRegionsClick,
+      &SkyFilesMenu::openRegionsClick,   &SkyFilesMenu::saveRegionsClick,
       &SkyFilesMenu::openCatalogueClick, &SkyFilesMenu::magnitudeLimitClick,
-      &SkyFilesMenu::labelColumnClick};
+      &SkyFilesMenu::labelColumnClick,   &SkyFilesMenu::coneSearchClick};
   QAction* separator = new QAction(file);
   separator->setSeparator(true);
   separator->setObjectName(QStringLiteral("N6"));
@@ -180,6 +194,63 @@ void SkyFilesMenu::labelColumnClick() {
     throw std::runtime_error("The catalogue has no column '" + name + "'.");
   view.labelColumn = column;
   window->skyFiguresChanged();
+}
+
+void SkyFilesMenu::coneSearchClick() {
+  ExtractionLink* link = link_();
+  std::string message;
+  const std::vector<OnlineSurvey> services =
+      link ? link->coneServices(message) : std::vector<OnlineSurvey>{};
+  if (services.empty())
+    throw std::runtime_error("No cone search service: " +
+                             (link ? message : std::string("libgetdss.so is not loaded")));
+  QStringList lines;
+  for (const OnlineSurvey& s : services) lines << QString::fromStdString(s.name + "  " + s.title);
+  const std::optional<QString> text =
+      dialogs_.askText(owner_, QStringLiteral("Cone search"),
+                       QStringLiteral("Catalogue service over the picture's field:\n") +
+                           lines.join(QLatin1Char('\n')),
+                       QString::fromStdString(lastConeService_));
+  if (!text) return;
+  const std::string name(trimmedBlanks(text->toStdString()));
+  if (std::none_of(services.begin(), services.end(),
+                   [&](const OnlineSurvey& s) { return s.name == name; }))
+    throw std::runtime_error("No cone search service is named '" + name + "'.");
+  lastConeService_ = name;
+  coneSearch(name);
+}
+
+void SkyFilesMenu::coneSearch(const std::string& service) {
+  ExtractionLink* link = link_();
+  if (!link) throw std::runtime_error("libgetdss.so is not loaded");
+  TRealsky* window = window_();
+  const PictureOverlay& overlay = window->overlay();
+  const Overlay& field = overlay.overlay();
+  if (overlay.pictureWidth() <= 0 || !field.solved)
+    throw std::runtime_error("The picture has no plate solution for a cone search.");
+  constexpr double kDegree = std::numbers::pi / 180;
+  const double radiusDeg =
+      std::min(10.0, std::hypot(overlay.pictureWidth() * field.arcsecondsPerPixelX,
+                                overlay.pictureHeight() * field.arcsecondsPerPixelY) /
+                         2 / 3600);
+  const double ra = field.centre.ra / kDegree, dec = field.centre.dec / kDegree;
+  QTemporaryDir folder;
+  if (!folder.isValid())
+    throw std::runtime_error("No temporary folder for the cone search's answer");
+  const std::string answer = pathBytes(folder.filePath(QStringLiteral("cone.vot")));
+  OnlineResult r;
+  {
+    const RequestQueue::Online running(queue_, RequestQueue::AfterOnline::drainSoon);
+    r = runOnline(owner_, QStringLiteral("VESKAVUE"),
+                  QStringLiteral("Cone search of %1").arg(QString::fromStdString(service)),
+                  [&](const SurveyProgress& progress) {
+                    return link->coneSearch(service, ra, dec, radiusDeg, answer, progress);
+                  });
+  }
+  if (r.status != 0) throw std::runtime_error(libraryErrorWithWords(r.status, r.message));
+  CatalogueTable table = readCatalogueFile(answer);
+  // Shown in the window current now (a request may have replaced it meanwhile).
+  window_()->showCatalogue(std::move(table));
 }
 
 }  // namespace vv

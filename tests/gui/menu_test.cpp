@@ -116,6 +116,7 @@ void MenuTest::menuTreeAtStart() {
       "  OpenCatalogue1|Open &catalogue\u2026||on",
       "  CatalogueLimit1|Catalogue &magnitude limit\u2026||on",
       "  CatalogueLabels1|Catalogue label col&umn\u2026||on",
+      "  ConeSearch1|C&one search\u2026||on",
       "  N1|-",
       "  Savesetting1|S&ave settings|Ctrl+S|on",
       "  Exit1|&Exit|Ctrl+X|on",

@@ -3,6 +3,7 @@
 // limit, labels, hover and selection; all on the sky when the field is cut
 // again or zoomed.
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -14,9 +15,11 @@
 
 #include "menu_fixtures.h"
 #include "ui/catalogue_pointer.h"
+#include "ui/extraction_link.h"
 #include "ui/image_window.h"
 #include "ui/sky_files_menu.h"
 #include "viewer/region_file.h"
+#include "viewer/request_queue.h"
 
 using menutest::Harness;
 using vv::test::fixedCard;
@@ -77,6 +80,36 @@ void move(QWidget* control, QPoint at) {
                 Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(control, &e);
 }
+
+// A library whose cone search records what it was asked and answers a
+// VOTable of two sources, or fails as told.
+class ConeLink : public vv::ExtractionLink {
+ public:
+  int imageExtract(const vv::ExtractionRequest&) override { return 6; }
+  std::vector<vv::OnlineSurvey> coneServices(std::string& message) override {
+    message.clear();
+    return {{"gaia-dr3", "Gaia DR3 (VizieR I/355)"}, {"local", "Local"}};
+  }
+  vv::OnlineResult coneSearch(const std::string& service, double raDeg, double decDeg,
+                              double radiusDeg, const std::string& resultFile,
+                              const vv::SurveyProgress&) override {
+    asked = {service, raDeg, decDeg, radiusDeg};
+    if (fail) return {GETDSS_NOT_VOTABLE, "the service sent no VOTable", "", ""};
+    QFile f(QString::fromStdString(resultFile));
+    if (!f.open(QIODevice::WriteOnly)) return {GETDSS_RESULT_NOT_WRITABLE, "", "", ""};
+    f.write(
+        "<VOTABLE><RESOURCE><TABLE><FIELD name=\"ra\" datatype=\"double\"/>"
+        "<FIELD name=\"dec\" datatype=\"double\"/><DATA><TABLEDATA>"
+        "<TR><TD>10.6847</TD><TD>41.2687</TD></TR><TR><TD>10.69</TD><TD>41.27</TD></TR>"
+        "</TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>");
+    return {};
+  }
+  struct Asked {
+    std::string service;
+    double ra = 0, dec = 0, radius = 0;
+  } asked;
+  bool fail = false;
+};
 
 }  // namespace
 
@@ -221,6 +254,51 @@ class SkyFilesTest : public QObject {
     QVERIFY(vv::SkyFilesMenu::isCatalogueFileName("/d/x.VOTable"));
     QVERIFY(!vv::SkyFilesMenu::isCatalogueFileName("/d/x.fits"));
     QVERIFY(!vv::SkyFilesMenu::isRegionFileName("/d/reg"));
+  }
+
+  // A cone search over the picture's field: its centre and the circle
+  // through its corners asked for, the answer shown as a catalogue; a
+  // failure named, the catalogue shown before kept.
+  void coneSearchOfTheField() {
+    Harness h;
+    writeField(h.path("a.fits"));
+    writeText(h.path("stars.csv"), kCatalogue);
+    loadField(h, h.path("a.fits"));
+    ConeLink link;
+    vv::RequestQueue queue({[](vv::RequestQueue::Handler f) { f(); }, [](const std::string&) {}});
+    QMenu file;
+    QAction* first = file.addAction(QStringLiteral("first"));
+    vv::SkyFilesMenu menu(
+        &h.w(), &file, first, h.dialogs(), [&] { return h.w().imageWindow(); },
+        [&] { return &link; }, queue);
+    QAction* cone = file.findChild<QAction*>(QStringLiteral("ConeSearch1"));
+    QVERIFY(cone);
+    h.dialogs().textAnswers = {QStringLiteral("local")};
+    cone->trigger();
+    QVERIFY2(h.dialogs().messages.empty(), qPrintable(h.dialogs().firstText()));
+    QCOMPARE(h.dialogs().asks.back().initial, QStringLiteral("gaia-dr3"));
+    QVERIFY(h.dialogs().asks.back().label.contains("local  Local"));
+    QCOMPARE(QString::fromStdString(link.asked.service), QStringLiteral("local"));
+    QVERIFY(std::fabs(link.asked.ra - 10.6847) < 1e-4 &&
+            std::fabs(link.asked.dec - 41.2687) < 1e-4);
+    // 200 x 160 pixels of 2": a diagonal of 512.2", so 256.1" = 0.07114 deg.
+    QVERIFY2(std::fabs(link.asked.radius - std::hypot(400, 320) / 2 / 3600) < 1e-4,
+             qPrintable(QString::number(link.asked.radius)));
+    QCOMPARE(h.w().shown().catalogue.rows.size(), std::size_t{2});
+    QCOMPARE(markers(h).size(), std::size_t{2});
+
+    open(h, "OpenCatalogue1", h.path("stars.csv"));
+    link.fail = true;
+    h.dialogs().textAnswers = {QStringLiteral("local"), QStringLiteral("nothing")};
+    cone->trigger();
+    QCOMPARE(h.dialogs().messages.size(), std::size_t{1});
+    QVERIFY2(h.dialogs().firstText().contains("the service sent no VOTable"),
+             qPrintable(h.dialogs().firstText()));
+    cone->trigger();
+    QCOMPARE(h.dialogs().messages.back().text,
+             QStringLiteral("No cone search service is named 'nothing'."));
+    QCOMPARE(h.w().shown().catalogue.rows.size(), std::size_t{3});
+    QVERIFY(!queue.running());
   }
 
   // The magnitude limit leaves the fainter out; a label column labels the

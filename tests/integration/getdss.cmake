@@ -51,3 +51,10 @@ if(TARGET veskavue-cli)
 endif()
 getdss_test(getdss_survey_services_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/getdss_survey_services_test.cpp LIBS getdss_core GTest::gtest_main)
+
+# Cone searches through the library as the viewer loads it, against the stand-in.
+getdss_test(getdss_cone_search_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/getdss_cone_search_test.cpp
+  LIBS ${getdss_test_libs} getdss_core veskavue_extract veskavue_viewer)
+target_compile_definitions(getdss_cone_search_test PRIVATE GETDSS_LIBRARY_PATH="$<TARGET_FILE:getdss>"
+  SURVEY_SERVER="${CMAKE_CURRENT_LIST_DIR}/survey_server.py")
+add_dependencies(getdss_cone_search_test getdss)

@@ -17,6 +17,8 @@ standard input closes (the test ends) or it is terminated:
   /loop         302 to itself
   /sesame?NAME  a name resolver's text answer; "unknown" has no position
   /hits?PATH    how many requests PATH (without its query) has had
+  /cone...      a cone search's VOTable answer of two sources
+  /query?PATH   the query string of PATH's last request
 """
 import http.server
 import ssl
@@ -26,6 +28,20 @@ import urllib.parse
 
 ANSWER = open(sys.argv[1], "rb").read()
 hits = {}
+queries = {}
+CONE_ANSWER = b"""<?xml version="1.0" encoding="UTF-8"?>
+<!-- a cone search's answer -->
+<VOTABLE version="1.4" xmlns="http://www.ivoa.net/xml/VOTable/v1.3">
+<RESOURCE type="results"><TABLE>
+<FIELD name="Source" datatype="char" arraysize="*" ucd="meta.id;meta.main"/>
+<FIELD name="RA_ICRS" datatype="double" unit="deg" ucd="pos.eq.ra;meta.main"/>
+<FIELD name="DE_ICRS" datatype="double" unit="deg" ucd="pos.eq.dec;meta.main"/>
+<FIELD name="Gmag" datatype="float" unit="mag" ucd="phot.mag;em.opt"/>
+<DATA><TABLEDATA>
+<TR><TD>A</TD><TD>10.6847</TD><TD>41.2687</TD><TD>8.5</TD></TR>
+<TR><TD>B</TD><TD>10.6900</TD><TD>41.2700</TD><TD>12.25</TD></TR>
+</TABLEDATA></DATA></TABLE></RESOURCE></VOTABLE>
+"""
 lock = threading.Lock()
 stop = threading.Event()
 
@@ -51,9 +67,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 n = hits.get(urllib.parse.unquote(url.query), 0)
             self.send(200, str(n).encode(), "text/plain")
             return
+        if url.path == "/query":
+            with lock:
+                q = queries.get(urllib.parse.unquote(url.query), "")
+            self.send(200, q.encode(), "text/plain")
+            return
         with lock:
             hits[url.path] = hits.get(url.path, 0) + 1
-        if url.path.startswith("/good"):
+            queries[url.path] = url.query
+        if url.path.startswith("/cone"):
+            self.send(200, CONE_ANSWER, "text/xml;content=x-votable")
+        elif url.path.startswith("/good"):
             self.send(200, ANSWER, "application/x-fits")
         elif url.path == "/status500":
             self.send(500, b"<html><body>Internal error</body></html>", "text/html")
