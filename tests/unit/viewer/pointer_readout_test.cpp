@@ -139,6 +139,24 @@ TEST(PointerReadout, NoSolutionOfTheFilesOwnShowsNoSky) {
   }
 }
 
+// A header whose axes are no celestial pair (LAMBDA and UNITLESS, say): its
+// CD cards make no sky position, the caption shows the pixel and its value.
+TEST(PointerReadout, AxesThatAreNoSkyShowPixelAndValueOnly) {
+  FitsHeaderSummary h = header(40, 30);
+  h.ownPlateSolution = false;
+  h.beyondLinear = true;
+  h.worldRefusal = "no celestial axes";
+  for (const bool northArrow : {false, true}) {
+    PointerAt at = pointer(39, 29, 40, 30);
+    at.northArrow = northArrow;
+    at.displayedRed = 7;
+    const auto readout = readoutAt(h, at);
+    ASSERT_TRUE(readout);
+    EXPECT_FALSE(readout->position) << northArrow;
+    EXPECT_EQ(readout->caption, "columns.fit  007=(40.000,1.000)    ") << northArrow;
+  }
+}
+
 TEST(PointerReadout, NoExtentReadsNothing) {
   struct Case {
     const char* name;

@@ -87,6 +87,14 @@ TEST(StatusLine, TextsBySolution) {
   none.ownLinearSolution = none.ownPlateSolution = false;
   EXPECT_EQ(statusLineText(none, readoutAtPixel(none, 39, 0, true), true, std::nullopt),
             "x 40.000  y 30.000\n\nno plate solution");
+  // Axes that are no celestial pair: no sky line, whatever linear cards the
+  // header holds, and the reason named.
+  FitsHeaderSummary notSky = header();
+  notSky.ownPlateSolution = false;
+  notSky.beyondLinear = true;
+  notSky.worldRefusal = "no celestial axes";
+  EXPECT_EQ(statusLineText(notSky, readoutAtPixel(notSky, 39, 0, false), false, std::nullopt),
+            "x 40.000  y 30.000\n\nno plate solution: no celestial axes");
 }
 
 // A 3 x 2 FITS file of the given BITPIX, header cards and big-endian samples.
