@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -20,6 +19,7 @@
 #include "fits/raster.h"
 #include "fits/resample.h"
 #include "fits/sky_level.h"
+#include "fits/value_picture.h"
 
 namespace vv::cli {
 namespace {
@@ -27,23 +27,8 @@ namespace {
 // The frame of the blink: values between their own zscale limits as grey
 // levels, FITS row 1 at the bottom, NaN black.
 Raster blinkFrame(const std::vector<float>& values, int width, int height) {
-  std::vector<double> sample;
-  const std::size_t step = std::max<std::size_t>(1, values.size() / 20000);
-  for (std::size_t i = 0; i < values.size(); i += step)
-    if (std::isfinite(values[i])) sample.push_back(values[i]);
-  std::sort(sample.begin(), sample.end());
-  const ValueLimits limits = zscaleLimits(sample);
-  const double span = limits.high > limits.low ? limits.high - limits.low : 1.0;
-  Raster frame(width, height);
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* row = frame.row(height - 1 - y);
-    const float* src = values.data() + static_cast<std::size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      const double t = (src[x] - limits.low) / span;
-      row[x] = std::isfinite(t) ? static_cast<std::uint8_t>(std::clamp(t * 256, 0.0, 255.0)) : 0;
-    }
-  }
-  return frame;
+  return pictureOfValues(values, width, height, DisplayScale{},
+                         limitsOfValues(ScaleLimits::zscale, values));
 }
 
 // The folder, made when missing; "" or the system's reason.

@@ -1,5 +1,6 @@
 #include "fits/colour_map.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -153,6 +154,25 @@ ColourTable viridisTable() {
   return t;
 }
 
+// ColorBrewer's RdBu (11 classes) from blue to red.
+ColourTable divergingTable() {
+  static constexpr std::uint8_t kRdBu[11][3] = {{5, 48, 97},     {33, 102, 172},  {67, 147, 195},
+                                                {146, 197, 222}, {209, 229, 240}, {247, 247, 247},
+                                                {253, 219, 199}, {244, 165, 130}, {214, 96, 77},
+                                                {178, 24, 43},   {103, 0, 31}};
+  ColourTable t{};
+  for (int g = 0; g < 256; ++g) {
+    const double x = g / 255.0 * 10;
+    const int i = std::min(9, static_cast<int>(x));
+    const double f = x - i;
+    const auto mix = [&](int c) {
+      return (kRdBu[i][c] + (kRdBu[i + 1][c] - kRdBu[i][c]) * f) / 255.0;
+    };
+    t[g] = Rgb{componentByte(mix(0)), componentByte(mix(1)), componentByte(mix(2))};
+  }
+  return t;
+}
+
 ColourTable greyTable() {
   ColourTable t{};
   for (int g = 0; g < 256; ++g) {
@@ -180,6 +200,8 @@ ColourTable tableOf(ColourMap map) {
       return viridisTable();
     case ColourMap::cubehelix:
       return cubehelixTable();
+    case ColourMap::diverging:
+      return divergingTable();
   }
   return greyTable();
 }
@@ -200,6 +222,8 @@ const char* colourMapName(ColourMap map) {
       return "viridis";
     case ColourMap::cubehelix:
       return "cubehelix";
+    case ColourMap::diverging:
+      return "diverging";
   }
   return "grey";
 }
@@ -211,9 +235,13 @@ std::optional<ColourMap> colourMapFromName(std::string_view name) {
 }
 
 const ColourTable& colourTableOf(ColourMap map) {
-  static const std::array<ColourTable, std::size(kColourMaps)> tables = [] {
-    std::array<ColourTable, std::size(kColourMaps)> all{};
+  // The pictures' maps and the diverging one after them.
+  static constexpr std::size_t kMaps = std::size(kColourMaps) + 1;
+  static_assert(static_cast<std::size_t>(ColourMap::diverging) == kMaps - 1);
+  static const std::array<ColourTable, kMaps> tables = [] {
+    std::array<ColourTable, kMaps> all{};
     for (const ColourMap m : kColourMaps) all[static_cast<std::size_t>(m)] = tableOf(m);
+    all[kMaps - 1] = tableOf(ColourMap::diverging);
     return all;
   }();
   return tables[static_cast<std::size_t>(map)];

@@ -9,6 +9,10 @@
 // - cubehelix: Green (2011, Bull. Astr. Soc. India 39, 289) with the standard
 //   parameters start 0.5, rotations -1.5, hue 1.0, gamma 1.0, each component
 //   limited to 0..1.
+// - diverging: ColorBrewer's RdBu of 11 classes (Brewer, colorbrewer2.org),
+//   turned round so that low values are blue and high ones red, its 11
+//   colours at x = 0, 0.1, ..., 1 joined by straight lines (as matplotlib's
+//   RdBu_r is made); white (247, 247, 247) at x = 0.5.
 #pragma once
 
 #include <array>

@@ -32,7 +32,9 @@ enum class ScaleStretch { linear, log, sqrt, asinh };
 
 // The colours the grey levels are shown in (colour_map.h); grey shows them as
 // they are.
-enum class ColourMap { grey, heat, cool, rainbow, viridis, cubehelix };
+// diverging is for values about zero (a difference of two images): it is not
+// among the maps a picture's scale offers.
+enum class ColourMap { grey, heat, cool, rainbow, viridis, cubehelix, diverging };
 
 // Physical values that map to black (low) and white (high). low may exceed
 // high (a negative BSCALE between two limits that were found in stored order

@@ -32,6 +32,7 @@ FrameMenu::FrameMenu(QObject* parent, QMenu* view, std::function<TRealsky*()> cu
   blink_->setShortcutContext(Qt::WidgetShortcut);
   tile_ = addItem(view, "TileFrames1", "T&ile frames", true);
   matchScale_ = addItem(view, "MatchFrameScales1", "&Match frame scales", false);
+  difference_ = addItem(view, "DifferenceFrame1", "&Difference frame", false);
   connect(view, &QMenu::aboutToShow, this, [this] { follow(); });
   // Each item on the window shown now, its failures in a box of that window.
   const auto on = [this](QAction* item, auto body) {
@@ -46,6 +47,7 @@ FrameMenu::FrameMenu(QObject* parent, QMenu* view, std::function<TRealsky*()> cu
   on(blink_, [](FramePanel& frames, bool checked) { frames.setBlinking(checked); });
   on(tile_, [](FramePanel& frames, bool checked) { frames.setTiled(checked); });
   on(matchScale_, [](FramePanel& frames, bool) { frames.matchScale(); });
+  on(difference_, [](FramePanel& frames, bool) { frames.addDifference(); });
 }
 
 void FrameMenu::follow() {
@@ -54,7 +56,7 @@ void FrameMenu::follow() {
   const bool picture = window && window->isVisible() && !window->picture().empty();
   const bool several = picture && frames->count() > 1;
   addFrame_->setEnabled(picture);
-  for (QAction* item : {blink_, tile_, matchScale_}) item->setEnabled(several);
+  for (QAction* item : {blink_, tile_, matchScale_, difference_}) item->setEnabled(several);
   blink_->setChecked(several && frames->blinking());
   tile_->setChecked(several && frames->tiled());
 }

@@ -1,6 +1,6 @@
 // The frame items of the View menu, acting on the picture window shown now:
 // "Add frame…" (another file matched onto its picture), "Blink frames",
-// "Tile frames" and "Match frame scales". Their states follow that window's
+// "Tile frames", "Match frame scales" and "Difference frame". Their states follow that window's
 // frames whenever the menu opens.
 #pragma once
 
@@ -36,6 +36,7 @@ class FrameMenu : public QObject {
   QAction* blink_ = nullptr;
   QAction* tile_ = nullptr;
   QAction* matchScale_ = nullptr;
+  QAction* difference_ = nullptr;
 };
 
 }  // namespace vv

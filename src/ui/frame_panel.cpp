@@ -100,12 +100,29 @@ void FramePanel::addFrame(const std::string& path, Interpolation how) {
   if (const Result base = frames_.setBase(window_->document().file); !base)
     throw std::runtime_error(base.message);
   if (const Result added = frames_.add(path, how); !added) throw std::runtime_error(added.message);
+  frameListChanged(count() - 1);
+}
+
+void FramePanel::addDifference() {
+  // Of the frame shown, or of the last frame of a file.
+  std::size_t of = static_cast<std::size_t>(current_);
+  for (std::size_t k = frames_.later(); of == 0 && k >= 1; --k)
+    if (frames_.frame(k).differenceOf.empty()) of = k;
+  if (of == 0 || !frames_.frame(of).differenceOf.empty())
+    throw std::runtime_error("A difference needs a second frame of a file.");
+  const WaitCursor wait;
+  if (const Result made = frames_.addDifference(of); !made) throw std::runtime_error(made.message);
+  frameListChanged(count() - 1);
+}
+
+void FramePanel::frameListChanged(int show) {
   refreshTabs();
   if (tiled_) {
+    // Made again with the frames there are now.
     setTiled(false);
     setTiled(true);
   } else {
-    showFrame(count() - 1);
+    showFrame(show < count() ? show : 0);
   }
   emit framesChanged();
 }
@@ -118,8 +135,7 @@ void FramePanel::refreshTabs() {
         frames_.base() ? headerCardText(frames_.base()->cards, "DATE-OBS") : std::string();
     tabs_->addTab(QString::fromStdString(frameTitle(frames_.baseFile(), first)));
     for (std::size_t k = 1; k <= frames_.later(); ++k)
-      tabs_->addTab(
-          QString::fromStdString(frameTitle(frames_.frame(k).file, frames_.frame(k).dateObs)));
+      tabs_->addTab(QString::fromStdString(frames_.frame(k).title));
   }
   const bool several = count() > 1;
   if (several && bar_->isHidden()) {
@@ -273,14 +289,7 @@ std::optional<FrameSet::Readout> FramePanel::readoutOfShownFrame(const PointerAt
 void FramePanel::pictureReplaced() {
   if (frames_.later() == 0) return;
   const Result matched = frames_.setBase(window_->document().file);
-  refreshTabs();
-  if (tiled_) {
-    setTiled(false);
-    setTiled(true);
-  } else {
-    showFrame(current_);
-  }
-  emit framesChanged();
+  frameListChanged(current_);
   if (!matched) {
     // Told once the render that made the picture is over.
     const QString text = QString::fromStdString(matched.message);

@@ -46,6 +46,11 @@ class FramePanel : public QObject {
   // std::runtime_error with the reason (for the handler's guard).
   void addFrame(const std::string& path, Interpolation how = Interpolation::bilinear);
 
+  // The difference of the frame shown (or the last frame of a file) minus
+  // the first as the last frame, shown at once (viewer/frame_set.h); throws
+  // std::runtime_error without a frame to make it of.
+  void addDifference();
+
   int count() const { return 1 + static_cast<int>(frames_.later()); }
   int current() const { return current_; }
   void showFrame(int index);
@@ -85,6 +90,8 @@ class FramePanel : public QObject {
 
  private:
   void refreshTabs();
+  // After frames were added or dropped: the tabs, the tiles, then frame show.
+  void frameListChanged(int show);
   void placeTiles();
   void tilePointerMoved(int index, int x, int y);
   TRealsky* window_;

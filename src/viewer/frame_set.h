@@ -23,8 +23,13 @@
 namespace vv {
 
 struct MatchedFrame {
-  std::string file;     // its own file, as named
+  std::string file;     // its own file, as named; "" for a difference
   std::string dateObs;  // its DATE-OBS; "" without one
+  std::string title;    // frameTitle's, or "B - A" of a difference's names
+  // A difference frame: the file of the frame it is of (B), minus the first
+  // frame (A), each normalised by its own sky level and noise
+  // (fits/sky_level.h); "" for a frame of a file.
+  std::string differenceOf;
   FitsHeaderSummary header;
   ImageSolution solution;
   std::vector<float> values;  // on the first frame's grid, FITS row 1 first
@@ -65,8 +70,15 @@ class FrameSet {
   const MatchedFrame& frame(std::size_t k) const { return *frames_.at(k - 1); }
   void setScale(std::size_t k, const DisplayScale& scale);
 
-  // Every later frame takes scale's rule, stretch, inversion and colour map,
-  // its limits found in its own values.
+  // The difference of frame k (a frame of a file) minus the first frame as
+  // the last frame: in units of the noise, shown in the diverging colour map
+  // between limits the same distance below and above 0 (the largest of the
+  // p99.9 limits' sizes, at least 1), so a moved star is a blue and red pair
+  // and a brightened one red. Refused for a frame that is itself one.
+  Result addDifference(std::size_t k);
+
+  // Every later frame of a file takes scale's rule, stretch, inversion and
+  // colour map, its limits found in its own values; differences keep theirs.
   void matchScale(const DisplayScale& scale);
 
   // The readout of frame k under the pointer over the first frame's picture:
@@ -81,6 +93,7 @@ class FrameSet {
 
  private:
   void match(MatchedFrame& frame, const PhysicalImage& image) const;
+  void makeDifference(MatchedFrame& frame, const MatchedFrame& of) const;
   std::string baseFile_;
   std::string baseStamp_;
   std::unique_ptr<PhysicalImage> base_;

@@ -1,6 +1,6 @@
 // Frames of one picture window: a second file matched onto the first one's
 // grid, shown in turn (blink) or side by side (tile), each reading out its
-// own file; the View menu's frame items and the B key.
+// own file; the View menu's frame items, the difference frame and the B key.
 #include <cmath>
 #include <fstream>
 
@@ -274,6 +274,20 @@ class FramesTest : public QObject {
     QVERIFY(!window->frames()->blinking());
     match->trigger();
     QVERIFY2(s.dialogs.messages.empty(), qPrintable(s.dialogs.firstText()));
+    // The difference of B and A as a third frame, shown at once in colour.
+    auto* difference = s.main->menuBar()->findChild<QAction*>("DifferenceFrame1");
+    QVERIFY(difference && difference->isEnabled());
+    difference->trigger();
+    QVERIFY2(s.dialogs.messages.empty(), qPrintable(s.dialogs.firstText()));
+    FramePanel& frames = *window->frames();
+    QCOMPARE(frames.count(), 3);
+    QCOMPARE(frames.current(), 2);
+    QCOMPARE(frames.tabBar()->tabText(2), QString("b.fit - a.fit"));
+    QVERIFY(frames.frames().frame(2).picture.colour());
+    QSignalSpy status(window, &TRealsky::statusChanged);
+    moveOver(window->Image1, 12, 9);
+    QCOMPARE(status.size(), 1);
+    QVERIFY2(status[0][0].toString().contains("difference "), qPrintable(status[0][0].toString()));
   }
 };
 

@@ -142,6 +142,7 @@ void MenuTest::menuTreeAtStart() {
       "  BlinkFrames1|&Blink frames|B|off",
       "  TileFrames1|T&ile frames||off",
       "  MatchFrameScales1|&Match frame scales||off",
+      "  DifferenceFrame1|&Difference frame||off",
       "Help|&Help",
       "  About1|&About VESKAVUE||on",
       "  N2|-",

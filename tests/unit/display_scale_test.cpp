@@ -437,6 +437,24 @@ TEST_F(ScaledLoadTest, ColourMapsColourTheGreyLevelsOnEveryThread) {
   EXPECT_EQ(colourTableOf(ColourMap::grey)[77], (Rgb{77, 77, 77}));
 }
 
+// The diverging map: ColorBrewer's RdBu (11 classes) from blue to red, its
+// published colours where levels fall on them (x = 0, 0.2, ..., 1), straight
+// lines between them; not a map a picture's scale offers.
+TEST(DivergingColourMap, PublishedColoursAtTheirLevels) {
+  const ColourTable& t = colourTableOf(ColourMap::diverging);
+  const struct {
+    int level;
+    Rgb colour;
+  } published[] = {{0, {5, 48, 97}},       {51, {67, 147, 195}}, {102, {209, 229, 240}},
+                   {153, {253, 219, 199}}, {204, {214, 96, 77}}, {255, {103, 0, 31}}};
+  for (const auto& p : published) EXPECT_EQ(t[p.level], p.colour) << p.level;
+  // The second colour lies at x = 0.1, level 25.5: level 25 is 25.5 / 26
+  // of the way from the first, (5, 48, 97), to it, (33, 102, 172).
+  EXPECT_EQ(t[25], (Rgb{32, 101, 171}));
+  EXPECT_EQ(colourMapName(ColourMap::diverging), std::string("diverging"));
+  EXPECT_FALSE(colourMapFromName("diverging"));
+}
+
 // Typed limits put black and white at the physical values given (BSCALE and
 // BZERO applied), with the bars inside them.
 TEST_F(ScaledLoadTest, TypedLimitsAreMetInPhysicalValues) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -164,6 +165,95 @@ TEST(FrameSet, MatchScaleFindsEachFramesLimitsInItsOwnValues) {
   EXPECT_NEAR(a.high, 4000, 1);
   EXPECT_TRUE(frames.frame(1).picture.colour());
   EXPECT_EQ(frames.frame(2).scale, scale);
+}
+
+// Three stars of A at (20, 15), (50, 30), (35, 45) on 80 x 60: in B (a
+// quarter turn, pixel centres on A's, so that the noise is not smoothed by
+// the resampling) the first where it was, the second moved by (6, 4) of A's
+// pixels, the third three and a half times as bright.
+TEST(FrameSet, DifferenceShowsTheMovedStarAsAPairAndTheBrightenedOneRed) {
+  test::TempDir dir;
+  struct Star {
+    double x, y, a, b;  // A's pixel; amplitude in A and in B
+    double dx, dy;      // the move in B, in A's pixels
+  } stars[] = {{20, 15, 2000, 2000, 0, 0}, {50, 30, 2000, 2000, 6, 4}, {35, 45, 1000, 3500, 0, 0}};
+  const std::string a = dir.write("a.fits", fieldFile(80, 60, 2.0, 0, [&](double x, double y) {
+                                    double v =
+                                        1000 + std::sin(x * 7.1 + y * 3.3) * 20;  // a noisy sky
+                                    for (const Star& s : stars)
+                                      v += s.a / 3000 * star(x, y, s.x, s.y, 1.5);
+                                    return v;
+                                  }));
+  std::string failure;
+  const auto first = readPhysicalImage(a, &failure);
+  ASSERT_TRUE(first) << failure;
+  const auto grid = readPhysicalImage(
+      dir.write("probe.fits", fieldFile(60, 80, 2.0, 1, [](double, double) { return 0.0; })),
+      &failure);
+  ASSERT_TRUE(grid) << failure;
+  std::vector<PixelPosition> inB;
+  for (const Star& s : stars) {
+    const auto p = grid->solution.skyToPixel(first->solution.pixelToSky(s.x + s.dx, s.y + s.dy));
+    ASSERT_TRUE(p);
+    inB.push_back(*p);
+  }
+  const std::string b = dir.write("b.fits", fieldFile(60, 80, 2.0, 1, [&](double x, double y) {
+                                    double v =
+                                        500 + std::cos(x * 5.3 + y * 2.9) * 20;  // the same noise
+                                    for (std::size_t i = 0; i < 3; ++i)
+                                      v += stars[i].b / 3000 * star(x, y, inB[i].x, inB[i].y, 1.5);
+                                    return v;
+                                  }));
+  FrameSet frames;
+  ASSERT_TRUE(frames.setBase(a).ok());
+  ASSERT_TRUE(frames.add(b, Interpolation::bilinear).ok());
+  ASSERT_TRUE(frames.addDifference(1).ok());
+  EXPECT_FALSE(frames.addDifference(2).ok());  // not of a difference
+  ASSERT_EQ(frames.later(), 2u);
+  const MatchedFrame& d = frames.frame(2);
+  EXPECT_EQ(d.title, "b.fits - a.fits");
+  EXPECT_EQ(d.scale.colourMap, ColourMap::diverging);
+  EXPECT_EQ(d.limits.low, -d.limits.high);
+  // The least value at the moved star's old place, the greatest at the
+  // brightened star; the unmoved one gone.
+  const auto place = [&](std::size_t i) {
+    return PixelPosition{static_cast<double>(i % 80) + 1, static_cast<double>(i / 80) + 1};
+  };
+  const auto [lo, hi] = std::minmax_element(d.values.begin(), d.values.end());
+  const PixelPosition low = place(static_cast<std::size_t>(lo - d.values.begin()));
+  const PixelPosition high = place(static_cast<std::size_t>(hi - d.values.begin()));
+  EXPECT_NEAR(low.x, 50, 1);
+  EXPECT_NEAR(low.y, 30, 1);
+  EXPECT_NEAR(high.x, 35, 1);
+  EXPECT_NEAR(high.y, 45, 1);
+  const float moved = d.values[(30 + 4 - 1) * 80 + (50 + 6 - 1)];
+  EXPECT_GT(moved, 0.5 * *hi);                                   // the pair's light half
+  EXPECT_LT(std::abs(d.values[(15 - 1) * 80 + 19]), 0.1 * *hi);  // unmoved
+  // Blue below, red above, white between.
+  const auto colourAt = [&](PixelPosition p) {
+    const int x = static_cast<int>(p.x) - 1, y = 60 - static_cast<int>(p.y);
+    const std::uint8_t* px = d.picture.row(y) + 3 * x;
+    return Rgb{px[2], px[1], px[0]};
+  };
+  const Rgb blue = colourAt(low), red = colourAt(high);
+  EXPECT_GT(blue.blue, blue.red);
+  EXPECT_GT(red.red, red.blue);
+  // The readout names the difference under the pointer.
+  PointerAt at;
+  at.x = 34;
+  at.y = 60 - 45;
+  at.controlWidth = 80;
+  at.controlHeight = 60;
+  const auto readout = frames.readoutAt(2, at);
+  ASSERT_TRUE(readout);
+  EXPECT_EQ(readout->caption.rfind("b.fits - a.fits  ", 0), 0u) << readout->caption;
+  EXPECT_EQ(readout->status.rfind("x 35.000  y 45.000  difference ", 0), 0u) << readout->status;
+  // Matching scales leaves the difference's own.
+  DisplayScale grey;
+  grey.limits = ScaleLimits::minmax;
+  frames.matchScale(grey);
+  EXPECT_EQ(frames.frame(2).scale.colourMap, ColourMap::diverging);
+  EXPECT_EQ(frames.frame(1).scale, grey);
 }
 
 TEST(ValuePicture, LimitsOfValues) {
