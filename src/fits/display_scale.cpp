@@ -695,6 +695,9 @@ PhysicalScaling readPhysicalScaling(int fd, std::uint64_t headerBytes) {
     } else if (std::memcmp(card, "BZERO   ", 8) == 0) {
       const double v = ReadCardNumber(card);
       if (std::isfinite(v)) s.bzero = v;
+    } else if (std::memcmp(card, "BLANK   ", 8) == 0) {
+      const double v = ReadCardNumber(card);
+      if (std::isfinite(v) && v == std::trunc(v)) s.blank = v;
     }
   }
   return s;

@@ -86,15 +86,18 @@ std::optional<ValueLimits> valueLimitsFromText(std::string_view text);
 std::string valueLimitsToText(ValueLimits limits);
 
 // physical = bscale x stored + bzero, the header's BSCALE (1 without one) and
-// BZERO (0 without one) as real numbers.
+// BZERO (0 without one) as real numbers. blank: the stored value the BLANK
+// card marks as undefined (integer images only), when the header has one.
 struct PhysicalScaling {
   double bscale = 1.0;
   double bzero = 0.0;
+  std::optional<double> blank;
 };
 
-// The BSCALE and BZERO cards of the header in the first headerBytes bytes of
-// the file open as fd (read with pread; the file position is left alone).
-// Cards that cannot be read leave the defaults.
+// The BSCALE, BZERO and BLANK cards of the header in the first headerBytes
+// bytes of the file open as fd (read with pread; the file position is left
+// alone). Cards that cannot be read leave the defaults; a BLANK that is not a
+// whole number is none.
 PhysicalScaling readPhysicalScaling(int fd, std::uint64_t headerBytes);
 
 // Where the samples of one image lie in a file.

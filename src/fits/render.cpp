@@ -228,7 +228,7 @@ ChosenLimits chosenLimitsFor(const DisplayScale& chosen, const FitsReader& reade
                              const ScanResult& scan, const FitsState& state) {
   const FitsHeaderSummary& header = state.header;
   if (chosen.limits == ScaleLimits::standard)
-    return {PhysicalScaling{1.0, static_cast<double>(scan.bzero)},
+    return {PhysicalScaling{1.0, static_cast<double>(scan.bzero), std::nullopt},
             ValueLimits{static_cast<double>(state.displayRange.low),
                         static_cast<double>(state.displayRange.high)}};
   const PhysicalScaling scaling = readPhysicalScaling(reader.descriptor(), scan.dataStart);

@@ -465,25 +465,26 @@ SkyPosition WorldSolution::toJ2000(const SkyPosition& own) const {
   return {eraAnp(ra), dec};
 }
 
-SkyPosition WorldSolution::fromJ2000(const SkyPosition& sky) const {
+SkyPosition skyFromJ2000(const SkyPosition& sky, SkyFrame frame, double equinox,
+                         double besselianEpoch) {
   double lng = sky.ra, lat = sky.dec;
   double date1 = 0, date2 = 0;
-  switch (frame_) {
+  switch (frame) {
     case SkyFrame::icrs:
       break;
     case SkyFrame::fk5:
-      if (equinox_ != 2000) precessFk5(equinox_, true, lng, lat);
+      if (equinox != 2000) precessFk5(equinox, true, lng, lat);
       break;
     case SkyFrame::fk4: {
       double dr = 0, dd = 0;
-      eraFk54z(sky.ra, sky.dec, besselianEpoch_, &lng, &lat, &dr, &dd);
+      eraFk54z(sky.ra, sky.dec, besselianEpoch, &lng, &lat, &dr, &dd);
       break;
     }
     case SkyFrame::galactic:
       eraIcrs2g(sky.ra, sky.dec, &lng, &lat);
       break;
     case SkyFrame::ecliptic:
-      eraEpj2jd(equinox_, &date1, &date2);
+      eraEpj2jd(equinox, &date1, &date2);
       eraEqec06(date1, date2, sky.ra, sky.dec, &lng, &lat);
       break;
     case SkyFrame::supergalactic: {
@@ -496,6 +497,10 @@ SkyPosition WorldSolution::fromJ2000(const SkyPosition& sky) const {
     }
   }
   return {eraAnp(lng), lat};
+}
+
+SkyPosition WorldSolution::fromJ2000(const SkyPosition& sky) const {
+  return skyFromJ2000(sky, frame_, equinox_, besselianEpoch_);
 }
 
 std::optional<PixelPosition> WorldSolution::skyToPixel(const SkyPosition& sky) const {

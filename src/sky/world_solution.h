@@ -26,6 +26,14 @@ namespace vv {
 // The celestial frame of a header's longitude/latitude pair.
 enum class SkyFrame { icrs, fk5, fk4, galactic, ecliptic, supergalactic };
 
+// The J2000 equatorial position j2000 [rad] in frame: ICRS as it is; FK5 of
+// the Julian epoch equinox (IAU 1976 precession); FK4 (B1950 system) at the
+// Besselian epoch of observation besselianEpoch (ERFA's eraFk54z); galactic
+// (eraIcrs2g); ecliptic of the Julian epoch equinox (IAU 2006, eraEqec06);
+// supergalactic. Longitude in 0..2 pi.
+SkyPosition skyFromJ2000(const SkyPosition& j2000, SkyFrame frame, double equinox = 2000,
+                         double besselianEpoch = 1950);
+
 class WorldSolution {
  public:
   // What reading a header gave: a solution, or why there is none.

@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -28,6 +30,7 @@
 #include "ui/window_frame.h"
 #include "viewer/picture_zoom.h"
 #include "viewer/pointer_readout.h"
+#include "viewer/readout_bar.h"
 #include "viewer/status_line.h"
 
 namespace vv {
@@ -213,6 +216,7 @@ TRealsky::TRealsky(QWidget* owner, ShownImage document, const ViewerControls& co
   setBackgroundRole(QPalette::Window);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   scrollArea_ = new QScrollArea(this);
   scrollArea_->setFrameShape(QFrame::NoFrame);
   scrollArea_->setWidgetResizable(false);
@@ -230,6 +234,17 @@ TRealsky::TRealsky(QWidget* owner, ShownImage document, const ViewerControls& co
     connect(bar, &QScrollBar::actionTriggered, this, [this] { keepCentred_ = false; });
   }
   layout->addWidget(scrollArea_);
+  // Four lines of a fixed-pitch font; texts wider than the window are cut,
+  // never widen it.
+  readoutBar_ = new QLabel(this);
+  readoutBar_->setObjectName(QStringLiteral("ReadoutBar"));
+  readoutBar_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  readoutBar_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  readoutBar_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  readoutBar_->setContentsMargins(3, 2, 3, 2);
+  readoutBar_->setFixedHeight(4 * readoutBar_->fontMetrics().lineSpacing() + 4);
+  readoutBar_->hide();
+  layout->addWidget(readoutBar_);
   Image1 = new PictureControl(nullptr);
   Image1->setPicture(&picture_);
   Image1->setOverlay(&overlay_);
@@ -421,6 +436,13 @@ void TRealsky::Image1MouseMove(int x, int y) {
   if (!samples_ || !samples_->describe(document_.file, document_.fits.header))
     samples_ = std::make_unique<PictureSamples>(document_.file, document_.fits.header);
   const std::optional<StoredSample> sample = samples_->at(readout->pixelX, readout->pixelY);
+  if (readoutBar_->isVisibleTo(this)) {
+    QStringList lines;
+    for (const std::string& line :
+         readoutBarLines(document_.fits.header, *readout, at.dssPolynomial, sample))
+      lines << QString::fromStdString(line);
+    readoutBar_->setText(lines.join('\n'));
+  }
   emit statusChanged(QString::fromStdString(
       statusLineText(document_.fits.header, *readout, at.dssPolynomial, sample)));
 }
@@ -471,7 +493,10 @@ void TRealsky::setClientSize(int width, int height) {
     margins = parentWidget()->windowHandle()->frameMargins();
     if (margins.top() > 0) margins += QMargins(4, 4, 4, 4);
   }
-  const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+  // The readout bar, when shown, sits under the picture's area as a part of
+  // the frame.
+  const QSize frame(margins.left() + margins.right(),
+                    margins.top() + margins.bottom() + readoutBarHeight());
   std::optional<QPoint> fitted;
   if (const QScreen* s = screen()) {
     const QRect free = s->availableGeometry();
@@ -485,9 +510,22 @@ void TRealsky::setClientSize(int width, int height) {
       if (at != pos()) fitted = at;
     }
   }
-  resize(width < 1 ? 1 : width, height < 1 ? 1 : height);
+  resize(width < 1 ? 1 : width, (height < 1 ? 1 : height) + readoutBarHeight());
   if (fitted) placeFrame(*fitted);
 }
+
+int TRealsky::readoutBarHeight() const {
+  return readoutBar_->isVisibleTo(this) ? readoutBar_->height() : 0;
+}
+
+void TRealsky::setReadoutBarShown(bool shown) {
+  if (shown == readoutBar_->isVisibleTo(this)) return;
+  const int area = clientHeight();
+  readoutBar_->setVisible(shown);
+  setClientSize(width(), area);
+}
+
+QString TRealsky::readoutBarText() const { return readoutBar_->text(); }
 
 void TRealsky::centreIfWanted() {
   if (!centreWanted_ || !isVisible()) return;

@@ -21,6 +21,7 @@
 #include "viewer/shown_image.h"
 #include "viewer/status_line.h"
 
+class QLabel;
 class QScrollArea;
 
 namespace vv {
@@ -131,6 +132,11 @@ class TRealsky : public QWidget, public ImageDisplay {
   // Whether a picture shown next keeps the zoom of the one before (the
   // document's zoom) instead of starting at 1:1, as every load does.
   void setKeepZoom(bool keep) { keepZoom_ = keep; }
+  // The readout bar under the picture (hidden at first): the window grows or
+  // shrinks by its height, so the picture's area keeps its size.
+  void setReadoutBarShown(bool shown);
+  // Its lines (viewer/readout_bar.h), as last written.
+  QString readoutBarText() const;
 
   // ImageDisplay.
   void setCaption(const std::string& caption) override;
@@ -162,8 +168,9 @@ class TRealsky : public QWidget, public ImageDisplay {
   // Hover and selection of the catalogue's markers.
   CataloguePointer* cataloguePointer() const { return cataloguePointer_; }
   const PictureOverlay& overlay() const { return overlay_; }
+  // The picture's area: the client area without the readout bar.
   int clientWidth() const { return width(); }
-  int clientHeight() const { return height(); }
+  int clientHeight() const { return height() - readoutBarHeight(); }
   QScrollArea* scrollArea() const { return scrollArea_; }
   const ViewerControls& controls() const { return controls_; }
 
@@ -202,6 +209,8 @@ class TRealsky : public QWidget, public ImageDisplay {
   DialogProvider& dialogs_;
   double layoutScale_;
   QScrollArea* scrollArea_ = nullptr;
+  QLabel* readoutBar_ = nullptr;
+  int readoutBarHeight() const;
   Raster picture_;
   RasterCanvas canvas_{&picture_};
   PictureOverlay overlay_;

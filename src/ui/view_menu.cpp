@@ -80,6 +80,8 @@ ViewMenu::ViewMenu(QWidget* owner, QMenuBar* menuBar, MainWindowWidgets& ui,
   zoomFit_ = addWindowKey(view, "ZoomFit1", "&Fit picture to window", Qt::Key_F);
   zoomOne_ = addWindowKey(view, "ZoomOne1", "Zoom &1:1", Qt::Key_1);
   keepZoom_ = addToggle(view, "KeepZoom1", "&Keep zoom for new fields");
+  view->addSeparator()->setObjectName(QStringLiteral("ToolItems1"));
+  statusBar_ = addToggle(view, "StatusBar1", "&Status bar");
   connect(zoomFit_, &QAction::triggered, this, [this] {
     if (window_) window_->zoomToFit();
   });
@@ -88,16 +90,26 @@ ViewMenu::ViewMenu(QWidget* owner, QMenuBar* menuBar, MainWindowWidgets& ui,
   });
   connect(keepZoom_, &QAction::toggled, this, [this](bool keep) {
     if (window_) window_->setKeepZoom(keep);
-    if (!settingsPath_.empty())
-      tellUnkept(owner_, dialogs_, "the zoom setting",
-                 writeViewSettings(settingsPath_, ViewSettings{keep}));
+    keepSettings();
+  });
+  connect(statusBar_, &QAction::toggled, this, [this](bool shown) {
+    if (window_) window_->setReadoutBarShown(shown);
+    keepSettings();
   });
   frames_ = new FrameMenu(this, view, [this] { return window_.data(); });
 }
 
+void ViewMenu::keepSettings() {
+  if (settingsPath_.empty()) return;
+  tellUnkept(owner_, dialogs_, "the View menu's choice",
+             writeViewSettings(settingsPath_, {keepZoom_->isChecked(), statusBar_->isChecked()}));
+}
+
 void ViewMenu::setUp(const std::string& settingsPath) {
   const ViewSettings kept = readViewSettings(settingsPath);
-  keepZoom_->setChecked(kept.keepZoom);  // before the path: read, not written back
+  // Before the path: read, not written back.
+  keepZoom_->setChecked(kept.keepZoom);
+  statusBar_->setChecked(kept.statusBar);
   settingsPath_ = settingsPath;
 }
 
@@ -106,6 +118,7 @@ void ViewMenu::applyTo(TRealsky& window) {
   window.setOverlayShown(shown());
   window.setOverlayFields(fields());
   window.setKeepZoom(keepZoom_->isChecked());
+  window.setReadoutBarShown(statusBar_->isChecked());
 }
 
 std::vector<InstrumentField> ViewMenu::fields() const {

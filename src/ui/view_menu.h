@@ -3,8 +3,9 @@
 // instrument's fields over it (the instruments of instruments.conf),
 // "Save finder chart...", enabled while a picture is shown, and the image
 // window's zooms beside the wheel's: Fit (F), 1:1 (1) and "Keep zoom for new
-// fields", kept in the [view] section of veskavue.conf
-// (viewer/view_settings.h); then the frames of that window (ui/frame_menu.h).
+// fields", and its readout bar ("Status bar"); the last two kept in the
+// [view] section of veskavue.conf (viewer/view_settings.h); then the frames
+// of that window (ui/frame_menu.h).
 #pragma once
 
 #include <functional>
@@ -62,6 +63,8 @@ class ViewMenu : public QObject {
   QAction* zoomOne_ = nullptr;
   QAction* keepZoom_ = nullptr;
   FrameMenu* frames_ = nullptr;
+  QAction* statusBar_ = nullptr;
+  void keepSettings();
 };
 
 }  // namespace vv

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string_view>
@@ -81,8 +82,16 @@ std::optional<StoredSample> PictureSamples::at(double px, double py) const {
     return std::nullopt;
   StoredSample sample;
   sample.stored = decodeSample(format, raw);
-  sample.physical = scaling_.bscale * sample.stored + scaling_.bzero;
+  sample.blank = bitpix_ > 0 && scaling_.blank && sample.stored == *scaling_.blank;
+  sample.physical = sample.blank ? std::numeric_limits<double>::quiet_NaN()
+                                 : scaling_.bscale * sample.stored + scaling_.bzero;
   return sample;
+}
+
+std::string physicalValueText(const StoredSample& sample) {
+  if (sample.blank) return "BLANK";
+  if (std::isnan(sample.physical)) return "NaN";
+  return numberText(sample.physical);
 }
 
 std::string positionClipboardText(const SkyPosition& position) {
@@ -95,7 +104,7 @@ std::string statusLineText(const FitsHeaderSummary& header, const PointerReadout
   std::string text =
       "x " + fixedText(readout.pixelX, 0, 3) + "  y " + fixedText(readout.pixelY, 0, 3);
   if (sample)
-    text += "  stored " + numberText(sample->stored) + "  value " + numberText(sample->physical);
+    text += "  stored " + numberText(sample->stored) + "  value " + physicalValueText(*sample);
   text += '\n';
   if (readout.position) {
     text += raToSecondsText(readout.position->ra, ':') + "   " +

@@ -19,14 +19,21 @@ class FitsReader;
 
 struct StoredSample {
   double stored = 0;    // the sample as the file holds it
-  double physical = 0;  // BSCALE x stored + BZERO
+  double physical = 0;  // BSCALE x stored + BZERO; NaN for a blank one
+  bool blank = false;   // the stored value is the header's BLANK
 };
+
+// The physical value as shown: "BLANK" for a blank sample, "NaN" for a
+// floating-point NaN, "inf"/"-inf", else the shortest text that reads back
+// as the value (locale-free).
+std::string physicalValueText(const StoredSample& sample);
 
 // The samples of the picture's file for the status line, read on every
 // pointer move: what they need of the file is kept once per picture, the file
 // open (a decoded file, gzip or tile-compressed, as the reader's decoded
 // image), its data offset, BSCALE and BZERO, and of the header scanned last
-// its BITPIX, NAXIS1 and NAXIS2. A sample then costs one pread.
+// its BITPIX, NAXIS1 and NAXIS2. A sample then costs one pread. The image
+// read is the file's first (the one the render shows by default).
 class PictureSamples {
  public:
   // A file that cannot be opened or read gives no samples.
@@ -53,7 +60,7 @@ class PictureSamples {
 };
 
 // Three lines: "x <px>  y <py>  stored <s>  value <v>" (the sample part
-// left out without a sample), the right ascension and declination in the
+// left out without a sample; v as physicalValueText), the right ascension and declination in the
 // caption's forms then in degrees, and the solution's name ("DSS plate
 // polynomial", "linear WCS", or "no plate solution" with no position).
 std::string statusLineText(const FitsHeaderSummary& header, const PointerReadout& readout,

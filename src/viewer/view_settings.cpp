@@ -12,11 +12,14 @@ ViewSettings fromEntries(const std::vector<ConfigEntry>& entries,
                          std::vector<std::string>* warnings) {
   ViewSettings s;
   for (const ConfigEntry& entry : entries) {
-    if (entry.key != "keep_zoom") continue;
+    bool* flag = entry.key == "keep_zoom"    ? &s.keepZoom
+                 : entry.key == "status_bar" ? &s.statusBar
+                                             : nullptr;
+    if (!flag) continue;
     if (entry.value == "true" || entry.value == "false")
-      s.keepZoom = entry.value == "true";
+      *flag = entry.value == "true";
     else if (warnings)
-      warnings->push_back("[view] keep_zoom: \"" + entry.value + "\" is not true or false");
+      warnings->push_back("[view] " + entry.key + ": \"" + entry.value + "\" is not true or false");
   }
   return s;
 }
@@ -36,7 +39,9 @@ ViewSettings readViewSettings(const std::string& path, std::vector<std::string>*
 
 Result writeViewSettings(const std::string& path, const ViewSettings& settings) {
   return writeConfigText(path, [&](const std::string& text) {
-    return withConfigValues(text, kSection, {{"keep_zoom", settings.keepZoom ? "true" : "false"}});
+    return withConfigValues(text, kSection,
+                            {{"keep_zoom", settings.keepZoom ? "true" : "false"},
+                             {"status_bar", settings.statusBar ? "true" : "false"}});
   });
 }
 

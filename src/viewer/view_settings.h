@@ -2,7 +2,8 @@
 // section (read and written through viewer/config_file.h; every other line of
 // the file survives a save byte for byte):
 //
-//   [view]  keep_zoom = true|false   (false: every new picture starts at 1:1)
+//   [view]  keep_zoom  = true|false   (false: every new picture starts at 1:1)
+//           status_bar = true|false   (false: the image window's readout bar hidden)
 //
 // A value that does not read keeps the default and is named in warnings.
 // No Qt.
@@ -16,7 +17,8 @@
 namespace vv {
 
 struct ViewSettings {
-  bool keepZoom = false;  // a new picture keeps the zoom of the one before
+  bool keepZoom = false;   // a new picture keeps the zoom of the one before
+  bool statusBar = false;  // the readout bar under the picture
   bool operator==(const ViewSettings&) const = default;
 };
 

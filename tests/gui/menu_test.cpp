@@ -137,6 +137,8 @@ void MenuTest::menuTreeAtStart() {
       "  ZoomFit1|&Fit picture to window|F|on",
       "  ZoomOne1|Zoom &1:1|1|on",
       "  KeepZoom1|&Keep zoom for new fields||on",
+      "  ToolItems1|-",
+      "  StatusBar1|&Status bar||on",
       "  N6|-",
       "  AddFrame1|&Add frame\u2026||off",
       "  BlinkFrames1|&Blink frames|B|off",

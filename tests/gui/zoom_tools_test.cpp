@@ -8,17 +8,13 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include "fits/raster.h"
-#include "fits/render.h"
-#include "gui_test_support.h"
-#include "ui/image_window.h"
-#include "ui/main_window.h"
+#include "tool_window_fixture.h"
 #include "ui/main_window_test_access.h"
 
 using namespace vv;
@@ -42,13 +38,11 @@ class ZoomToolsTest : public QObject {
 
  private:
   QTemporaryDir dir_;
-  std::unique_ptr<AppState> state_;
-  std::unique_ptr<FakeDialogs> dialogs_;
-  std::unique_ptr<Tmainwindow> main_;
+  ToolWindowFixture f_;
 
-  TRealsky* window() { return main_->imageWindow(); }
+  TRealsky* window() { return f_.window(); }
   QString path(const char* name) { return dir_.path() + '/' + name; }
-  QAction* item(const char* name) { return main_->findChild<QAction*>(name); }
+  QAction* item(const char* name) { return f_.item(name); }
 
   // A 16-bit file of width x height: a sky of noise with single-pixel stars,
   // which decimation would drop or pick at random.
@@ -61,10 +55,7 @@ class ZoomToolsTest : public QObject {
       values[random() % values.size()] = 20000 + random() % 10000;
     std::ofstream(path(name).toStdString(), std::ios::binary) << vv::test::imageFile(
         16, width, height, values, {fixedCard("DATAMIN", "900"), fixedCard("DATAMAX", "3000")});
-    main_->shown().file = path(name).toStdString();
-    window()->show();
-    showFitsImage(main_->shown().file, main_->shown(), *window(), main_->controls(), false);
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    f_.show(path(name).toStdString());
   }
   void wheelOut() {
     QWidget* viewport = window()->scrollArea()->viewport();
@@ -82,12 +73,9 @@ class ZoomToolsTest : public QObject {
              [&](int x, int y) { return picture.redAt(x, y); });
     writePgm(shownFile, shown.width(), shown.height(),
              [&](int x, int y) { return qRed(shown.pixel(x, y)); });
-    QProcess check;
-    check.start(VV_SYSTEM_PYTHON, {VV_BOX_FILTER_CHECK, pictureFile, shownFile});
-    QVERIFY(check.waitForFinished(60000));
-    const QString said =
-        QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
-    QVERIFY2(check.exitCode() == 0, qPrintable(QString(what) + ": " + said));
+    QString said;
+    QVERIFY2(pythonCheck(VV_BOX_FILTER_CHECK, {pictureFile, shownFile}, &said),
+             qPrintable(QString(what) + ": " + said));
     // The stars make decimation visibly wrong: the check can fail.
     QVERIFY2(!said.contains("decimation would be 0 off"), qPrintable(said));
   }
@@ -95,17 +83,11 @@ class ZoomToolsTest : public QObject {
  private slots:
   void init() {
     QVERIFY(dir_.isValid());
-    state_ = std::make_unique<AppState>();
-    dialogs_ = std::make_unique<FakeDialogs>();
-    main_ = std::make_unique<Tmainwindow>(*state_, *dialogs_);
-    widgetsOf(*main_).north_arrow->setChecked(false);
-    widgetsOf(*main_).use_datamin->setChecked(true);
+    f_.make();
+    widgetsOf(f_.main()).north_arrow->setChecked(false);
+    widgetsOf(f_.main()).use_datamin->setChecked(true);
   }
-  void cleanup() {
-    main_.reset();
-    dialogs_.reset();
-    state_.reset();
-  }
+  void cleanup() { f_.reset(); }
 
   void fitAndOneToOneByKeyAndMenu() {
     showStars("wide.fit", 600, 200);
@@ -148,7 +130,7 @@ class ZoomToolsTest : public QObject {
     QCOMPARE(window()->Image1->size(), QSize(200, 150));
     QCOMPARE(QSize(window()->clientWidth(), window()->clientHeight()), QSize(200, 150));
     // Kept across a new window too (the document carries it).
-    main_->recreateImageWindow();
+    f_.main().recreateImageWindow();
     showStars("fourth.fit", 100, 80, 4);
     QCOMPARE(window()->Image1->size(), QSize(50, 40));
     item("KeepZoom1")->setChecked(false);
@@ -159,15 +141,15 @@ class ZoomToolsTest : public QObject {
   void keepZoomIsASetting() {
     const std::string conf = path("veskavue.conf").toStdString();
     std::ofstream(conf) << "[display]\nscale = zscale\n[view]\nkeep_zoom = true\n";
-    main_->setUpDisplayScale(conf);
+    f_.main().setUpDisplayScale(conf);
     QVERIFY(item("KeepZoom1")->isChecked());
-    dialogs_->messages.clear();  // the start's (no extraction library here)
+    f_.dialogs().messages.clear();  // the start's (no extraction library here)
     item("KeepZoom1")->setChecked(false);
     std::stringstream text;
     text << std::ifstream(conf).rdbuf();
     QCOMPARE(QString::fromStdString(text.str()),
-             QString("[display]\nscale = zscale\n[view]\nkeep_zoom = false\n"));
-    QVERIFY2(dialogs_->messages.empty(), qPrintable(dialogs_->firstText()));
+             QString("[display]\nscale = zscale\n[view]\nkeep_zoom = false\nstatus_bar = false\n"));
+    QVERIFY2(f_.dialogs().messages.empty(), qPrintable(f_.dialogs().firstText()));
   }
 
   void zoomedOutPictureIsBoxFiltered() {

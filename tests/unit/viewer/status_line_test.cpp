@@ -167,5 +167,34 @@ TEST(StatusLine, StoredSampleFromTheFile) {
             "x 2.000  y 2.000  stored 2.5  value 3.5\n\nno plate solution");
 }
 
+TEST(StatusLine, BlankAndNanSamplesShownAsSuch) {
+  FitsHeaderSummary h = header();
+  h.naxis1 = 2;
+  h.naxis2 = 1;
+  // 16 bits: -32768 is the BLANK, -1 is not.
+  const std::string path16 = writeFits(
+      "blank16.fit", 16, {"BZERO   =                 10.0", "BLANK   =                -32768"},
+      {0x80, 0x00, 0xff, 0xff});
+  const auto blank = PictureSamples(path16, h).at(1.0, 1.0);
+  ASSERT_TRUE(blank);
+  EXPECT_TRUE(blank->blank);
+  EXPECT_EQ(physicalValueText(*blank), "BLANK");
+  EXPECT_EQ(physicalValueText(*PictureSamples(path16, h).at(2.0, 1.0)), "9");
+  // A BLANK card means nothing to floating-point samples; NaN does.
+  h.bitpix = -32;
+  const std::string path32 = writeFits("nan32.fit", -32, {"BLANK   =                    0"},
+                                       {0x7f, 0xc0, 0, 0, 0, 0, 0, 0});
+  const auto nan = PictureSamples(path32, h).at(1.0, 1.0);
+  ASSERT_TRUE(nan);
+  EXPECT_FALSE(nan->blank);
+  EXPECT_EQ(physicalValueText(*nan), "NaN");
+  EXPECT_EQ(physicalValueText(*PictureSamples(path32, h).at(2.0, 1.0)), "0");
+  PointerReadout readout;
+  readout.pixelX = 1;
+  readout.pixelY = 1;
+  EXPECT_EQ(statusLineText(h, readout, false, nan),
+            "x 1.000  y 1.000  stored nan  value NaN\n\nno plate solution");
+}
+
 }  // namespace
 }  // namespace vv

@@ -13,18 +13,21 @@ TEST(ViewSettings, ReadFromTheViewSection) {
   struct Case {
     const char* name;
     const char* text;
-    bool keepZoom;
+    bool keepZoom, statusBar;
     std::size_t warnings;
   } cases[] = {
-      {"no section", "[display]\nscale = zscale\n", false, 0},
-      {"kept", "[view]\nkeep_zoom = true\n", true, 0},
-      {"not kept", "[view]\nkeep_zoom=false\n", false, 0},
-      {"another section's key", "[display]\nkeep_zoom = true\n", false, 0},
-      {"bad value named", "[view]\nkeep_zoom = yes\n", false, 1},
+      {"no section", "[display]\nscale = zscale\n", false, false, 0},
+      {"kept", "[view]\nkeep_zoom = true\n", true, false, 0},
+      {"not kept", "[view]\nkeep_zoom=false\n", false, false, 0},
+      {"status bar", "[view]\nstatus_bar = true\nkeep_zoom = false\n", false, true, 0},
+      {"another section's key", "[display]\nkeep_zoom = true\n", false, false, 0},
+      {"bad value named", "[view]\nkeep_zoom = yes\n", false, false, 1},
   };
   for (const Case& c : cases) {
     std::vector<std::string> warnings;
-    EXPECT_EQ(vv::viewSettingsFromText(c.text, &warnings).keepZoom, c.keepZoom) << c.name;
+    const vv::ViewSettings read = vv::viewSettingsFromText(c.text, &warnings);
+    EXPECT_EQ(read.keepZoom, c.keepZoom) << c.name;
+    EXPECT_EQ(read.statusBar, c.statusBar) << c.name;
     EXPECT_EQ(warnings.size(), c.warnings) << c.name;
   }
   std::vector<std::string> warnings;
@@ -37,14 +40,15 @@ TEST(ViewSettings, WriteKeepsTheRestOfTheFile) {
   const std::string path = (dir.path() / "veskavue.conf").string();
   const std::string before = "# mine\n[display]\nscale = zscale\n\n[view]\n# note\nother = 1\n";
   std::ofstream(path) << before;
-  ASSERT_TRUE(vv::writeViewSettings(path, vv::ViewSettings{true}).ok());
+  ASSERT_TRUE(vv::writeViewSettings(path, vv::ViewSettings{true, false}).ok());
   EXPECT_TRUE(vv::readViewSettings(path).keepZoom);
   std::stringstream text;
   text << std::ifstream(path).rdbuf();
   EXPECT_EQ(text.str(),
-            "# mine\n[display]\nscale = zscale\n\n[view]\n# note\nother = 1\nkeep_zoom = true\n");
-  ASSERT_TRUE(vv::writeViewSettings(path, vv::ViewSettings{false}).ok());
-  EXPECT_FALSE(vv::readViewSettings(path).keepZoom);
+            "# mine\n[display]\nscale = zscale\n\n[view]\n# note\nother = 1\nkeep_zoom = "
+            "true\nstatus_bar = false\n");
+  ASSERT_TRUE(vv::writeViewSettings(path, vv::ViewSettings{false, true}).ok());
+  EXPECT_EQ(vv::readViewSettings(path), (vv::ViewSettings{false, true}));
   EXPECT_FALSE(vv::readViewSettings((dir.path() / "missing.conf").string()).keepZoom);
 }
 
