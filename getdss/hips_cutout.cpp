@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -116,18 +117,46 @@ std::uint32_t evenBits(std::uint64_t v) {
   return static_cast<std::uint32_t>(v);
 }
 
+// A thread's memory of the nested indices of the cells it converted last:
+// neighbouring pixels share most of their cells.
+class NestedCells {
+ public:
+  NestedCells() : ring_(kSlots, -1), nested_(kSlots) {}
+  template <typename Convert>
+  int64 of(int64 ring, Convert convert) {
+    // Consecutive pixels of a ring, and the pixels of the rings above and
+    // below (4 nside apart near the equator), fall into different slots.
+    const auto slot = static_cast<std::size_t>(
+        (static_cast<std::uint64_t>(ring) * 0x9e3779b97f4a7c15ull) >> (64 - kBits));
+    if (ring_[slot] != ring) {
+      ring_[slot] = ring;
+      nested_[slot] = convert(ring);
+    }
+    return nested_[slot];
+  }
+
+ private:
+  static constexpr int kBits = 14;
+  static constexpr std::size_t kSlots = std::size_t{1} << kBits;
+  std::vector<int64> ring_, nested_;
+};
+
 // The cut-out's geometry and the HEALPix cells around each of its pixels.
 class Resampling {
  public:
   Resampling(const vv::LinearSolution& linear, int pixelOrder, int tileBits)
-      : linear_(linear), ring_(pixelOrder, RING), tileBits_(tileBits) {}
+      : toSky_(linear), ring_(pixelOrder, RING), tileBits_(tileBits) {}
 
   // The four cells around image pixel (px, py) (1-based) as nested indices,
-  // with their bilinear weights.
-  void cells(int px, int py, fix_arr<int64, 4>& nested, fix_arr<double, 4>& weights) const {
-    const vv::SkyPosition sky = vv::wcsPixelToSky(linear_, px, py);
+  // with their bilinear weights; a cell of weight 0 is left as its ring
+  // index.
+  void cells(int px, int py, fix_arr<int64, 4>& nested, fix_arr<double, 4>& weights,
+             NestedCells& memory) const {
+    const vv::SkyPosition sky = toSky_(px, py);
     ring_.get_interpol(pointing(std::numbers::pi / 2 - sky.dec, sky.ra), nested, weights);
-    for (int k = 0; k < 4; ++k) nested[k] = ring_.ring2nest(nested[k]);
+    for (int k = 0; k < 4; ++k)
+      if (weights[k] > 0)
+        nested[k] = memory.of(nested[k], [this](int64 cell) { return ring_.ring2nest(cell); });
   }
   std::int64_t tileOf(int64 cell) const { return cell >> (2 * tileBits_); }
   // The cell's place in its tile (0-based FITS column and row), as the
@@ -141,37 +170,47 @@ class Resampling {
   }
 
  private:
-  vv::LinearSolution linear_;
+  vv::WcsPixelToSky toSky_;
   Healpix_Base2 ring_;
   int tileBits_;
 };
 
 unsigned processors() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-// The tiles any pixel's cells lie in, sorted.
-std::vector<std::int64_t> tilesOfField(const Resampling& resampling, int n1, int n2) {
+void sortedUnique(std::vector<std::int64_t>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// The tiles the cells of the field's pixels lie in, sorted: of every pixel
+// for step 1; else of the pixels on every step-th row and column and on the
+// last ones, a part of them (all but a tile that only pokes into the
+// squares between those lines).
+std::vector<std::int64_t> tilesOfField(const Resampling& resampling, int n1, int n2, int step) {
   const unsigned threads = processors();
   std::vector<std::vector<std::int64_t>> found(threads);
   vv::runRowBlocks(n2, 16, threads, [&](unsigned thread, int first, int count) {
     std::vector<std::int64_t>& mine = found[thread];
     fix_arr<int64, 4> cells;
     fix_arr<double, 4> weights;
-    for (int py = first + 1; py <= first + count; ++py)
-      for (int px = 1; px <= n1; ++px) {
-        resampling.cells(px, py, cells, weights);
+    NestedCells memory;
+    for (int py = first + 1; py <= first + count; ++py) {
+      const bool wholeRow = (py - 1) % step == 0 || py == n2;
+      for (int px = 1; px <= n1; px = wholeRow || px == n1 ? px + 1 : std::min(n1, px + step)) {
+        resampling.cells(px, py, cells, weights, memory);
         for (int k = 0; k < 4; ++k) {
           if (weights[k] <= 0) continue;
           const std::int64_t tile = resampling.tileOf(cells[k]);
           if (mine.empty() || mine.back() != tile) mine.push_back(tile);
         }
       }
-    std::sort(mine.begin(), mine.end());
-    mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+      if (mine.size() > 4096) sortedUnique(mine);
+    }
+    sortedUnique(mine);
   });
   std::vector<std::int64_t> all;
   for (const auto& mine : found) all.insert(all.end(), mine.begin(), mine.end());
-  std::sort(all.begin(), all.end());
-  all.erase(std::unique(all.begin(), all.end()), all.end());
+  sortedUnique(all);
   return all;
 }
 
@@ -264,21 +303,27 @@ void fetchTiles(TileSet& set, const std::string& base, const HipsProperties& p, 
   }
 }
 
-// The image by bilinear interpolation over the cells that the tree has.
+// The image by bilinear interpolation over the cells that the tree has. A
+// cell in a tile outside the set is left out and its tile added to unlisted
+// (sorted).
 std::vector<float> resample(const Resampling& resampling, const TileSet& set, int n1, int n2,
-                            int tileWidth) {
+                            int tileWidth, std::vector<std::int64_t>& unlisted) {
   std::vector<float> image(static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2));
   std::unordered_map<std::int64_t, const HipsTile*> byId;
   for (std::size_t i = 0; i < set.ids.size(); ++i) byId[set.ids[i]] = set.tiles[i].get();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  vv::runRowBlocks(n2, 16, processors(), [&](unsigned, int first, int count) {
+  const unsigned threads = processors();
+  std::vector<std::vector<std::int64_t>> unknown(threads);
+  vv::runRowBlocks(n2, 16, threads, [&](unsigned thread, int first, int count) {
     fix_arr<int64, 4> cells;
     fix_arr<double, 4> weights;
+    NestedCells memory;
     std::int64_t lastId = -1;
     const HipsTile* last = nullptr;
-    for (int py = first + 1; py <= first + count; ++py)
+    for (int py = first + 1; py <= first + count; ++py) {
+      float* out = image.data() + static_cast<std::size_t>(py - 1) * n1;
       for (int px = 1; px <= n1; ++px) {
-        resampling.cells(px, py, cells, weights);
+        resampling.cells(px, py, cells, weights, memory);
         double sum = 0, weight = 0;
         for (int k = 0; k < 4; ++k) {
           if (weights[k] <= 0) continue;
@@ -287,6 +332,7 @@ std::vector<float> resample(const Resampling& resampling, const TileSet& set, in
             const auto it = byId.find(id);
             last = it == byId.end() ? nullptr : it->second;
             lastId = id;
+            if (it == byId.end()) unknown[thread].push_back(id);
           }
           if (!last) continue;
           std::uint32_t column = 0, row = 0;
@@ -296,10 +342,13 @@ std::vector<float> resample(const Resampling& resampling, const TileSet& set, in
           sum += weights[k] * v;
           weight += weights[k];
         }
-        image[static_cast<std::size_t>(py - 1) * n1 + (px - 1)] =
-            weight > 0 ? static_cast<float>(sum / weight) : nan;
+        out[px - 1] = weight > 0 ? static_cast<float>(sum / weight) : nan;
       }
+    }
   });
+  unlisted.clear();
+  for (const auto& mine : unknown) unlisted.insert(unlisted.end(), mine.begin(), mine.end());
+  sortedUnique(unlisted);
   return image;
 }
 
@@ -366,18 +415,15 @@ bool writeImage(const std::string& target, const std::vector<float>& image, int 
   vv::AtomicFile file(target);
   refused = file.targetRefused();
   if (!file.ok() || !file.write(header.data(), header.size())) return false;
-  constexpr std::size_t kBlock = 4096;
+  constexpr std::size_t kBlock = vv::AtomicFile::kBufferSize / 4;
   for (std::size_t at = 0; at < image.size(); at += kBlock) {
     const std::size_t n = std::min(kBlock, image.size() - at);
     unsigned char* out = file.append(n * 4);
     if (!out) return false;
     for (std::size_t i = 0; i < n; ++i) {
-      std::uint32_t bits;
-      std::memcpy(&bits, &image[at + i], 4);
-      out[4 * i] = static_cast<unsigned char>(bits >> 24);
-      out[4 * i + 1] = static_cast<unsigned char>(bits >> 16);
-      out[4 * i + 2] = static_cast<unsigned char>(bits >> 8);
-      out[4 * i + 3] = static_cast<unsigned char>(bits);
+      std::uint32_t bits = std::bit_cast<std::uint32_t>(image[at + i]);
+      if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap32(bits);
+      std::memcpy(out + 4 * i, &bits, 4);
     }
   }
   const std::size_t data = image.size() * 4;
@@ -414,7 +460,7 @@ std::vector<std::int64_t> hipsTilesFor(const ImageRequest& r, const HipsProperti
   order = field.order;
   if (field.n1 > kMaxHipsSide || field.n2 > kMaxHipsSide) return {};
   return tilesOfField(Resampling(field.linear, order + p.tileWidthBits, p.tileWidthBits),
-                      static_cast<int>(field.n1), static_cast<int>(field.n2));
+                      static_cast<int>(field.n1), static_cast<int>(field.n2), 1);
 }
 
 int hipsCutout(const ImageRequest& r, const std::string& base, int timeoutSeconds,
@@ -450,19 +496,30 @@ int hipsCutout(const ImageRequest& r, const std::string& base, int timeoutSecond
   const Resampling resampling(linear, order + p->tileWidthBits, p->tileWidthBits);
   const int w = static_cast<int>(field.n1), h = static_cast<int>(field.n2);
 
+  // The tiles on the lines of a coarse grid of the field's pixels first;
+  // the resampling names those it met beyond them, which are fetched in
+  // turn and the image made again.
   TileSet set;
-  set.ids = tilesOfField(resampling, w, h);
-  fetchTiles(set, base, *p, order, timeoutSeconds, call, report, cache);
-  if (set.status != GETDSS_OK) {
-    words = set.words;
-    return set.status;
+  std::vector<std::int64_t> more = tilesOfField(resampling, w, h, 16);
+  std::vector<float> image;
+  for (;;) {
+    TileSet fetched;
+    fetched.ids = std::move(more);
+    fetchTiles(fetched, base, *p, order, timeoutSeconds, call, report, cache);
+    if (fetched.status != GETDSS_OK) {
+      words = fetched.words;
+      return fetched.status;
+    }
+    set.ids.insert(set.ids.end(), fetched.ids.begin(), fetched.ids.end());
+    for (auto& t : fetched.tiles) set.tiles.push_back(std::move(t));
+    image = resample(resampling, set, w, h, p->tileWidth, more);
+    if (more.empty()) break;
   }
   if (std::none_of(set.tiles.begin(), set.tiles.end(),
                    [](const auto& t) { return t != nullptr; })) {
     words.message = words.detail = "the survey has no data here";
     return GETDSS_NO_PLATE;
   }
-  const std::vector<float> image = resample(resampling, set, w, h, p->tileWidth);
   bool refused = false;
   if (!writeImage(r.resultFile, image, w, h, linear, r.subsample, order, *p, refused)) {
     words.message = words.detail = "the result file cannot be written";

@@ -154,29 +154,36 @@ std::optional<HipsTile> decodeHipsTile(const std::string& bytes, int width, std:
   tile.values.resize(count);
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + dataAt;
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (std::size_t i = 0; i < count; ++i, p += sampleBytes) {
-    double stored = 0;
-    switch (bitpix) {
-      case 8:
-        stored = vv::decodeUnsigned8(p);
-        break;
-      case 16:
-        stored = vv::decodeSigned16(p);
-        break;
-      case 32:
-        stored = vv::decodeSigned32(p);
-        break;
-      case -32:
-        stored = vv::decodeFloat32(p);
-        break;
-      default:
-        stored = vv::decodeFloat64(p);
-        break;
+  // One loop for each sample type, each sample scaled as a double.
+  const auto scaled = [&](auto decode, bool integer) {
+    float* out = tile.values.data();
+    for (std::size_t i = 0; i < count; ++i, p += sampleBytes) {
+      const double stored = decode(p);
+      if (integer && blank && static_cast<long long>(stored) == *blank)
+        out[i] = nan;
+      else
+        out[i] = static_cast<float>(bzero + bscale * stored);
     }
-    if (bitpix > 0 && blank && static_cast<long long>(stored) == *blank)
-      tile.values[i] = nan;
-    else
-      tile.values[i] = static_cast<float>(bzero + bscale * stored);
+  };
+  switch (bitpix) {
+    case 8:
+      scaled([](const std::uint8_t* q) { return static_cast<double>(vv::decodeUnsigned8(q)); },
+             true);
+      break;
+    case 16:
+      scaled([](const std::uint8_t* q) { return static_cast<double>(vv::decodeSigned16(q)); },
+             true);
+      break;
+    case 32:
+      scaled([](const std::uint8_t* q) { return static_cast<double>(vv::decodeSigned32(q)); },
+             true);
+      break;
+    case -32:
+      scaled([](const std::uint8_t* q) { return vv::decodeFloat32(q); }, false);
+      break;
+    default:
+      scaled([](const std::uint8_t* q) { return vv::decodeFloat64(q); }, false);
+      break;
   }
   error.clear();
   return tile;

@@ -28,13 +28,21 @@ double normalizedRa(double ra) {
 }  // namespace
 
 SkyPosition wcsPixelToSky(const LinearSolution& linear, double px, double py) {
+  return WcsPixelToSky(linear)(px, py);
+}
+
+WcsPixelToSky::WcsPixelToSky(const LinearSolution& linear)
+    : linear_(linear), sinDec0_(std::sin(linear.crval2)), cosDec0_(std::cos(linear.crval2)) {}
+
+SkyPosition WcsPixelToSky::operator()(double px, double py) const {
+  const LinearSolution& linear = linear_;
   const CdMatrix& cd = linear.cd;
   const double dx = px - linear.crpix1;
   const double dy = py - linear.crpix2;
   const double xi = (dx * cd.cd1_1 + dy * cd.cd1_2) * kPi / 180;
   const double eta = (dx * cd.cd2_1 + dy * cd.cd2_2) * kPi / 180;
-  const double sinDec0 = std::sin(linear.crval2);
-  const double cosDec0 = std::cos(linear.crval2);
+  const double sinDec0 = sinDec0_;
+  const double cosDec0 = cosDec0_;
   const double g = cosDec0 - sinDec0 * eta;
   const double h = std::sqrt(xi * xi + g * g);
   // The two-argument arc tangent keeps points beyond the pole (g < 0) on

@@ -38,6 +38,18 @@ struct DssPlateModel {
 // at a pole gives declination +-pi/2 and right ascension crval1. Never throws.
 SkyPosition wcsPixelToSky(const LinearSolution& linear, double px, double py);
 
+// wcsPixelToSky for many pixels of one solution: the tangent point's sine and
+// cosine taken once; the same results.
+class WcsPixelToSky {
+ public:
+  explicit WcsPixelToSky(const LinearSolution& linear);
+  SkyPosition operator()(double px, double py) const;
+
+ private:
+  LinearSolution linear_;
+  double sinDec0_, cosDec0_;
+};
+
 // The published DSS polynomial at plate-scan pixel (x, y) counted from the
 // corner of the cut-out (1-based) [pixel]. Right ascension in [0, 2pi). Where the
 // quotient form has a zero denominator (1 - eta tan(dec_p), cos(dec_p)) the
