@@ -2,7 +2,10 @@
 // 16-bit tiles at order 9 (0.8" pixels, as CDS's DSS2 trees), against reading
 // the tile files the field needs from the page cache. The tree (only the
 // tiles around the field) is made in a temporary folder at the first run. The
-// cut-out's counter "vs_reading" is its time per cut over the baseline's.
+// cut-out's counter "vs_reading" is its time per cut over the baseline's;
+// "vs_reading_writing" over the baseline's and that of writing a file of the
+// cut-out's size from memory as the result is written (AtomicFile: temporary
+// file, flushed to the disk, renamed), which no cut-out can do without.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <healpix_base.h>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fits/atomic_file.h"
 #include "getdss.h"
 #include "hips_cutout.h"
 #include "hips_tree.h"
@@ -33,6 +37,7 @@ struct Tree {
   fs::path dir;
   std::string result;
   std::vector<std::string> tiles;  // those the cut-out reads
+  std::size_t resultBytes = 0;     // of the cut-out's file
   bool ok = false;
 
   Tree() {
@@ -81,6 +86,9 @@ struct Tree {
     int order = 0;
     for (std::int64_t tile : getdss::hipsTilesFor(request(), *p, order))
       tiles.push_back((dir / "tree" / getdss::hipsTilePath(order, tile)).string());
+    const long side =
+        std::lround(kFieldArcmin / 60 * std::numbers::pi / 180 / getdss::hipsPixelSize(*p, kOrder));
+    resultBytes = (static_cast<std::size_t>(side * side) * 4 + 2 * 2880 - 1) / 2880 * 2880;
     ok = !tiles.empty();
   }
   ~Tree() {
@@ -104,7 +112,7 @@ Tree& tree() {
   return t;
 }
 
-double baselineSeconds = 0;
+double baselineSeconds = 0, writeSeconds = 0;
 
 void BM_ReadTilesFromPageCache(benchmark::State& state) {
   Tree& t = tree();
@@ -131,11 +139,35 @@ void BM_ReadTilesFromPageCache(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTilesFromPageCache)->Unit(benchmark::kMillisecond);
 
+void BM_WriteResultSizedFile(benchmark::State& state) {
+  Tree& t = tree();
+  if (!t.ok) {
+    state.SkipWithError("no tree");
+    return;
+  }
+  const std::vector<unsigned char> bytes(t.resultBytes, 0x5a);
+  const std::string target = t.result + ".floor";
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    vv::AtomicFile file(target);
+    if (!file.write(bytes.data(), bytes.size()) || !file.commit()) state.SkipWithError("no file");
+  }
+  writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                 static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_WriteResultSizedFile)->Unit(benchmark::kMillisecond);
+
 void BM_HipsCutout30ArcminS1(benchmark::State& state) {
   Tree& t = tree();
   const ImageRequest r = t.request();
   if (!t.ok) {
     state.SkipWithError("no tree");
+    return;
+  }
+  // Warm: the tree's files and the survey list read once before the clock.
+  if (ImageExtractFromSurvey(&r, "bench", nullptr) != GETDSS_OK) {
+    state.SkipWithError("cut-out failed");
     return;
   }
   const auto start = std::chrono::steady_clock::now();
@@ -146,6 +178,8 @@ void BM_HipsCutout30ArcminS1(benchmark::State& state) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
       static_cast<double>(state.iterations());
   if (baselineSeconds > 0) state.counters["vs_reading"] = seconds / baselineSeconds;
+  if (baselineSeconds + writeSeconds > 0)
+    state.counters["vs_reading_writing"] = seconds / (baselineSeconds + writeSeconds);
 }
 // The cut-out runs on several threads: the wall clock is its time.
 BENCHMARK(BM_HipsCutout30ArcminS1)->Unit(benchmark::kMillisecond)->UseRealTime();
