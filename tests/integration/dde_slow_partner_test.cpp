@@ -127,36 +127,17 @@ class DdeSlowPartnerTest : public QObject {
     const int before = requestsSeen();
 
     // Another program asks the viewer's own conversation all along.
-    std::atomic<bool> stop{false};
-    std::atomic<qint64> slowest{0};
-    std::atomic<int> calls{0}, failures{0};
-    QThread* prober = QThread::create([&] {
-      QDBusConnection bus =
-          QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("prober"));
-      while (!stop) {
-        QElapsedTimer clock;
-        clock.start();
-        const QDBusMessage reply = bus.call(
-            conversationCall(kViewerName, QStringLiteral("Request"), {QStringLiteral("target")}),
-            QDBus::Block, 30000);
-        slowest = std::max(slowest.load(), clock.elapsed());
-        ++calls;
-        if (reply.type() != QDBusMessage::ReplyMessage) ++failures;
-        QThread::msleep(20);
-      }
-      QDBusConnection::disconnectFromBus(QStringLiteral("prober"));
-    });
-    prober->start();
+    vv::test::ConversationProber prober(kViewerName, QStringLiteral("target"));
     QDBusConnection::sessionBus().send(conversationCall(kPartnerName, QStringLiteral("Poke"),
                                                         {QStringLiteral("burst"), QString()}));
     // The burst and two slow round trips after it.
     QTest::qWait(10 * kBurst + 3 * kAnswerDelayMs + 500);
-    stop = true;
-    while (!prober->isFinished()) QTest::qWait(10);
-    delete prober;
-    qInfo("%d calls to the viewer, the slowest %lld ms; %d requests to the partner", calls.load(),
-          static_cast<long long>(slowest.load()), requestsSeen() - before);
-    QCOMPARE(failures.load(), 0);
+    prober.stop([] { QTest::qWait(10); });
+    const int calls = prober.calls, failures = prober.failures;
+    const qint64 slowest = prober.slowest;
+    qInfo("%d calls to the viewer, the slowest %lld ms; %d requests to the partner", calls,
+          static_cast<long long>(slowest), requestsSeen() - before);
+    QCOMPARE(failures, 0);
     QVERIFY(calls > 20);
     QVERIFY2(slowest < 500, qPrintable(QString::number(slowest)));
     // Folded: at most one request out and one after it, and the last

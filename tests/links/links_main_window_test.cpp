@@ -1,6 +1,8 @@
 // The main window with its links: Stellarium's telescope protocol over a
 // socket, a stand-in for KStars on the private session bus, the state labels
 // and the one-request-at-a-time rule.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -18,6 +20,7 @@
 #include <QtTest>
 
 #include "gui_test_support.h"
+#include "integration/dde_conversation_call.h"
 #include "links/kstars_link.h"
 #include "links/stellarium_message.h"
 #include "links/telescope_position.h"
@@ -122,6 +125,32 @@ class LinksMainWindowTest : public QObject {
     port_ = freePort();
   }
   void cleanup() { window_.reset(); }
+
+  // A lockfile that is a FIFO (as ~/.samp may be made by another program):
+  // the SAMP label names it and the viewer keeps answering its own
+  // conversation on the session bus through several searches for a hub.
+  void aFifoLockfileLeavesTheViewerAnswering() {
+    const QString fifo = dir_.filePath(QStringLiteral("fifo.lock"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray hubBefore = qgetenv("SAMP_HUB");
+    qputenv("SAMP_HUB", "std-lockurl:file://" + QFile::encodeName(fifo));
+    makeWindow(
+        "[stellarium]\nenabled = false\n[samp]\nenabled = true\n[kstars]\nenabled = false\n");
+    vv::test::ConversationProber prober(QStringLiteral("dde.veskavue"), QStringLiteral("target"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        label("LabelSAMP")->toolTip(),
+        QStringLiteral("SAMP: no hub: lockfile: %1 is not a regular file").arg(fifo), 10000);
+    QTest::qWait(3500);  // the viewer looks again every 3 s
+    prober.stop([] { QTest::qWait(10); });
+    qputenv("SAMP_HUB", hubBefore);
+    qInfo("%d calls, the slowest %lld ms", prober.calls.load(),
+          static_cast<long long>(prober.slowest.load()));
+    QCOMPARE(prober.failures.load(), 0);
+    QVERIFY(prober.calls > 20);
+    QVERIFY2(prober.slowest < 500, qPrintable(QString::number(prober.slowest)));
+    QCOMPARE(label("LabelSAMP")->toolTip(),
+             QStringLiteral("SAMP: no hub: lockfile: %1 is not a regular file").arg(fifo));
+  }
 
   void gotosRunRequestsAndPositionsGoBack() {
     KStarsStandIn kstars;
