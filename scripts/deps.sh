@@ -5,7 +5,7 @@ libcfitsio-dev libcurl4-openssl-dev libhealpix-cxx-dev python3-astropy-healpix a
 clang clang-format libclang-rt-14-dev imagemagick locales libdbus-1-dev \
 zlib1g-dev libcfitsio-bin fitsverify python3-astropy python3-erfa wcstools gzip python3 openssl \
 wcslib-dev stellarium openbox x11-utils wmctrl saods9 liberfa-dev libturbojpeg0-dev libexpat1-dev python3-regions \
-jsamp default-jdk-headless python3-reproject python3-pil python3-numpy"
+jsamp topcat default-jdk-headless python3-reproject python3-pil python3-numpy"
 # The icons, manual pages and package, and their validators.
 VESKAVUE_PACKAGES="$VESKAVUE_PACKAGES librsvg2-bin help2man desktop-file-utils appstream lintian \
 dpkg-dev man-db libxcb1-dev"

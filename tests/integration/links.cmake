@@ -50,20 +50,22 @@ if(TARGET veskavue AND TARGET veska)
   set_tests_properties(exit_timing_test PROPERTIES LABELS integration TIMEOUT 300 RUN_SERIAL TRUE)
 endif()
 
-# Against Aladin and its internal hub (Java, AladinPartner.java) on a private
-# X display under openbox, the viewer on a private session bus.
-add_executable(aladin_main_window_test ${links_tests}/aladin_main_window_test.cpp)
-target_link_libraries(aladin_main_window_test PRIVATE veskavue_ui Qt6::Test)
-target_include_directories(aladin_main_window_test PRIVATE ${PROJECT_SOURCE_DIR}/tests
+# Against Aladin and TOPCAT, each with its internal hub (Java,
+# AladinPartner.java and TopcatPartner.java) on a private X display under
+# openbox, the viewer on a private session bus.
+add_executable(aladin_topcat_main_window_test ${links_tests}/aladin_topcat_main_window_test.cpp)
+target_link_libraries(aladin_topcat_main_window_test PRIVATE veskavue_ui Qt6::Test)
+target_include_directories(aladin_topcat_main_window_test PRIVATE ${PROJECT_SOURCE_DIR}/tests
   ${PROJECT_SOURCE_DIR}/tests/gui)
-target_compile_definitions(aladin_main_window_test PRIVATE
-  ALADIN_PARTNER="${links_tests}/AladinPartner.java")
-add_test(NAME aladin_main_window_test
+target_compile_definitions(aladin_topcat_main_window_test PRIVATE
+  ALADIN_PARTNER="${links_tests}/AladinPartner.java"
+  TOPCAT_PARTNER="${links_tests}/TopcatPartner.java")
+add_test(NAME aladin_topcat_main_window_test
   COMMAND sh ${PROJECT_SOURCE_DIR}/tests/gui/window_manager/under_openbox.sh
-          dbus-run-session -- $<TARGET_FILE:aladin_main_window_test>)
-set_tests_properties(aladin_main_window_test PROPERTIES LABELS integration TIMEOUT 300
+          dbus-run-session -- $<TARGET_FILE:aladin_topcat_main_window_test>)
+set_tests_properties(aladin_topcat_main_window_test PROPERTIES LABELS integration TIMEOUT 300
   ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=240000;LOCPATH=${VESKAVUE_TEST_LOCPATH}")
-veskavue_test_properties(aladin_main_window_test qtest)
+veskavue_test_properties(aladin_topcat_main_window_test qtest)
 
 # Fields asked for by SAMP, a Stellarium Goto and Find object, cut from the
 # demo survey by the real extraction library: centred on the position asked.

@@ -2,7 +2,10 @@
 // internal hub, Aladin driven by AladinPartner.java on the test's X display:
 // the viewer registers with Aladin's hub, an image Aladin broadcasts (a
 // file://localhost URL of a file Aladin wrote) opens in the viewer with its
-// pixels, and a position Aladin sends runs a request there.
+// pixels, and a position Aladin sends runs a request there; jsamp's message
+// sender calls through that hub. Then TOPCAT (Debian's topcat, driven by
+// TopcatPartner.java) with its own hub: a table row's position it sends runs
+// a request.
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -28,6 +31,7 @@ using vv::testing::RecordingLink;
 constexpr double kPi = std::numbers::pi;
 const QString kAladinJar = QStringLiteral("/usr/share/java/aladin.jar");
 const QString kJsampJar = QStringLiteral("/usr/share/java/jsamp.jar");
+const QString kTopcatJar = QStringLiteral("/usr/share/java/starlink-topcat.jar");
 // Java and Aladin start slowly on a small, busy machine; each wait ends as
 // soon as its event is there. Once both run, messages take milliseconds.
 constexpr int kStartWait = 90000;
@@ -35,13 +39,13 @@ constexpr int kWait = 20000;
 
 }  // namespace
 
-class AladinMainWindowTest : public QObject {
+class AladinTopcatMainWindowTest : public QObject {
   Q_OBJECT
 
  private:
   QTemporaryDir dir_;
-  QProcess aladin_;
-  QByteArray aladinOut_;
+  QProcess partner_;
+  QByteArray partnerOut_;
   vv::test::LinksWindow ui_;
   vv::Tmainwindow* window_ = nullptr;
   RecordingLink* link_ = nullptr;
@@ -51,13 +55,13 @@ class AladinMainWindowTest : public QObject {
   QString answer() {
     QDeadlineTimer deadline(kStartWait);
     for (;;) {
-      const qsizetype lf = aladinOut_.indexOf('\n');
+      const qsizetype lf = partnerOut_.indexOf('\n');
       if (lf >= 0) {
-        const QString line = QString::fromUtf8(aladinOut_.left(lf));
-        aladinOut_.remove(0, lf + 1);
+        const QString line = QString::fromUtf8(partnerOut_.left(lf));
+        partnerOut_.remove(0, lf + 1);
         return line;
       }
-      if (deadline.hasExpired() || aladin_.state() == QProcess::NotRunning) return {};
+      if (deadline.hasExpired() || partner_.state() == QProcess::NotRunning) return {};
       QTest::qWait(20);
     }
   }
@@ -65,7 +69,7 @@ class AladinMainWindowTest : public QObject {
   // coord.pointAt.sky call to the viewer; what it prints of the answer.
   QByteArray callPointAt(const char* ra, const char* dec) {
     QProcess sender;
-    sender.setProcessEnvironment(aladin_.processEnvironment());
+    sender.setProcessEnvironment(partner_.processEnvironment());
     sender.setProcessChannelMode(QProcess::MergedChannels);
     sender.start(
         QStringLiteral("java"),
@@ -80,8 +84,33 @@ class AladinMainWindowTest : public QObject {
     sender.waitForFinished(5000);
     return sender.readAll();
   }
+  // Starts a Java partner (source run by java's source launcher) with the
+  // test's HOME; false when java did not run.
+  bool startPartner(const QString& classPath, const QString& source, const QStringList& args,
+                    const char* log) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("JAVA_TOOL_OPTIONS"),
+               QStringLiteral("-Duser.home=") + path("home") + QStringLiteral(" -Xmx512m"));
+    partner_.setProcessEnvironment(env);
+    partner_.setProcessChannelMode(QProcess::SeparateChannels);
+    partner_.setStandardErrorFile(path(log));
+    partnerOut_.clear();
+    partner_.start(QStandardPaths::findExecutable(QStringLiteral("java")),
+                   QStringList{QStringLiteral("-cp"), classPath, source} + args);
+    return partner_.waitForStarted(10000);
+  }
+  void quitPartner() {
+    if (partner_.state() == QProcess::NotRunning) return;
+    partner_.write("quit\n");
+    if (!partner_.waitForFinished(20000)) partner_.kill();
+  }
+  // The tail of a partner's log, for a failure's message.
+  QByteArray logTail(const char* log) const {
+    QFile f(path(log));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().right(3000) : QByteArray();
+  }
   QString tell(const QString& command) {
-    aladin_.write(command.toUtf8() + '\n');
+    partner_.write(command.toUtf8() + '\n');
     return answer();
   }
 
@@ -98,21 +127,13 @@ class AladinMainWindowTest : public QObject {
     qputenv("HOME", QFile::encodeName(path("home")));
     qunsetenv("SAMP_HUB");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(path("cache")));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("JAVA_TOOL_OPTIONS"),
-               QStringLiteral("-Duser.home=") + path("home") + QStringLiteral(" -Xmx512m"));
-    aladin_.setProcessEnvironment(env);
-    aladin_.setProcessChannelMode(QProcess::SeparateChannels);
-    aladin_.setStandardErrorFile(path("aladin.log"));
-    connect(&aladin_, &QProcess::readyReadStandardOutput, this,
-            [this] { aladinOut_ += aladin_.readAllStandardOutput(); });
-    aladin_.start(java, {QStringLiteral("-cp"), kAladinJar, QStringLiteral(ALADIN_PARTNER)});
-    if (!aladin_.waitForStarted(10000)) QSKIP("Aladin cannot start: java did not run");
+    connect(&partner_, &QProcess::readyReadStandardOutput, this,
+            [this] { partnerOut_ += partner_.readAllStandardOutput(); });
+    if (!startPartner(kAladinJar, QStringLiteral(ALADIN_PARTNER), {}, "aladin.log"))
+      QSKIP("Aladin cannot start: java did not run");
     const QString registered = answer();
     if (registered.isEmpty()) {
-      QFile log(path("aladin.log"));
-      log.open(QIODevice::ReadOnly);
-      qWarning("%s", log.readAll().right(3000).constData());
+      qWarning("%s", logTail("aladin.log").constData());
       QSKIP("Aladin cannot start: it ended or did not register with its own hub");
     }
     // Aladin names files of this machine file://localhost/...: the form the
@@ -131,10 +152,7 @@ class AladinMainWindowTest : public QObject {
 
   void cleanupTestCase() {
     ui_.window.reset();
-    if (aladin_.state() != QProcess::NotRunning) {
-      aladin_.write("quit\n");
-      if (!aladin_.waitForFinished(20000)) aladin_.kill();
-    }
+    quitPartner();
   }
 
   // Aladin writes the plane to a file of its own and broadcasts its
@@ -195,11 +213,44 @@ class AladinMainWindowTest : public QObject {
                  refused.contains("Error: 3: no plate of the chosen source covers the field"),
              refused.constData());
   }
+
+  // Aladin ends, its hub with it; TOPCAT starts with a table and its own
+  // hub, the viewer registers there, and TOPCAT's "Send Sky Coordinates"
+  // action on a row sends the row's position, which runs a request.
+  void positionOfATopcatRow() {
+    quitPartner();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path("home/.samp")), kWait);
+    if (!QFile::exists(kTopcatJar))
+      QSKIP("TOPCAT cannot start: no /usr/share/java/starlink-topcat.jar (Debian: topcat)");
+    QFile table(path("table.csv"));
+    QVERIFY(table.open(QIODevice::WriteOnly));
+    table.write("name,ra,dec\nCrab,83.6331,22.0145\nM31,10.6847,41.2687\n");
+    table.close();
+    if (!startPartner(kTopcatJar, QStringLiteral(TOPCAT_PARTNER), {table.fileName()}, "topcat.log"))
+      QSKIP("TOPCAT cannot start: java did not run");
+    if (answer() != QLatin1String("registered")) {
+      qWarning("%s", logTail("topcat.log").constData());
+      QSKIP("TOPCAT cannot start: it ended or did not register with its own hub");
+    }
+    QLabel* samp = window_->findChild<QLabel*>(QStringLiteral("LabelSAMP"));
+    // Registered again, with TOPCAT's hub (the viewer looks every 3 s).
+    QTRY_VERIFY_WITH_TIMEOUT(samp->toolTip().startsWith(QLatin1String("SAMP: registered")) &&
+                                 QFile::exists(path("home/.samp")),
+                             kStartWait);
+    vv::widgetsOf(*window_).Edit8->setText(path("row.fits"));
+    const int before = int(link_->requests.size());
+    const QString sent = tell(QStringLiteral("row 1"));
+    QVERIFY2(sent.startsWith(QLatin1String("sent")), qPrintable(sent));
+    QTRY_COMPARE_WITH_TIMEOUT(int(link_->requests.size()), before + 1, kWait);
+    // TOPCAT reads the CSV's numbers as 32-bit floats: 1e-5 deg.
+    QVERIFY(std::abs(link_->requests.back().ra - 10.6847 * kPi / 180) < 1e-5 * kPi / 180);
+    QVERIFY(std::abs(link_->requests.back().dec - 41.2687 * kPi / 180) < 1e-5 * kPi / 180);
+  }
 };
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  AladinMainWindowTest test;
+  AladinTopcatMainWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }
-#include "aladin_main_window_test.moc"
+#include "aladin_topcat_main_window_test.moc"
