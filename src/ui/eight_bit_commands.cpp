@@ -5,6 +5,7 @@
 
 #include "fits/convert8.h"
 #include "fits/file_name.h"
+#include "fits/render.h"
 #include "ui/dialog_provider.h"
 #include "ui/path_bytes.h"
 #include "ui/wait_cursor.h"
@@ -17,6 +18,9 @@ namespace {
 
 constexpr const char* kBatchTitle = "Select multiple  files to convert to 8 bit FITS";
 constexpr const char* kEightBitFilter = "8 bit FITS files (*.fit8)|*.FIT8";
+constexpr const char* kUsingSettingsFilter =
+    "16 and -32 bit FITS files (*.FIT;*.FITS)|*.FIT;*.FITS";
+constexpr const char* kDataminFilter = "16 and -32 bit FITS files (*.fit*)|*.FIT*";
 
 }  // namespace
 
@@ -65,6 +69,21 @@ void runBatch(QWidget* owner, DialogProvider& dialogs, DialogMemory& memory, con
     step(pathBytes(files[i]));
   }
   progress.setValue(n);
+}
+
+void convertChosenToEightBit(QWidget* owner, DialogProvider& dialogs, DialogMemory& memory,
+                             bool usingSettings, bool adjust, FitsState& fits,
+                             ImageDisplay& display, ViewerControls& controls) {
+  adjust = adjust && usingSettings;
+  runBatch(owner, dialogs, memory, usingSettings ? kUsingSettingsFilter : kDataminFilter,
+           [&](const std::string& f) {
+             if (adjust) {
+               // The 8-bit conversion maps through the display range alone.
+               ScaledControls standard(controls, DisplayScale{});
+               AutoRangeFitsImage(f, fits, display, standard);
+             }
+             convertShowingRefusal(owner, dialogs, f, eightBitNameOf(f), adjust, fits, controls);
+           });
 }
 
 }  // namespace vv

@@ -14,6 +14,7 @@ namespace vv {
 struct DialogMemory;
 class DialogProvider;
 struct FitsState;
+class ImageDisplay;
 struct ShownImage;
 
 // The 8-bit copy of source at target (fits/convert8.h); a refusal or a
@@ -32,5 +33,14 @@ void saveAsEightBit(QWidget* owner, DialogProvider& dialogs, DialogMemory& memor
 // dialog whose Cancel ends the batch after the current file.
 void runBatch(QWidget* owner, DialogProvider& dialogs, DialogMemory& memory, const char* filter,
               const std::function<void(const std::string& file)>& step);
+
+// The two batches of 8-bit copies, each file's beside it (its .fit8 name):
+// usingSettings through the viewer's settings, auto-ranged first (the
+// histogram's over the display range, whatever the display scale) when
+// adjust; otherwise through DATAMIN/DATAMAX alone. fits and display take the
+// loads; a refusal is told per file.
+void convertChosenToEightBit(QWidget* owner, DialogProvider& dialogs, DialogMemory& memory,
+                             bool usingSettings, bool adjust, FitsState& fits,
+                             ImageDisplay& display, ViewerControls& controls);
 
 }  // namespace vv

@@ -1,10 +1,9 @@
 // TRealsky: the image window. It shows the rendered picture stretched over its
-// picture control Image1, writes pixel and sky position under the pointer into
-// its caption, zooms with the wheel, and carries out the image display
-// operations for the FITS routines. It owns the document of what it shows
-// (viewer/shown_image.h): readout, overlay and what is saved from the window
-// read that document alone, so windows on different files stand side by side.
-// The main window keeps one at a time.
+// picture control Image1 (ui/picture_control.h), writes pixel and sky position under the pointer
+// into its caption, zooms with the wheel, and carries out the image display operations for the FITS
+// routines. It owns the document of what it shows (viewer/shown_image.h): readout, overlay and what
+// is saved from the window read that document alone, so windows on different files stand side by
+// side. The main window keeps one at a time.
 #pragma once
 
 #include <memory>
@@ -16,6 +15,7 @@
 #include "fits/image_display.h"
 #include "fits/raster.h"
 #include "sky/plate_solution.h"
+#include "ui/picture_control.h"
 #include "ui/picture_overlay.h"
 #include "viewer/frame_set.h"
 #include "viewer/shown_image.h"
@@ -29,75 +29,6 @@ namespace vv {
 class CataloguePointer;
 class DialogProvider;
 class FramePanel;
-
-// Image1: shows the picture stretched to its own size, nearest pixel, and the
-// cross-hair drawn as an exclusive-or at the last pointer position (X11
-// cursors cannot invert what lies under them). Along an axis where the
-// control is smaller than the picture, the picture is first shrunk to the
-// control's size by a box filter (fits/box_average.h), made once a size and
-// picture, so a zoomed-out view loses no faint pixel.
-class PictureControl : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit PictureControl(QWidget* parent);
-
-  void setPicture(const Raster* picture) {
-    picture_ = picture;
-    pictureChanged();
-  }
-  // The picture's pixels changed (a new picture, lines or text drawn on it):
-  // the shrunk copy is made again at the next paint.
-  void pictureChanged() {
-    shrunk_ = Raster();
-    update();
-  }
-  // What is stretched over the control: the picture, or its shrunk copy.
-  const Raster* shownPicture() const;
-  // Drawn over the picture when it has something to show (may be null).
-  void setOverlay(const PictureOverlay* overlay) {
-    overlay_ = overlay;
-    update();
-  }
-  // The red component (0..255) displayed at control pixel (x, y), the
-  // cross-hair not counted (of the shrunk copy where there is one). Off the control, or with no
-  // picture, the background's red.
-  int displayedRed(int x, int y) const;
-  // The picture pixel that control pixel (x, y) shows (nearest, no smoothing).
-  static int sourceIndex(int controlPixel, int controlSize, int pictureSize);
-
-  // The cross-hair drawn at control pixel to, or taken away: a control
-  // beside this one shows it where the pointer is over this one.
-  void moveCrossHair(QPoint to);
-  void hideCrossHair();
-  bool crossHairShown() const { return crossHairShown_; }
-
-  // The 32 x 32 cross-hair: hotspot (16, 16), every set pixel inverts.
-  static bool crossHairPixel(int column, int row);
-  static constexpr int kCrossHairSize = 32;
-  static constexpr int kCrossHairHotspot = 16;
-
- signals:
-  void mouseMoved(int x, int y);
-  void pointerLeft();
-  void mousePressed(Qt::MouseButtons buttons);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-
- private:
-  QRect crossHairRect(QPoint at) const;
-
-  const Raster* picture_ = nullptr;
-  mutable Raster shrunk_;  // empty until a paint needs it
-  const PictureOverlay* overlay_ = nullptr;
-  bool crossHairShown_ = false;
-  QPoint crossHairAt_;
-};
 
 class TRealsky : public QWidget, public ImageDisplay {
   Q_OBJECT

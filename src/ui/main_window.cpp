@@ -39,8 +39,6 @@
 
 namespace vv {
 
-namespace {}  // namespace
-
 Tmainwindow::Tmainwindow(AppState& state, DialogProvider& dialogs, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),

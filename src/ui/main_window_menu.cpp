@@ -14,9 +14,7 @@
 #include <QLabel>
 #include <QStatusBar>
 
-#include "fits/convert8.h"
 #include "fits/file_name.h"
-#include "fits/render.h"
 #include "ui/eight_bit_commands.h"
 #include "ui/error_guard.h"
 #include "ui/main_menu.h"
@@ -44,9 +42,6 @@ namespace {
 
 constexpr const char* kLoadTitle = "Open";
 constexpr const char* kLoadFilter = "8, 16, 32 and -32 bit FITS files (*.fit*)|*.FIT*";
-constexpr const char* kUsingSettingsFilter =
-    "16 and -32 bit FITS files (*.FIT;*.FITS)|*.FIT;*.FITS";
-constexpr const char* kDataminFilter = "16 and -32 bit FITS files (*.fit*)|*.FIT*";
 constexpr const char* kBmpBatchFilter = "8, 16 and -32 bit FITS files (*.fit*)|*.FIT*";
 
 QString ascii(const char* text) { return QString::fromLatin1(text); }
@@ -132,23 +127,13 @@ void Tmainwindow::Saveas8bitFITSfileadjustedClick() {
 }
 
 void Tmainwindow::Convertallfiles8bitFITS1_usingsettingsClick() {
-  runBatch(this, dialogs_, OpenDialog1, kUsingSettingsFilter, [this](const std::string& f) {
-    const bool adjust = ui_.auto_adjust->isChecked();
-    if (adjust) {
-      // The 8-bit conversion maps through the display range alone, so the
-      // auto-range before it is the histogram's over that range, whatever
-      // scale the pictures are shown in.
-      ScaledControls standard(controls(), DisplayScale{});
-      AutoRangeFitsImage(f, shown().fits, *imageWindow(), standard);
-    }
-    convertShowingRefusal(this, dialogs_, f, eightBitNameOf(f), adjust, shown().fits, controls());
-  });
+  convertChosenToEightBit(this, dialogs_, OpenDialog1, true, autoAdjust(), shown().fits,
+                          *imageWindow(), controls());
 }
 
 void Tmainwindow::Convertallfiles8bitFITS1_datamindatamaxClick() {
-  runBatch(this, dialogs_, OpenDialog1, kDataminFilter, [this](const std::string& f) {
-    convertShowingRefusal(this, dialogs_, f, eightBitNameOf(f), false, shown().fits, controls());
-  });
+  convertChosenToEightBit(this, dialogs_, OpenDialog1, false, false, shown().fits, *imageWindow(),
+                          controls());
 }
 
 void Tmainwindow::ConvertallFITStoBMP1Click() {
