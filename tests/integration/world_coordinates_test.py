@@ -260,6 +260,7 @@ celestial_case("alternate description", alternate, "WCSLIB TAN", 0.001)
 
 refused_case("frequency and right ascension", header_of("orion-freq-1.hdr"))
 refused_case("solar", with_cards(tan, CTYPE1="HPLN-TAN", CTYPE2="HPLT-TAN", CRVAL2=0.0))
+refused_case("planetary", with_cards(tan, CTYPE1="MOLN-TAN", CTYPE2="MOLT-TAN"))
 refused_case("wavelength", with_cards(tan, CTYPE1="LAMBDA", CTYPE2="UNITLESS"))
 
 # A WCSLIB error is named, never a position.
