@@ -144,8 +144,8 @@ std::optional<SkyPositionDegrees> parseSkyPositionText(std::string_view text) {
 
 TargetTexts targetTextsFor(const SkyPositionDegrees& position) {
   constexpr double kDegToRad = std::numbers::pi / 180;
-  return {raToMinutesText(position.ra * kDegToRad, ':'),
-          decToMinutesText(position.dec * kDegToRad, ':')};
+  return {raToSecondsText(position.ra * kDegToRad, ':'),
+          decToSecondsText(position.dec * kDegToRad, ':')};
 }
 
 std::string positionText(const SkyPositionDegrees& position) {

@@ -24,8 +24,9 @@ struct SkyPositionDegrees {
 // nullopt for anything else (a name, for instance). Locale-free.
 std::optional<SkyPositionDegrees> parseSkyPositionText(std::string_view text);
 
-// The texts of Edit1 and Edit2 for a position: raToMinutesText and
-// decToMinutesText with ':' (0.1 minute of time, 1 arc minute).
+// The texts Edit1 and Edit2 show for a position found by name or typed:
+// raToSecondsText and decToSecondsText with ':' (a hundredth of a second of
+// time, a tenth of an arc second), which parseAngle reads back.
 struct TargetTexts {
   std::string ra, dec;
 };

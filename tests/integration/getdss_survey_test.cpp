@@ -352,11 +352,11 @@ TEST_F(SurveyTest, ResolveTakesPositionsAndBuiltinNamesOfflineAndAsksTheResolver
       {"'00h42m44.3s +41\xC2\xB0"
        "16\xE2\x80\xB2"
        "09\xE2\x80\xB3'",
-       0, "10.6845833\t41.2691667\t 0: 42.7\t+41: 16\tposition\n"},
-      {"'Messier 31'", 0, "10.6845833\t41.2691667\t 0: 42.7\t+41: 16\tbuilt-in\n"},
-      {"'NGC 7000'", 0, "314.7000000\t44.3333333\t20: 58.8\t+44: 20\tbuilt-in\n"},
-      {"'NGC 1 a'", 0, "10.6847083\t41.2687500\t 0: 42.7\t+41: 16\tresolver\n"},
-      {"'NGC 1 a'", 0, "10.6847083\t41.2687500\t 0: 42.7\t+41: 16\tresolver\n"},
+       0, "10.6845833\t41.2691667\t 0: 42  44.30\t+41: 16  09.0\tposition\n"},
+      {"'Messier 31'", 0, "10.6845833\t41.2691667\t 0: 42  44.30\t+41: 16  09.0\tbuilt-in\n"},
+      {"'NGC 7000'", 0, "314.7000000\t44.3333333\t20: 58  48.00\t+44: 20  00.0\tbuilt-in\n"},
+      {"'NGC 1 a'", 0, "10.6847083\t41.2687500\t 0: 42  44.33\t+41: 16  07.5\tresolver\n"},
+      {"'NGC 1 a'", 0, "10.6847083\t41.2687500\t 0: 42  44.33\t+41: 16  07.5\tresolver\n"},
       {"unknown", GETDSS_NAME_NOT_FOUND, "Error: 17: the name resolver does not know unknown\n"},
   };
   for (const auto& c : cases) {

@@ -45,13 +45,13 @@ TEST(SkyPositionText, NamesAndOutOfRangeFieldsAreNoPosition) {
     EXPECT_FALSE(parseSkyPositionText(text)) << text;
 }
 
-TEST(SkyPositionText, EditBoxTextsAreTheMinutesForms) {
+TEST(SkyPositionText, EditBoxTextsAreTheSecondsForms) {
   const TargetTexts t = targetTextsFor({10.6847, 41.2687});
-  EXPECT_EQ(t.ra, " 0: 42.7");
-  EXPECT_EQ(t.dec, "+41: 16");
+  EXPECT_EQ(t.ra, " 0: 42  44.33");
+  EXPECT_EQ(t.dec, "+41: 16  07.3");
   const TargetTexts s = targetTextsFor({84.6758, -69.1008});
-  EXPECT_EQ(s.ra, " 5: 38.7");
-  EXPECT_EQ(s.dec, "-69: 06");
+  EXPECT_EQ(s.ra, " 5: 38  42.19");
+  EXPECT_EQ(s.dec, "-69: 06  02.9");
 }
 
 TEST(SkyPositionText, OneTextReadsBack) {
