@@ -101,16 +101,23 @@ void BM_AlignBilinear(benchmark::State& state) {
     return;
   }
   const double floor = renderFloor(reference);
-  double total = 0;
+  double total = 0, reading = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     const auto image = vv::readPhysicalImage(in, &failure);
+    const auto t1 = Clock::now();
     const std::vector<float> out = vv::resampleOnto(*image, grid->width, grid->height,
                                                     grid->solution, vv::Interpolation::bilinear);
     benchmark::DoNotOptimize(out.data());
-    total += seconds(Clock::now() - t0);
+    const auto t2 = Clock::now();
+    total += seconds(t2 - t0);
+    reading += seconds(t1 - t0);
   }
-  state.counters["x_render"] = total / static_cast<double>(state.iterations()) / floor;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["x_render"] = total / n / floor;
+  // The two parts: reading the image into values, resampling them.
+  state.counters["read_ms"] = reading / n * 1e3;
+  state.counters["resample_ms"] = (total - reading) / n * 1e3;
   state.counters["render_ms"] = floor * 1e3;
   state.SetLabel(code);
 }

@@ -29,4 +29,14 @@ int resolve(int argc, char** argv);
 int align(int argc, char** argv);
 int compare(int argc, char** argv);
 
+// A field of an online survey (see surveys) fetched into out as extract
+// --survey fetches it: ra and dec as the R.A. and DEC. boxes take them, width
+// and height in arcmin. 0, or the library's status after its message on
+// stderr (2 when the library cannot be opened or the field is not valid).
+struct SurveyField {
+  std::string ra, dec, width, height;
+};
+int extractSurveyField(const char* command, const SurveyField& field, const std::string& survey,
+                       const std::string& out);
+
 }  // namespace vv::cli

@@ -1,6 +1,7 @@
 // veskavue-cli compare: two epochs of one field on the first one's pixel
 // grid, and their difference after each is normalised by its own sky level
-// and noise; with --animation the blink of the two as an animated PNG.
+// and noise; with --animation the blink of the two as an animated PNG. The
+// epochs are two files, or one field asked of two online surveys.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -44,20 +45,53 @@ std::string ensureFolder(const std::string& path) {
 int compare(int argc, char** argv) {
   Interpolation how = Interpolation::bilinear;
   bool animation = false;
+  SurveyField field;
+  std::string surveys[2];
+  const auto text = [](const char* name, const char* value, const char* help, std::string& into) {
+    return Option{name, value, help, [&into](const std::string& v) {
+                    into = v;
+                    return std::string();
+                  }};
+  };
   const std::vector<Option> options = {
       interpolationOption(how,
                           "values of B between pixel centres (bilinear; flux for binning down)"),
       flagOption("--animation", "also blink.png: the two epochs blinked, 0.5 s each", animation),
+      text("--survey-a", "NAME", "A fetched from an online survey (see surveys)", surveys[0]),
+      text("--survey-b", "NAME", "B fetched from another one, for the same field", surveys[1]),
+      text("--ra", "TEXT", "with the surveys: the field's right ascension", field.ra),
+      text("--dec", "TEXT", "with the surveys: its declination", field.dec),
+      text("--width", "ARCMIN", "with the surveys: its width [arcmin]", field.width),
+      text("--height", "ARCMIN", "with the surveys: its height [arcmin]", field.height),
   };
   std::vector<std::string> operands;
   if (const auto end =
           parseCommandLine("compare", argc, argv, options, OperandPlace::anywhere, operands))
     return *end;
-  if (operands.size() != 3) return usageError("compare", "give A B OUTDIR");
+  const bool fetched = !surveys[0].empty() || !surveys[1].empty();
+  if (fetched) {
+    if (surveys[0].empty() || surveys[1].empty() || field.ra.empty() || field.dec.empty() ||
+        field.width.empty() || field.height.empty())
+      return usageError("compare",
+                        "--survey-a, --survey-b, --ra, --dec, --width and --height "
+                        "go together");
+    if (operands.size() != 1) return usageError("compare", "give OUTDIR after the surveys");
+  } else if (operands.size() != 3) {
+    return usageError("compare", "give A B OUTDIR");
+  }
+  const std::string folder = operands.back();
+  if (fetched) {
+    // Each epoch's field as the survey gives it, kept beside what is made of it.
+    if (const std::string why = ensureFolder(folder); !why.empty())
+      return usageError("compare", "cannot use the folder '" + folder + "': " + why);
+    operands = {folder + "/epoch-a.fits", folder + "/epoch-b.fits", folder};
+    for (int k = 0; k < 2; ++k)
+      if (const int status = extractSurveyField("compare", field, surveys[k], operands[k]))
+        return status;
+  }
   std::optional<PhysicalImage> a, b;
   if (const auto end = readAligned("compare", operands[0], a)) return *end;
   if (const auto end = readAligned("compare", operands[1], b)) return *end;
-  const std::string& folder = operands[2];
   if (const std::string why = ensureFolder(folder); !why.empty())
     return usageError("compare", "cannot use the folder '" + folder + "': " + why);
 

@@ -147,6 +147,22 @@ int runSurvey(const ExtractionLibrary& lib, const Options& o, Request& r) {
   return 0;
 }
 
+// The request filled from o and the library opened; nullopt when both are
+// done, else the exit status after the message.
+std::optional<int> prepare(const char* command, const Options& o, bool wantsField, Request& r,
+                           std::unique_ptr<ExtractionLibrary>& lib) {
+  try {
+    fillRequest(o, wantsField, r);
+  } catch (const std::exception& e) {
+    return usageError(command, e.what());
+  }
+  if (const Result opened = ExtractionLibrary::open("", lib); !opened) {
+    std::fprintf(stderr, "%s\n", opened.message.c_str());
+    return 2;
+  }
+  return std::nullopt;
+}
+
 int run(const char* command, int argc, char** argv, bool wantsField) {
   Options o;
   std::string error;
@@ -154,16 +170,8 @@ int run(const char* command, int argc, char** argv, bool wantsField) {
   if (!parseOptions(command, argc, argv, wantsField, o, error, end))
     return end ? *end : usageError(command, error);
   Request r;
-  try {
-    fillRequest(o, wantsField, r);
-  } catch (const std::exception& e) {
-    return usageError(command, e.what());
-  }
   std::unique_ptr<ExtractionLibrary> lib;
-  if (const Result opened = ExtractionLibrary::open("", lib); !opened) {
-    std::fprintf(stderr, "%s\n", opened.message.c_str());
-    return 2;
-  }
+  if (const auto failed = prepare(command, o, wantsField, r, lib)) return *failed;
   if (o.hasSurvey) return runSurvey(*lib, o, r);
   if (wantsField) {
     const int result = lib->imageExtract(r.record);
@@ -214,6 +222,22 @@ int surveys(int argc, char** argv) {
   // name, title, URL template
   for (const GetdssSurvey& s : list) std::printf("%s\t%s\t%s\n", s.name, s.title, s.urlTemplate);
   return status == GETDSS_OK ? 0 : 1;
+}
+
+int extractSurveyField(const char* command, const SurveyField& field, const std::string& survey,
+                       const std::string& out) {
+  Options o;
+  o.ra = field.ra;
+  o.dec = field.dec;
+  o.width = field.width;
+  o.height = field.height;
+  o.survey = survey;
+  o.out = out;
+  o.hasRa = o.hasDec = o.hasWidth = o.hasHeight = o.hasSurvey = true;
+  Request r;
+  std::unique_ptr<ExtractionLibrary> lib;
+  if (const auto failed = prepare(command, o, true, r, lib)) return *failed;
+  return runSurvey(*lib, o, r);
 }
 
 int extract(int argc, char** argv) { return run("extract", argc, argv, true); }

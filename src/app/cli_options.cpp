@@ -48,7 +48,8 @@ const std::vector<CommandHelp> kCommandHelps = {
     {"align", "resample IN onto REFERENCE's pixel grid by both plate solutions, as FITS",
      "align [--interpolation nearest|bilinear|flux] REFERENCE IN OUT"},
     {"compare", "two epochs on A's grid (a.fits, b.fits) and their normalised difference.fits",
-     "compare [--interpolation nearest|bilinear|flux] [--animation] A B OUTDIR"},
+     "compare [--interpolation nearest|bilinear|flux] [--animation] A B OUTDIR | --survey-a NAME "
+     "--survey-b NAME --ra RA --dec DEC --width ARCMIN --height ARCMIN OUTDIR"},
 };
 
 constexpr const char* kExitStatus =

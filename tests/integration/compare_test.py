@@ -13,11 +13,21 @@ level, gain and noise; one star moved by a known proper motion (8" east,
     brightened star. Both are found by looking, not by their known places.
   - --animation writes blink.png, an animated PNG of two frames of A's size
     shown 500 ms each, as Pillow reads it.
-Usage: compare_test.py CLI WORKDIR
+  - one field asked of two online surveys (a loopback HTTP server serving two
+    cut-outs of the demo survey, the second dated 40 years on with a star
+    added, each a survey of surveys.conf): a.fits, b.fits and difference.fits
+    as compare makes them of the two files, each epoch with its DATE-OBS; a
+    survey that cannot be reached ends with the library's error and leaves no
+    difference.fits.
+Usage: compare_test.py CLI WORKDIR DEMO_SURVEY_DIR
 """
+import functools
+import http.server
 import math
 import os
+import socket
 import subprocess
+import threading
 import sys
 import warnings
 
@@ -27,7 +37,7 @@ from astropy.wcs import WCS, FITSFixedWarning
 from PIL import Image
 from scipy import ndimage
 
-CLI, WORK = sys.argv[1], sys.argv[2]
+CLI, WORK, DEMO = sys.argv[1], sys.argv[2], sys.argv[3]
 os.makedirs(WORK, exist_ok=True)
 warnings.simplefilter("ignore", FITSFixedWarning)
 failures = []
@@ -162,6 +172,69 @@ with Image.open(os.path.join(out, "blink.png")) as im:
         # FITS row 1 at the bottom: the moved star's old place bright in frame 0.
         x, y = (int(round(v)) for v in old_place)
         check(frames[0][299 - y, x] > 200, "frame 0 is not epoch A, upright")
+
+# One field from two online surveys: cut-outs of the demo survey served.
+field = ["--ra", "0:42.7", "--dec", "+41:16", "--width", "8", "--height", "8"]
+r = subprocess.run([CLI, "extract", *field, "--data", DEMO, "a-dss.fits"], cwd=WORK,
+                   capture_output=True, text=True, timeout=120)
+check(r.returncode == 0, f"extract from the demo survey: exit {r.returncode} {r.stderr.strip()}")
+with fits.open(os.path.join(WORK, "a-dss.fits")) as hdul:
+    header, data = hdul[0].header.copy(), hdul[0].data.astype(np.float64)
+header["DATE-OBS"] = "1953-03-12"
+fits.PrimaryHDU(data.astype(np.int16), header).writeto(os.path.join(WORK, "a-dss.fits"),
+                                                       overwrite=True)
+header["DATE-OBS"] = "1993-03-12"
+yy, xx = np.mgrid[0:data.shape[0], 0:data.shape[1]]
+data += 3000 * np.exp(-((xx - 40) ** 2 + (yy - 50) ** 2) / 8.0)
+fits.PrimaryHDU(np.clip(data, -32768, 32767).astype(np.int16), header).writeto(
+    os.path.join(WORK, "b-dss.fits"), overwrite=True)
+r = subprocess.run([CLI, "compare", "a-dss.fits", "b-dss.fits", "files"], cwd=WORK,
+                   capture_output=True, text=True, timeout=120)
+check(r.returncode == 0, f"compare of the cut-outs: exit {r.returncode} {r.stderr.strip()}")
+
+server = http.server.ThreadingHTTPServer(
+    ("127.0.0.1", 0),
+    functools.partial(http.server.SimpleHTTPRequestHandler, directory=WORK))
+server.RequestHandlerClass.log_message = lambda *args: None
+threading.Thread(target=server.serve_forever, daemon=True).start()
+closed = socket.socket()
+closed.bind(("127.0.0.1", 0))
+refused = closed.getsockname()[1]
+closed.close()
+config = os.path.join(WORK, "config")
+os.makedirs(os.path.join(config, "veskavue"), exist_ok=True)
+with open(os.path.join(config, "veskavue", "surveys.conf"), "w") as f:
+    for name, port, file in (("epoch-a", server.server_address[1], "a-dss.fits"),
+                             ("epoch-b", server.server_address[1], "b-dss.fits"),
+                             ("gone", refused, "b-dss.fits")):
+        f.write(f"[{name}]\ntitle = {name}\nurl = http://127.0.0.1:{port}/{file}"
+                "?ra={ra_deg}&dec={dec_deg}&w={width_arcmin}&h={height_arcmin}\ntimeout = 20\n\n")
+env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(WORK, "cache"))
+
+
+def compare_surveys(b_survey, folder):
+    return subprocess.run([CLI, "compare", "--survey-a", "epoch-a", "--survey-b", b_survey,
+                           *field, folder],
+                          cwd=WORK, env=env, capture_output=True, text=True, timeout=120)
+
+
+r = compare_surveys("epoch-b", "surveys")
+check(r.returncode == 0, f"compare from surveys: exit {r.returncode} {r.stderr.strip()}")
+if r.returncode == 0:
+    for name, date in (("a.fits", "1953-03-12"), ("b.fits", "1993-03-12"),
+                       ("difference.fits", None)):
+        with fits.open(os.path.join(WORK, "surveys", name)) as got, \
+                fits.open(os.path.join(WORK, "files", name)) as made:
+            check(got[0].header.get("DATE-OBS") == date,
+                  f"{name} from the surveys dated {got[0].header.get('DATE-OBS')}, not {date}")
+            check(np.array_equal(got[0].data, made[0].data, equal_nan=True),
+                  f"{name} from the surveys differs from {name} of the files")
+r = compare_surveys("gone", "gone")
+check(r.returncode != 0 and r.stderr.startswith("Error: "),
+      f"an unreachable survey: exit {r.returncode} {r.stderr.strip()}")
+check(not os.path.exists(os.path.join(WORK, "gone", "difference.fits")),
+      "difference.fits written without B")
+server.shutdown()
 
 print("compare:", "FAILED" if failures else "passed")
 sys.exit(1 if failures else 0)
