@@ -106,15 +106,32 @@ Part fetchPart(const std::string& base, const std::string& relative, int timeout
   return part;
 }
 
-// The even bits of v packed together: a nested index's x part.
-std::uint32_t evenBits(std::uint64_t v) {
-  v &= 0x5555555555555555ull;
-  v = (v | (v >> 1)) & 0x3333333333333333ull;
-  v = (v | (v >> 2)) & 0x0F0F0F0F0F0F0F0Full;
-  v = (v | (v >> 4)) & 0x00FF00FF00FF00FFull;
-  v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
-  v = (v | (v >> 16)) & 0x00000000FFFFFFFFull;
-  return static_cast<std::uint32_t>(v);
+// v's bits spread to the even places: a nested index's x part from x.
+std::uint32_t spreadBits(std::uint32_t v) {
+  std::uint64_t x = v;
+  x = (x | (x << 8)) & 0x00FF00FFull;
+  x = (x | (x << 4)) & 0x0F0F0F0Full;
+  x = (x | (x << 2)) & 0x33333333ull;
+  x = (x | (x << 1)) & 0x55555555ull;
+  return static_cast<std::uint32_t>(x);
+}
+
+// A decoded tile's values (FITS rows) put in the order of their cells'
+// nested indices within the tile, as the reference implementation writes
+// tiles: the odd bits of the index within the tile count columns, the even
+// bits rows from the top. A cell's value is then at its index's low bits.
+void toNestedOrder(HipsTile& tile) {
+  const auto width = static_cast<std::uint32_t>(tile.width);
+  std::vector<std::uint32_t> spread(width);
+  for (std::uint32_t v = 0; v < width; ++v) spread[v] = spreadBits(v);
+  std::vector<float> nested(tile.values.size());
+  const float* in = tile.values.data();
+  for (std::uint32_t row = 0; row < width; ++row) {
+    const std::uint32_t fromTop = spread[width - 1 - row];
+    for (std::uint32_t column = 0; column < width; ++column)
+      nested[(spread[column] << 1) | fromTop] = *in++;
+  }
+  tile.values = std::move(nested);
 }
 
 // A thread's memory of the nested indices of the cells it converted last:
@@ -159,14 +176,10 @@ class Resampling {
         nested[k] = memory.of(nested[k], [this](int64 cell) { return ring_.ring2nest(cell); });
   }
   std::int64_t tileOf(int64 cell) const { return cell >> (2 * tileBits_); }
-  // The cell's place in its tile (0-based FITS column and row), as the
-  // reference implementation writes tiles: the odd bits of the index within
-  // the tile count columns, the even bits rows from the top.
-  void placeOf(int64 cell, std::uint32_t& column, std::uint32_t& row) const {
-    const auto inTile =
-        static_cast<std::uint64_t>(cell) & ((std::uint64_t{1} << (2 * tileBits_)) - 1);
-    column = evenBits(inTile >> 1);
-    row = (std::uint32_t{1} << tileBits_) - 1 - evenBits(inTile);
+  // The cell's index within its tile.
+  std::size_t inTile(int64 cell) const {
+    return static_cast<std::size_t>(static_cast<std::uint64_t>(cell) &
+                                    ((std::uint64_t{1} << (2 * tileBits_)) - 1));
   }
 
  private:
@@ -215,7 +228,8 @@ std::vector<std::int64_t> tilesOfField(const Resampling& resampling, int n1, int
 }
 
 // The tiles fetched on up to kHipsFetchThreads threads while the calling
-// thread reports progress; null for a tile the tree does not have.
+// thread reports progress, their values in nested order (toNestedOrder);
+// null for a tile the tree does not have.
 struct TileSet {
   std::vector<std::int64_t> ids;
   std::vector<std::unique_ptr<HipsTile>> tiles;
@@ -248,6 +262,7 @@ void fetchTiles(TileSet& set, const std::string& base, const HipsProperties& p, 
         if (auto decoded = p.jpeg ? decodeHipsJpegTile(part.body, p.tileWidth, error)
                                   : decodeHipsTile(part.body, p.tileWidth, error)) {
           tile = std::make_unique<HipsTile>(std::move(*decoded));
+          toNestedOrder(*tile);
           if (isUrl(base)) cache.store(partOf(base, relative), part.body);
         } else {
           part.status = GETDSS_NOT_FITS;
@@ -307,7 +322,7 @@ void fetchTiles(TileSet& set, const std::string& base, const HipsProperties& p, 
 // cell in a tile outside the set is left out and its tile added to unlisted
 // (sorted).
 std::vector<float> resample(const Resampling& resampling, const TileSet& set, int n1, int n2,
-                            int tileWidth, std::vector<std::int64_t>& unlisted) {
+                            std::vector<std::int64_t>& unlisted) {
   std::vector<float> image(static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2));
   std::unordered_map<std::int64_t, const HipsTile*> byId;
   for (std::size_t i = 0; i < set.ids.size(); ++i) byId[set.ids[i]] = set.tiles[i].get();
@@ -335,9 +350,7 @@ std::vector<float> resample(const Resampling& resampling, const TileSet& set, in
             if (it == byId.end()) unknown[thread].push_back(id);
           }
           if (!last) continue;
-          std::uint32_t column = 0, row = 0;
-          resampling.placeOf(cells[k], column, row);
-          const float v = last->values[static_cast<std::size_t>(row) * tileWidth + column];
+          const float v = last->values[resampling.inTile(cells[k])];
           if (std::isnan(v)) continue;
           sum += weights[k] * v;
           weight += weights[k];
@@ -512,7 +525,7 @@ int hipsCutout(const ImageRequest& r, const std::string& base, int timeoutSecond
     }
     set.ids.insert(set.ids.end(), fetched.ids.begin(), fetched.ids.end());
     for (auto& t : fetched.tiles) set.tiles.push_back(std::move(t));
-    image = resample(resampling, set, w, h, p->tileWidth, more);
+    image = resample(resampling, set, w, h, more);
     if (more.empty()) break;
   }
   if (std::none_of(set.tiles.begin(), set.tiles.end(),
