@@ -234,6 +234,12 @@ std::optional<int> parseChartArgs(int argc, char** argv, ChartArgs& a, ViewOptio
           kCommand, "--format takes pdf, png or jpg (or several: pdf,jpg), not '" + a.format + "'");
     }
   }
+  // The files of options are read whole before any work.
+  for (const auto& [option, file] :
+       {std::pair{"--list", &a.list}, std::pair{"--marks", &a.marksFile},
+        std::pair{"--regions", &a.regionsFile}, std::pair{"--catalog", &a.catalogFile}})
+    if (!file->empty())
+      if (const auto status = refuseUnreadable(kCommand, *file, option)) return status;
   if (!a.instrument.empty()) {
     std::string why;
     if (!instrumentFields(a.instrument, a.request.fields, why)) {
@@ -477,6 +483,10 @@ bool requestOfRow(const ObservingRow& row, const ChartArgs& a, const std::string
   }
   if (!row.marks.empty()) {
     const std::string path = row.marks[0] == '/' ? row.marks : listFolder + row.marks;
+    if (const std::string reason = unreadableReason(path); !reason.empty()) {
+      why = "marks: " + cannotOpenText(path, reason);
+      return false;
+    }
     r.marks = readMarksFile(path, why);
     if (!why.empty()) return false;
   }
@@ -662,12 +672,7 @@ int chart(int argc, char** argv) {
   job.target = target;
   job.request = a.request;
   if (!chartOne(in, {view.files[1]}, job, a, view, why)) {
-    if (const std::string reason = unreadableReason(in); !reason.empty())
-      std::fprintf(stderr, "veskavue-cli chart: %s (%s)\n", cannotOpenText(in, reason).c_str(),
-                   why.c_str());
-    else
-      std::fprintf(stderr, "veskavue-cli chart: %s: %s\n", in.c_str(), why.c_str());
-    return 1;
+    return inputFailure(kCommand, in, why);
   }
   return 0;
 }

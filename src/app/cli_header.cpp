@@ -112,6 +112,12 @@ int header(int argc, char** argv) {
   FitsState state;
   int status = 0;
   for (const std::string& file : files) {
+    // A file that cannot be opened has no line: the status tells a script,
+    // and the other files are still scanned.
+    if (const auto unreadable = refuseUnreadable("header", file)) {
+      status = std::max(status, *unreadable);
+      continue;
+    }
     std::optional<ScanResult> result;
     std::string failure;
     if (auto reader = FitsReader::open(file, &failure)) {
@@ -122,11 +128,7 @@ int header(int argc, char** argv) {
         result ? summaryJson(state, *result) : "{\"error\": " + jsonString(failure) + "}";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
-    if (!result) {
-      // The other files are still scanned; the status tells a script that
-      // one of them could not be loaded.
-      status = std::max(status, loadFailure("header", file, failure));
-    }
+    if (!result) status = std::max(status, loadFailure("header", file, failure));
   }
   return status;
 }

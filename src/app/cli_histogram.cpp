@@ -17,8 +17,7 @@ int histogram(int argc, char** argv) {
     std::fputs("veskavue-cli histogram: give one IN\n", stderr);
     return 2;
   }
-  if (const std::string reason = unreadableReason(o.files[0]); !reason.empty())
-    return usageError("histogram", cannotOpenText(o.files[0], reason));
+  if (const auto status = refuseUnreadable("histogram", o.files[0])) return *status;
   FitsState state;
   HeadlessDisplay display;
   AutoRangeFitsImage(o.files[0], state, display, o.controls);

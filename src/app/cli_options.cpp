@@ -57,7 +57,9 @@ constexpr const char* kExitStatus =
     "usage or an unreadable file; render and chart end with 1 for an input they\n"
     "cannot open, as for one they refuse (render still writes the picture of the\n"
     "load's message, as the viewer's BMP batch does); extract, plates, surveys and\n"
-    "resolve end with the extraction library's result.\n";
+    "resolve end with the extraction library's result. A file that cannot be\n"
+    "opened (an operand or an option's file) is named on standard error with the\n"
+    "system's reason, and nothing is printed on standard output for it.\n";
 
 // Text in columns: "  NAME  " padded to width, then the words.
 std::string column(const std::string& name, std::size_t width, const std::string& words) {

@@ -78,13 +78,7 @@ int renderOne(const std::string& in, const std::string& out, bool autoRange, Fit
     // saves it; the message names why the file could not be read.
     const std::string painted =
         display.paintedTexts().empty() ? "not loaded" : display.paintedTexts().back();
-    const std::string reason = unreadableReason(in);
-    if (reason.empty())
-      std::fprintf(stderr, "veskavue-cli render: %s: %s\n", in.c_str(), painted.c_str());
-    else
-      std::fprintf(stderr, "veskavue-cli render: %s (%s)\n", cannotOpenText(in, reason).c_str(),
-                   painted.c_str());
-    status = 1;
+    status = inputFailure("render", in, painted);
   }
   if (!written) {
     std::fprintf(stderr, "veskavue-cli render: cannot write %s: %s\n", out.c_str(),

@@ -19,8 +19,7 @@ namespace {
 int convertOne(const std::string& in, const std::string& out, const ViewOptions& o,
                FitsState& state, SimpleControls& controls) {
   // A source that cannot be read is refused before its target is made.
-  if (const std::string reason = unreadableReason(in); !reason.empty())
-    return usageError("to8bit", cannotOpenText(in, reason));
+  if (const auto status = refuseUnreadable("to8bit", in)) return *status;
   if (o.autoRange) {
     HeadlessDisplay display;
     AutoRangeFitsImage(in, state, display, controls);

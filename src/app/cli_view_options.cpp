@@ -133,10 +133,27 @@ std::string cannotOpenText(const std::string& path, const std::string& reason) {
   return "cannot open '" + path + "': " + reason;
 }
 
+std::optional<int> refuseUnreadable(const char* command, const std::string& path,
+                                    const std::string& what) {
+  const std::string reason = unreadableReason(path);
+  if (reason.empty()) return std::nullopt;
+  return usageError(command, (what.empty() ? "" : what + ": ") + cannotOpenText(path, reason));
+}
+
 int loadFailure(const char* command, const std::string& path, const std::string& failure) {
+  if (const auto status = refuseUnreadable(command, path)) return *status;
   std::fprintf(stderr, "veskavue-cli %s: cannot load '%s': %s\n", command, path.c_str(),
                failure.c_str());
-  return unreadableReason(path).empty() ? 1 : 2;
+  return 1;
+}
+
+int inputFailure(const char* command, const std::string& path, const std::string& message) {
+  if (const std::string reason = unreadableReason(path); !reason.empty())
+    std::fprintf(stderr, "veskavue-cli %s: %s (%s)\n", command,
+                 cannotOpenText(path, reason).c_str(), message.c_str());
+  else
+    std::fprintf(stderr, "veskavue-cli %s: %s: %s\n", command, path.c_str(), message.c_str());
+  return 1;
 }
 
 Progress::Progress(std::size_t total) : total_(total), terminal_(::isatty(2) == 1) {}

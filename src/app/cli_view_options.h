@@ -53,11 +53,23 @@ std::string unreadableReason(const std::string& path);
 // "cannot open 'path': reason" for unreadableReason's reason.
 std::string cannotOpenText(const std::string& path, const std::string& reason);
 
-// A file that could not be loaded: "veskavue-cli COMMAND: cannot load 'path':
-// failure" on standard error; returns the exit status, 2 for a file that
-// cannot be opened (as for bad usage), 1 for one that opens but cannot be
-// loaded (undecodable, no END card: the work failed), in every command alike.
+// An input that cannot be opened (missing, unreadable, a folder):
+// "veskavue-cli COMMAND: [what: ]cannot open 'path': reason" on standard error
+// and the status of an unreadable file, 2; nullopt when path opens. what names
+// the option the file was given with ("--marks"), "" for an operand.
+std::optional<int> refuseUnreadable(const char* command, const std::string& path,
+                                    const std::string& what = "");
+
+// A file that could not be loaded: refuseUnreadable's message and status when
+// it cannot be opened, else "veskavue-cli COMMAND: cannot load 'path':
+// failure" on standard error and 1 (undecodable, no END card: the work
+// failed), in every command alike.
 int loadFailure(const char* command, const std::string& path, const std::string& failure);
+
+// An input render and chart failed on, which they end with 1 whatever the
+// cause: "veskavue-cli COMMAND: cannot open 'path': reason (message)" when it
+// cannot be opened, else "veskavue-cli COMMAND: path: message"; returns 1.
+int inputFailure(const char* command, const std::string& path, const std::string& message);
 
 // "[k/n] name" on one terminal line of stderr, when stderr is a terminal.
 class Progress {

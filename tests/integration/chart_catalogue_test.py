@@ -241,7 +241,7 @@ with open(os.path.join(WORK, "bad.reg"), "w") as f:
 for args, message in [
     (("--catalog", "bad.csv"), "--catalog: bad.csv: line 3: 1 fields, the header has 2"),
     (("--catalog", "nocols.csv"), "--catalog: nocols.csv: no right ascension and declination columns"),
-    (("--catalog", "missing.vot"), "--catalog: missing.vot: No such file or directory"),
+    (("--catalog", "missing.vot"), "--catalog: cannot open 'missing.vot': No such file or directory"),
     (("--regions", "bad.reg"), '--regions: bad.reg: line 2: unknown shape "annulus"'),
     (("--mag-limit", "12"), "--mag-limit needs --catalog FILE"),
 ]:

@@ -623,7 +623,7 @@ TEST(CliChart, ObservingOptionsAndListsAreChecked) {
   struct Case {
     const char* name;
     std::string args;
-    const char* message;
+    std::string message;
   };
   const std::string list = dir.write("bad.csv", "name,fov,colour\nM31,,red\n");
   const std::string cells = dir.write("cells.csv", "name,fov\nM31,4x4,extra\n");
@@ -640,7 +640,8 @@ TEST(CliChart, ObservingOptionsAndListsAreChecked) {
       {"unknown instrument", "--instrument NOPE",
        "no instrument named 'NOPE' (FORS2, MUSE-WFM, HAWKI, XSHOOTER, EFOSC2)"},
       {"missing marks file", "--marks " + (dir.path() / "none.txt").string(),
-       "--marks: cannot read"},
+       "--marks: cannot open '" + (dir.path() / "none.txt").string() +
+           "': No such file or directory"},
       {"max bytes too small", "--max-bytes 10", "--max-bytes takes"},
       {"unknown format", "--format gif --list x --out-dir .", "--format takes pdf, png or jpg"},
       {"unknown column", "--list " + list + " --out-dir . --data .",

@@ -87,11 +87,17 @@ class CliHeader : public ::testing::Test {
 };
 
 TEST_F(CliHeader, OneLinePerFileOnOneState) {
+  // A file that cannot be opened has no line; one that opens without an END
+  // card has its error object.
   const std::string missing = (dir.path() / "missing.fits").string();
-  const CliRun run = runCli("header '" + cutOut + "' '" + missing + "' '" + plain + "'", dir);
+  const std::string noEnd = dir.write("no-end.fits", std::string(2880, ' '));
+  const CliRun run =
+      runCli("header '" + cutOut + "' '" + missing + "' '" + noEnd + "' '" + plain + "'", dir);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err,
-            "veskavue-cli header: cannot load '" + missing + "': Error loading FITS file !\n");
+  EXPECT_EQ(run.err, "veskavue-cli header: cannot open '" + missing +
+                         "': No such file or directory\n"
+                         "veskavue-cli header: cannot load '" +
+                         noEnd + "': Error loading FITS file !\n");
   ASSERT_EQ(run.out.size(), 3u);
   const std::string& first = run.out[0];
   struct Case {
@@ -164,7 +170,7 @@ TEST_F(CliHeader, BadUsageAndUnreadableFiles) {
       {"bad position", "xy2sky '" + cutOut + "' 1 y",
        "veskavue-cli xy2sky: 'y' is not a pixel position\n"},
       {"missing file", "xy2sky /nonexistent/x.fits 1 1",
-       "veskavue-cli xy2sky: cannot load '/nonexistent/x.fits': Error loading FITS file !\n"},
+       "veskavue-cli xy2sky: cannot open '/nonexistent/x.fits': No such file or directory\n"},
   };
   for (const Case& c : cases) {
     const CliRun run = runCli(c.args, dir);

@@ -151,30 +151,50 @@ TEST(CliUsage, InputsThatCannotBeReadAreNamedWithTheReason) {
   struct Command {
     const char* args;  // %s: the input
     int status;
-    const char* after;  // what follows the reason on the line
+    const char* option;  // the option the file is given with, before "cannot open"
+    const char* after;   // what follows the reason on the line
   };
   // render and chart end as for a refused file, with the load's own message
   // (render still writes the picture of that message, as the viewer's BMP
-  // batch does); the others as for bad usage.
+  // batch does); the others, and chart for the files of its options, as for
+  // bad usage.
   const Command commands[] = {
-      {"render %s out.bmp", 1, " ("}, {"render --out-dir . %s", 1, " ("},
-      {"histogram %s", 2, "\n"},      {"to8bit %s out.fits8", 2, "\n"},
-      {"to8bit %s", 2, "\n"},         {"chart %s out.png", 1, " ("},
+      {"render %s out.bmp", 1, "", " ("},
+      {"render --out-dir . %s", 1, "", " ("},
+      {"histogram %s", 2, "", "\n"},
+      {"to8bit %s out.fits8", 2, "", "\n"},
+      {"to8bit %s", 2, "", "\n"},
+      {"chart %s out.png", 1, "", " ("},
+      {"header %s", 2, "", "\n"},
+      {"header --no-datamin %s", 2, "", "\n"},
+      {"xy2sky %s 1 1", 2, "", "\n"},
+      {"xy2sky --inverse %s 10 20", 2, "", "\n"},
+      {"align %s %s out.fits", 2, "", "\n"},
+      {"compare %s %s outdir", 2, "", "\n"},
+      {"chart --marks %s in.fits out.png", 2, "--marks: ", "\n"},
+      {"chart --regions %s in.fits out.png", 2, "--regions: ", "\n"},
+      {"chart --catalog %s in.fits out.png", 2, "--catalog: ", "\n"},
+      {"chart --list %s --out-dir charts --data .", 2, "--list: ", "\n"},
   };
   for (const Input& in : inputs) {
     for (const Command& c : commands) {
       std::string args = c.args;
-      args.replace(args.find("%s"), 2, in.file);
+      for (auto at = args.find("%s"); at != std::string::npos; at = args.find("%s"))
+        args.replace(at, 2, in.file);
       const std::string command = args.substr(0, args.find(' '));
       const Ran r = cli(args, dir, asUser);
       const std::string name = std::string(in.name) + ": " + args;
       EXPECT_EQ(r.status, c.status) << name << ": " << r.err;
       EXPECT_EQ(r.out, "") << name;
-      EXPECT_TRUE(startsWith(r.err, "veskavue-cli " + command + ": cannot open '" + in.file +
-                                        "': " + in.reason + c.after))
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1).find(" (") != std::string::npos,
+                std::string(c.after) == " (")
+          << name << ": " << r.err;
+      EXPECT_TRUE(startsWith(r.err, "veskavue-cli " + command + ": " + c.option + "cannot open '" +
+                                        in.file + "': " + in.reason + c.after))
           << name << ": " << r.err;
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.fits8")) << in.name;
+    for (const char* made : {"out.fits8", "out.fits", "outdir", "out.png", "charts"})
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / made)) << in.name << ": " << made;
   }
   // Without XDG_RUNTIME_DIR (root in a plain shell, a cron job) the chart's
   // start of Qt adds no warning of its own.
