@@ -1,6 +1,9 @@
 #include "chart/overlay_painter.h"
 
 #include <QFont>
+#include <QImage>
+#include <QPaintEngine>
+#include <QRegion>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
@@ -368,9 +371,128 @@ QColor markerColour(const OverlayView& view) {
   return view.lightSky ? QColor(200, 80, 0) : QColor(255, 170, 0);
 }
 // A marker's circle radius in the painter's units.
-double markerRadius(const CatalogueMarker& m, const OverlayView& view) {
-  return (0.5 + 1.5 * m.size) * view.unitsPerMm;
+double dotRadius(double size, const OverlayView& view) {
+  return (0.5 + 1.5 * size) * view.unitsPerMm;
 }
+double markerRadius(const CatalogueMarker& m, const OverlayView& view) {
+  return dotRadius(m.size, view);
+}
+}  // namespace
+
+namespace {
+
+// The pixels of a whole-pixel circle of radius r round (0, 0) by the
+// midpoint rule, each once; made once for each radius.
+const std::vector<QPoint>& ringOffsets(int r) {
+  thread_local std::vector<std::vector<QPoint>> rings;
+  if (r < 0) r = 0;
+  if (static_cast<std::size_t>(r) >= rings.size()) rings.resize(static_cast<std::size_t>(r) + 1);
+  std::vector<QPoint>& ring = rings[static_cast<std::size_t>(r)];
+  if (ring.empty()) {
+    std::vector<QPoint> all;
+    for (int x = 0, y = r, d = 1 - r; x <= y; ++x) {
+      for (const QPoint p : {QPoint(x, y), QPoint(y, x), QPoint(-x, y), QPoint(-y, x),
+                             QPoint(x, -y), QPoint(y, -x), QPoint(-x, -y), QPoint(-y, -x)})
+        all.push_back(p);
+      if (d < 0) {
+        d += 2 * x + 3;
+      } else {
+        d += 2 * (x - y) + 5;
+        --y;
+      }
+    }
+    std::sort(all.begin(), all.end(), [](const QPoint& a, const QPoint& b) {
+      return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+    });
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    ring = std::move(all);
+  }
+  return ring;
+}
+
+// The 32-bit image the painter's engine draws on, when its pixels can be set
+// directly: an image of 32-bit pixels drawn on by a whole-pixel translation
+// without clipping of the painter's own, source over. Else null.
+QImage* directTarget(QPainter& painter, QPoint& offset, QRect& area) {
+  QPaintEngine* engine = painter.paintEngine();
+  if (!engine || painter.hasClipping() || painter.opacity() != 1 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return nullptr;
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format f = image->format();
+  if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
+      f != QImage::Format_ARGB32_Premultiplied)
+    return nullptr;
+  const QTransform t = painter.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+      t.dy() != std::floor(t.dy()))
+    return nullptr;
+  offset = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  // What a window's paint may touch (its exposed part); all of an image.
+  const QRegion exposed = engine->systemClip();
+  if (exposed.rectCount() > 1) return nullptr;
+  area = exposed.isEmpty() ? image->rect() : exposed.boundingRect() & image->rect();
+  return image;
+}
+
+// On the screen whole-pixel circles of one colour: each marker's pixels from
+// its radius's ring, set straight into the image a raster painter draws on
+// (markers wholly outside what is painted are passed by), else handed to the
+// painter as points in batches.
+void paintMarkerRings(QPainter& painter, const std::vector<MarkerDots::Dot>& markers,
+                      const Mapper& map, const OverlayView& view) {
+  QPoint offset;
+  QRect area;
+  if (QImage* image = directTarget(painter, offset, area)) {
+    const QRgb colour = markerColour(view).rgba();
+    auto* bits = reinterpret_cast<QRgb*>(image->bits());
+    const qsizetype stride = image->bytesPerLine() / 4;
+    // The rings of every size a marker can have, looked up once.
+    const int largest = static_cast<int>(std::lround(dotRadius(1, view)));
+    std::vector<const std::vector<QPoint>*> rings;
+    for (int r = 0; r <= largest; ++r) rings.push_back(&ringOffsets(r));
+    const QPointF origin = map({0, 0});
+    const double sx = map({1, 0}).x() - origin.x(), sy = map({0, 1}).y() - origin.y();
+    const double base = 0.5 * view.unitsPerMm, step = 1.5 * view.unitsPerMm;
+    for (const MarkerDots::Dot& m : markers) {
+      const int r = std::clamp(static_cast<int>(std::lround(base + step * m.size)), 0, largest);
+      const int cx = static_cast<int>(std::floor(origin.x() + m.x * sx)) + offset.x();
+      const int cy = static_cast<int>(std::floor(origin.y() + m.y * sy)) + offset.y();
+      if (cx + r < area.left() || cx - r > area.right() || cy + r < area.top() ||
+          cy - r > area.bottom())
+        continue;
+      const bool inside = cx - r >= area.left() && cx + r <= area.right() && cy - r >= area.top() &&
+                          cy + r <= area.bottom();
+      if (inside) {
+        QRgb* centre = bits + cy * stride + cx;
+        for (const QPoint& p : *rings[static_cast<std::size_t>(r)])
+          centre[p.y() * stride + p.x()] = colour;
+        continue;
+      }
+      for (const QPoint& p : *rings[static_cast<std::size_t>(r)]) {
+        const int x = cx + p.x(), y = cy + p.y();
+        if (area.contains(x, y)) bits[y * stride + x] = colour;
+      }
+    }
+    return;
+  }
+  std::vector<QPoint> points;
+  points.reserve(1 << 14);
+  for (const MarkerDots::Dot& m : markers) {
+    const int r = static_cast<int>(std::lround(dotRadius(m.size, view)));
+    const QPointF c = map({m.x, m.y});
+    const QPoint centre(static_cast<int>(std::floor(c.x())), static_cast<int>(std::floor(c.y())));
+    for (const QPoint& p : ringOffsets(r)) points.push_back(centre + p);
+    if (points.size() >= (1 << 14) - 64) {
+      painter.drawPoints(points.data(), static_cast<int>(points.size()));
+      points.clear();
+    }
+  }
+  if (!points.empty()) painter.drawPoints(points.data(), static_cast<int>(points.size()));
+}
+
 }  // namespace
 
 void paintCatalogueMarkers(QPainter& painter, const std::vector<CatalogueMarker>& markers,
@@ -383,15 +505,7 @@ void paintCatalogueMarkers(QPainter& painter, const std::vector<CatalogueMarker>
   painter.setPen(penFor(markerColour(view), 0.2, view));
   const Mapper map(view.picture, naxis1, naxis2);
   if (view.cosmetic) {
-    // On the screen whole-pixel circles, which the raster engine draws by
-    // the midpoint rule without building a path: a hundred thousand markers
-    // at the speed of their pixels.
-    for (const CatalogueMarker& m : markers) {
-      const int r = static_cast<int>(std::lround(markerRadius(m, view)));
-      const QPointF c = map(m.at);
-      painter.drawEllipse(QRect(static_cast<int>(std::floor(c.x())) - r,
-                                static_cast<int>(std::floor(c.y())) - r, 2 * r, 2 * r));
-    }
+    paintMarkerRings(painter, markerDots(markers).dots, map, view);
   } else {
     QPainterPath path;
     for (const CatalogueMarker& m : markers) {
@@ -400,6 +514,35 @@ void paintCatalogueMarkers(QPainter& painter, const std::vector<CatalogueMarker>
     }
     painter.drawPath(path);
   }
+  painter.restore();
+}
+
+MarkerDots markerDots(const std::vector<CatalogueMarker>& markers) {
+  MarkerDots d;
+  d.dots.reserve(markers.size());
+  for (const CatalogueMarker& m : markers)
+    d.dots.push_back(
+        {static_cast<float>(m.at.x), static_cast<float>(m.at.y), static_cast<float>(m.size)});
+  // By bands of 16 rows, each from left to right: the rows a band's rings
+  // touch stay in the cache while it is drawn.
+  const auto band = [](const MarkerDots::Dot& d) {
+    return static_cast<long>(std::floor(d.y / 16));
+  };
+  std::stable_sort(d.dots.begin(), d.dots.end(),
+                   [&](const MarkerDots::Dot& a, const MarkerDots::Dot& b) {
+                     const long ba = band(a), bb = band(b);
+                     return ba != bb ? ba < bb : a.x < b.x;
+                   });
+  return d;
+}
+
+void paintCatalogueMarkers(QPainter& painter, const MarkerDots& markers, int naxis1, int naxis2,
+                           const OverlayView& view) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(penFor(markerColour(view), 0.2, view));
+  paintMarkerRings(painter, markers.dots, Mapper(view.picture, naxis1, naxis2), view);
   painter.restore();
 }
 

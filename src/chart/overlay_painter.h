@@ -63,6 +63,21 @@ void paintRegionFigures(QPainter& painter, const std::vector<RegionFigure>& figu
 void paintCatalogueMarkers(QPainter& painter, const std::vector<CatalogueMarker>& markers,
                            int naxis1, int naxis2, const OverlayView& view);
 
+// The markers as a screen repaints them: each one's picture position and
+// size, packed and in the order of their rows (top first), so a repaint of
+// a hundred thousand walks the picture's rows once. Made when the markers
+// change, not at each repaint.
+struct MarkerDots {
+  struct Dot {
+    float x, y, size;
+  };
+  std::vector<Dot> dots;
+};
+MarkerDots markerDots(const std::vector<CatalogueMarker>& markers);
+// paintCatalogueMarkers of the markers the dots were made from, cosmetic.
+void paintCatalogueMarkers(QPainter& painter, const MarkerDots& markers, int naxis1, int naxis2,
+                           const OverlayView& view);
+
 // Beside each marker its text (texts[i] right of markers[i]; an empty text
 // draws nothing), in the markers' colour.
 void paintMarkerLabels(QPainter& painter, const std::vector<CatalogueMarker>& markers,

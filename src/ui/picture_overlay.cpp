@@ -27,6 +27,7 @@ const Overlay& PictureOverlay::overlay() const {
           outlines_.push_back(std::move(piece));
     regionFigures_.clear();
     markers_.clear();
+    dots_ = {};
     labels_.clear();
     if (regions_) regionFigures_ = regionFigures(*regions_, solution, naxis2_);
     if (catalogue_ && !catalogue_->rows.empty()) {
@@ -35,6 +36,7 @@ const Overlay& PictureOverlay::overlay() const {
       if (catalogueView_) placement.magnitudeLimit = catalogueView_->magnitudeLimit;
       markers_ = catalogueMarkers(catalogueSources(*catalogue_, findCatalogueColumns(*catalogue_)),
                                   solution, naxis1_, naxis2_, placement);
+      dots_ = markerDots(markers_);
       if (catalogueView_ && catalogueView_->labelColumn >= 0)
         for (const CatalogueMarker& m : markers_) {
           const std::vector<std::string>& cells = catalogue_->rows[m.row];
@@ -56,6 +58,7 @@ void PictureOverlay::clear() {
   outlines_.clear();
   regionFigures_.clear();
   markers_.clear();
+  dots_ = {};
   labels_.clear();
   stale_ = false;
   header_ = FitsHeaderSummary{};
@@ -82,7 +85,7 @@ void PictureOverlay::paint(QPainter& painter, const QRect& control, double logic
   paintOverlay(painter, overlay(), naxis1_, naxis2_, view);
   if (!outlines_.empty()) paintFigures(painter, {outlines_, {}, {}}, naxis1_, naxis2_, view);
   if (!markers_.empty()) {
-    paintCatalogueMarkers(painter, markers_, naxis1_, naxis2_, view);
+    paintCatalogueMarkers(painter, dots_, naxis1_, naxis2_, view);
     if (!labels_.empty()) paintMarkerLabels(painter, markers_, labels_, naxis1_, naxis2_, view);
     if (catalogueView_ && catalogueView_->selectedRow)
       for (const CatalogueMarker& m : markers_)

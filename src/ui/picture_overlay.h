@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/catalogue_markers.h"
+#include "chart/overlay_painter.h"
 #include "chart/instrument_fields.h"
 #include "fits/header_summary.h"
 #include "sky/overlay.h"
@@ -88,6 +89,7 @@ class PictureOverlay {
   mutable std::vector<std::string> labels_;  // of markers_, where a label column is chosen
   mutable std::vector<RegionFigure> regionFigures_;
   mutable std::vector<CatalogueMarker> markers_;
+  mutable MarkerDots dots_;  // of markers_, for the repaints
   mutable bool stale_ = false;
   FitsHeaderSummary header_;
   bool polynomial_ = false;

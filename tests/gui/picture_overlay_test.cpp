@@ -161,6 +161,58 @@ class PictureOverlayTest : public QObject {
     QVERIFY(overlay.visible());
   }
 
+  // The fast repaint of many markers (pixels set straight into the image)
+  // draws what the painter draws point by point (a clipped painter, a
+  // picture at twice the pixel ratio), markers cut by the picture's edge
+  // included; each ring's pixels lie at its radius from its centre.
+  void markerRingsSameByEitherPath() {
+    std::string csv = "ra,dec,mag\n";
+    for (int i = 0; i < 40; ++i)  // across the field, some on its edges
+      csv += std::to_string(10.6847 + (i % 8 - 4) * 0.0136) + "," +
+             std::to_string(41.2687 + (i / 8 - 2) * 0.0115) + "," + std::to_string(8 + i % 7) +
+             "\n";
+    for (const int dx : {-99, -97, 96, 99})  // within a ring of the picture's edges
+      for (const int dy : {-79, 0, 78})
+        csv +=
+            std::to_string(10.6847 - dx * 2.0 / 3600 / std::cos(41.2687 * std::numbers::pi / 180)) +
+            "," + std::to_string(41.2687 + dy * 2.0 / 3600) + ",8\n";
+    const CatalogueTable catalogue = parseDelimitedTable(csv);
+    PictureOverlay overlay;
+    overlay.setPicture(field(), false);
+    overlay.setSkyFigures(nullptr, &catalogue);
+    QVERIFY(overlay.markers().size() > 20);
+    const QImage direct = painted(overlay, 1, 1);
+    QImage pointwise(direct.size(), QImage::Format_RGB32);
+    pointwise.fill(Qt::black);
+    {
+      QPainter painter(&pointwise);
+      painter.setClipRect(QRect(QPoint(0, 0), direct.size()));  // no direct path
+      overlay.paint(painter, QRect(QPoint(0, 0), direct.size()), 96);
+    }
+    int lit = 0;
+    for (int y = 0; y < direct.height(); ++y)
+      for (int x = 0; x < direct.width(); ++x) {
+        QCOMPARE(direct.pixel(x, y), pointwise.pixel(x, y));
+        if (qRed(direct.pixel(x, y)) > 0) ++lit;
+      }
+    QVERIFY(lit > 200);
+    // One marker alone: its ring at its radius round its whole-pixel centre.
+    const CatalogueTable one = parseDelimitedTable("ra,dec,mag\n10.6847,41.2687,8\n");
+    overlay.setSkyFigures(nullptr, &one);
+    const QImage ring = painted(overlay, 1, 1);
+    const double r = std::lround(2.0 * 96 / 25.4);  // the brightest: 2 mm
+    const QPointF c(std::floor(overlay.markers()[0].at.x), std::floor(overlay.markers()[0].at.y));
+    int onRing = 0;
+    for (int y = 0; y < ring.height(); ++y)
+      for (int x = 0; x < ring.width(); ++x)
+        if (qRed(ring.pixel(x, y)) > 0) {
+          ++onRing;
+          QVERIFY2(std::fabs(std::hypot(x - c.x(), y - c.y()) - r) <= 0.75,
+                   qPrintable(QString("%1,%2").arg(x).arg(y)));
+        }
+    QVERIFY(onRing > 5 * r);
+  }
+
   // Regions and catalogue markers are drawn on the sky through the picture's
   // solution, with nothing of the View menu shown, and keep their sky place
   // when the field is cut again elsewhere.
