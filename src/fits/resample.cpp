@@ -72,6 +72,21 @@ float bilinearAt(const PhysicalImage& image, PixelPosition p) {
   return static_cast<float>(bottom + (top - bottom) * ty);
 }
 
+// bilinearAt's value, without its limits where p lies between the outer
+// pixel centres (as nearly every position does): the same arithmetic.
+inline float bilinearWithin(const PhysicalImage& image, PixelPosition p) {
+  const double fx = p.x - 1.0, fy = p.y - 1.0;
+  if (!(fx >= 0 && fy >= 0 && fx < image.width - 1.0 && fy < image.height - 1.0))
+    return bilinearAt(image, p);
+  const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+  const double tx = fx - x0, ty = fy - y0;
+  const float* low = image.values.data() + static_cast<std::size_t>(y0) * image.width + x0;
+  const float* high = low + image.width;
+  const double a = low[0], b = low[1], c = high[0], d = high[1];
+  const double bottom = a + (b - a) * tx, top = c + (d - c) * tx;
+  return static_cast<float>(bottom + (top - bottom) * ty);
+}
+
 // The sum over the grid pixel's footprint: the parallelogram spanned by the
 // image positions of the neighbouring grid pixels, sampled on an n x n grid
 // with n its longer side in image pixels, the mean times its area.
@@ -98,54 +113,117 @@ float fluxAt(const PhysicalImage& image, PixelPosition p, PixelPosition right, P
   return used ? static_cast<float>(sum / (n * n) * area) : kNaN;
 }
 
-// The image positions of grid pixels (x, first + r) for x < columns and
-// r < rows into at (rows x columns). The mapping is smooth: it is taken
-// exactly at the corners of cells of kCell x kCell pixels and bilinearly
-// between them, for a cell whose centre the corners give to within
-// kCellTolerance pixel of its exact position; any other cell (a large
-// distortion, a corner or centre without a position, as at a boundary of the
-// projection) is taken pixel by pixel.
-constexpr int kCell = 16;
+// The image positions of the grid pixels of a block of rows. The mapping is
+// smooth: it is taken exactly at the corners of cells of kCell x kCell
+// pixels and bilinearly between them, for a cell whose centre the corners
+// give to within kCellTolerance pixel of its exact position. A cell that
+// fails is cut in four, each quarter tried again, down to cells of kFinest
+// pixels; one that still fails (a large distortion, a corner or centre
+// without a position, as at a boundary of the projection) is taken pixel by
+// pixel. Few exact positions are asked for, which matters where a world
+// solution answers one call at a time.
+constexpr int kCell = 64;
+constexpr int kFinest = 8;
 constexpr double kCellTolerance = 1e-4;
 
-void mapRows(const PhysicalImage& image, const ImageSolution& grid, int first, int rows,
-             int columns, std::vector<PixelPosition>& at) {
-  const auto exact = [&](int x, int r) {
-    return sourcePixel(image, grid, x + 1.0, first + r + 1.0);
-  };
-  const int cellsX = (columns + kCell - 1) / kCell, cellsY = (rows + kCell - 1) / kCell;
-  std::vector<PixelPosition> nodes(static_cast<std::size_t>(cellsX + 1) * (cellsY + 1));
-  const auto nodeX = [&](int i) { return std::min(i * kCell, columns - 1); };
-  const auto nodeY = [&](int j) { return std::min(j * kCell, rows - 1); };
-  for (int j = 0; j <= cellsY; ++j)
-    for (int i = 0; i <= cellsX; ++i)
-      nodes[static_cast<std::size_t>(j) * (cellsX + 1) + i] = exact(nodeX(i), nodeY(j));
-  for (int j = 0; j < cellsY; ++j) {
-    const int y0 = nodeY(j), y1 = nodeY(j + 1);
-    for (int i = 0; i < cellsX; ++i) {
-      const int x0 = nodeX(i), x1 = nodeX(i + 1);
-      const PixelPosition* n = nodes.data() + static_cast<std::size_t>(j) * (cellsX + 1) + i;
-      const PixelPosition a = n[0], b = n[1], c = n[cellsX + 1], d = n[cellsX + 2];
-      const auto blend = [&](int x, int r) {
-        const double tx = x1 > x0 ? double(x - x0) / (x1 - x0) : 0.0;
-        const double ty = y1 > y0 ? double(r - y0) / (y1 - y0) : 0.0;
-        const double bx = a.x + (b.x - a.x) * tx, by = a.y + (b.y - a.y) * tx;
-        const double tx2 = c.x + (d.x - c.x) * tx, ty2 = c.y + (d.y - c.y) * tx;
-        return PixelPosition{bx + (tx2 - bx) * ty, by + (ty2 - by) * ty};
-      };
-      const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
-      const PixelPosition centre = exact(mx, my), guess = blend(mx, my);
-      const bool smooth = std::isfinite(a.x + b.x + c.x + d.x + centre.x) &&
-                          std::abs(centre.x - guess.x) <= kCellTolerance &&
-                          std::abs(centre.y - guess.y) <= kCellTolerance;
-      // The cell's pixels: up to the next corner, the last cell's to its edge.
-      const int xEnd = i + 1 == cellsX ? columns : x1, yEnd = j + 1 == cellsY ? rows : y1;
-      for (int r = y0; r < yEnd; ++r)
-        for (int x = x0; x < xEnd; ++x)
-          at[static_cast<std::size_t>(r) * columns + x] = smooth ? blend(x, r) : exact(x, r);
+class BlockMap {
+ public:
+  // Grid pixels (x, first + r) for x < columns and r < rows.
+  BlockMap(const PhysicalImage& image, const ImageSolution& grid, int first, int rows, int columns)
+      : image_(image), grid_(grid), first_(first), columns_(columns) {
+    std::vector<int> xs, ys;
+    for (int x = 0; x < columns - 1; x += kCell) xs.push_back(x);
+    xs.push_back(columns - 1);
+    for (int r = 0; r < rows - 1; r += kCell) ys.push_back(r);
+    ys.push_back(rows - 1);
+    std::vector<PixelPosition> nodes(xs.size() * ys.size());
+    for (std::size_t j = 0; j < ys.size(); ++j)
+      for (std::size_t i = 0; i < xs.size(); ++i) nodes[j * xs.size() + i] = exact(xs[i], ys[j]);
+    const std::size_t nx = xs.size();
+    for (std::size_t j = 0; j + 1 < ys.size() || (ys.size() == 1 && j == 0); ++j) {
+      const std::size_t j1 = std::min(j + 1, ys.size() - 1);
+      const int yEnd = j1 + 1 == ys.size() ? rows : ys[j1];
+      for (std::size_t i = 0; i + 1 < nx || (nx == 1 && i == 0); ++i) {
+        const std::size_t i1 = std::min(i + 1, nx - 1);
+        const int xEnd = i1 + 1 == nx ? columns : xs[i1];
+        add({xs[i], xEnd, xs[i], xs[i1], ys[j], yEnd, ys[j], ys[j1], nodes[j * nx + i],
+             nodes[j * nx + i1], nodes[j1 * nx + i], nodes[j1 * nx + i1], false});
+      }
     }
   }
-}
+
+  // Row r's positions into at[0..columns).
+  void row(int r, PixelPosition* at) const {
+    for (const Patch& p : patches_) {
+      if (r < p.y0 || r >= p.yEnd) continue;
+      if (p.exact) {
+        for (int x = p.x0; x < p.xEnd; ++x) at[x] = exact(x, r);
+        continue;
+      }
+      const double ty = p.yb > p.ya ? double(r - p.ya) / (p.yb - p.ya) : 0.0;
+      const PixelPosition left{p.a.x + (p.c.x - p.a.x) * ty, p.a.y + (p.c.y - p.a.y) * ty};
+      const PixelPosition right{p.b.x + (p.d.x - p.b.x) * ty, p.b.y + (p.d.y - p.b.y) * ty};
+      const double span = p.xb > p.xa ? p.xb - p.xa : 1.0;
+      const double sx = (right.x - left.x) / span, sy = (right.y - left.y) / span;
+      for (int x = p.x0; x < p.xEnd; ++x)
+        at[x] = PixelPosition{left.x + sx * (x - p.xa), left.y + sy * (x - p.xa)};
+    }
+  }
+
+ private:
+  // Pixels x0..xEnd-1 by rows y0..yEnd-1, blended between the positions a
+  // (xa, ya), b (xb, ya), c (xa, yb), d (xb, yb), or taken exactly.
+  struct Patch {
+    int x0, xEnd, xa, xb, y0, yEnd, ya, yb;
+    PixelPosition a, b, c, d;
+    bool exact;
+  };
+
+  PixelPosition exact(int x, int r) const {
+    return sourcePixel(image_, grid_, x + 1.0, first_ + r + 1.0);
+  }
+
+  static PixelPosition blend(const Patch& p, double x, double y) {
+    const double tx = p.xb > p.xa ? (x - p.xa) / (p.xb - p.xa) : 0.0;
+    const double ty = p.yb > p.ya ? (y - p.ya) / (p.yb - p.ya) : 0.0;
+    const double bx = p.a.x + (p.b.x - p.a.x) * tx, by = p.a.y + (p.b.y - p.a.y) * tx;
+    const double tx2 = p.c.x + (p.d.x - p.c.x) * tx, ty2 = p.c.y + (p.d.y - p.c.y) * tx;
+    return PixelPosition{bx + (tx2 - bx) * ty, by + (ty2 - by) * ty};
+  }
+
+  void add(Patch p) {
+    const int mx = (p.xa + p.xb) / 2, my = (p.ya + p.yb) / 2;
+    const PixelPosition centre = exact(mx, my), guess = blend(p, mx, my);
+    const bool smooth = std::isfinite(p.a.x + p.b.x + p.c.x + p.d.x + centre.x) &&
+                        std::abs(centre.x - guess.x) <= kCellTolerance &&
+                        std::abs(centre.y - guess.y) <= kCellTolerance;
+    if (smooth) {
+      patches_.push_back(p);
+      return;
+    }
+    if (p.xb - p.xa <= kFinest && p.yb - p.ya <= kFinest) {
+      p.exact = true;
+      patches_.push_back(p);
+      return;
+    }
+    // Four quarters, the centre and the middles of the sides taken exactly.
+    const PixelPosition top = exact(mx, p.ya), bottom = exact(mx, p.yb);
+    const PixelPosition left = exact(p.xa, my), right = exact(p.xb, my);
+    const Patch quarters[] = {
+        {p.x0, mx, p.xa, mx, p.y0, my, p.ya, my, p.a, top, left, centre, false},
+        {mx, p.xEnd, mx, p.xb, p.y0, my, p.ya, my, top, p.b, centre, right, false},
+        {p.x0, mx, p.xa, mx, my, p.yEnd, my, p.yb, left, centre, p.c, bottom, false},
+        {mx, p.xEnd, mx, p.xb, my, p.yEnd, my, p.yb, centre, right, bottom, p.d, false},
+    };
+    for (const Patch& q : quarters)
+      if (q.x0 < q.xEnd && q.y0 < q.yEnd) add(q);
+  }
+
+  const PhysicalImage& image_;
+  const ImageSolution& grid_;
+  int first_, columns_;
+  std::vector<Patch> patches_;
+};
 
 }  // namespace
 
@@ -159,27 +237,35 @@ std::vector<float> resampleOnto(const PhysicalImage& image, int width, int heigh
   }
   // Many sky positions a byte written: one thread a processor.
   const unsigned threads = countingThreadsFor(out.size() * 64);
-  const int perBlock = std::max(kCell, 65536 / width / kCell * kCell);
-  runRowBlocks(height, perBlock, threads, [&](unsigned, int first, int count) {
+  runRowBlocks(height, kCell, threads, [&](unsigned, int first, int count) {
     // The image positions of the block's rows and, for the flux footprint,
-    // of the row above and the column to the right.
+    // of the row above and the column to the right, a row at a time.
     const bool flux = how == Interpolation::flux;
     const int columns = width + (flux ? 1 : 0), rows = count + (flux ? 1 : 0);
-    std::vector<PixelPosition> at(static_cast<std::size_t>(columns) * rows);
-    mapRows(image, grid, first, rows, columns, at);
+    const BlockMap map(image, grid, first, rows, columns);
+    std::vector<PixelPosition> row(static_cast<std::size_t>(columns)), up;
+    if (flux) {
+      up.resize(row.size());
+      map.row(0, up.data());
+    }
     for (int r = 0; r < count; ++r) {
       float* dst = out.data() + static_cast<std::size_t>(first + r) * width;
-      const PixelPosition* row = at.data() + static_cast<std::size_t>(r) * columns;
+      if (flux) {
+        row.swap(up);
+        map.row(r + 1, up.data());
+      } else {
+        map.row(r, row.data());
+      }
       for (int x = 0; x < width; ++x) {
         switch (how) {
           case Interpolation::nearest:
             dst[x] = nearestAt(image, row[x]);
             break;
           case Interpolation::bilinear:
-            dst[x] = bilinearAt(image, row[x]);
+            dst[x] = bilinearWithin(image, row[x]);
             break;
           case Interpolation::flux:
-            dst[x] = fluxAt(image, row[x], row[x + 1], row[x + columns]);
+            dst[x] = fluxAt(image, row[x], row[x + 1], up[x]);
             break;
         }
       }

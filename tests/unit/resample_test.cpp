@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -78,6 +79,45 @@ TEST(Resample, BilinearIsExactOnALinearFieldOnAnyNumberOfThreads) {
     EXPECT_EQ(0, std::memcmp(first.data(), out.data(), out.size() * sizeof(float)));
   }
   vv::setRowThreads(0);
+}
+
+// Over a wide field the mapping bends (here 5.6 degrees of a grid at 20"/px
+// onto an image turned by 30 degrees at 23"/px about another centre): the
+// positions taken between exact ones must still lie within 3e-4 pixel of the
+// exact mapping everywhere. Each image holds its own x or y (0-based) as its
+// value, which bilinear interpolation gives back exactly.
+TEST(Resample, PositionsBetweenExactOnesStayOnTheExactMapping) {
+  vv::ImageSolution imageSolution = tan(23, 30, 450.5);
+  imageSolution.linear.crval1 = 151 * kDeg;
+  imageSolution.linear.crval2 = 31.5 * kDeg;
+  const vv::ImageSolution grid = tan(20, 0, 500.5);
+  constexpr int kSize = 1000, kImage = 900;
+  for (const bool alongY : {false, true}) {
+    vv::PhysicalImage image;
+    image.width = image.height = kImage;
+    image.solution = imageSolution;
+    for (int y = 0; y < kImage; ++y)
+      for (int x = 0; x < kImage; ++x) image.values.push_back(static_cast<float>(alongY ? y : x));
+    const std::vector<float> out =
+        vv::resampleOnto(image, kSize, kSize, grid, vv::Interpolation::bilinear);
+    double worst = 0;
+    int defined = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const float v = out[static_cast<std::size_t>(y) * kSize + x];
+        const auto p = imageSolution.skyToPixel(grid.pixelToSky(x + 1, y + 1));
+        ASSERT_TRUE(p);
+        const double exact = (alongY ? p->y : p->x) - 1;
+        if (exact < 0 || exact > kImage - 1 || (alongY ? p->x : p->y) < 1 ||
+            (alongY ? p->x : p->y) > kImage)
+          continue;
+        ASSERT_FALSE(std::isnan(v)) << x << "," << y;
+        worst = std::max(worst, std::abs(v - exact));
+        ++defined;
+      }
+    EXPECT_GT(defined, 300000);
+    EXPECT_LT(worst, 3e-4) << (alongY ? "y" : "x");
+  }
 }
 
 // Outside the image (beyond half a pixel from the outer centres) there is no
