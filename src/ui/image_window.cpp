@@ -63,6 +63,7 @@ TRealsky::TRealsky(QWidget* owner, ShownImage document, const ViewerControls& co
   scrollArea_->viewport()->setBackgroundRole(QPalette::Window);
   scrollArea_->viewport()->setCursor(Qt::CrossCursor);
   scrollArea_->viewport()->installEventFilter(this);
+  scrollArea_->installEventFilter(this);  // arrow keys move a fixed cross-hair
   // A centred picture stays centred while the window settles (the window
   // manager's answer to the size asked for comes after the first show),
   // until the user scrolls or zooms.
@@ -138,6 +139,15 @@ bool TRealsky::eventFilter(QObject* watched, QEvent* event) {
     setClientSize(askedClient_.width(), askedClient_.height());
     return false;
   }
+  if (watched == scrollArea_ && event->type() == QEvent::KeyPress && fixedAt_) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int dx = key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : 0;
+    const int dy = key == Qt::Key_Down ? -1 : key == Qt::Key_Up ? 1 : 0;  // FITS y goes up
+    if (dx != 0 || dy != 0) {
+      moveCrossHairBy(dx, dy);
+      return true;
+    }
+  }
   if (watched == scrollArea_->viewport() && event->type() == QEvent::Wheel) {
     // One zoom step per notch; the wheel does not also scroll the picture.
     const auto* wheel = static_cast<QWheelEvent*>(event);
@@ -195,6 +205,9 @@ void TRealsky::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_1:
       zoomOneToOne();
       break;
+    case Qt::Key_C:
+      setCrossHairMode(!crossHairMode_);
+      break;
     default:
       QWidget::keyPressEvent(event);
   }
@@ -238,6 +251,7 @@ void TRealsky::zoomOneToOne() {
 }
 
 void TRealsky::noteZoom() {
+  if (fixedAt_) moveCrossHairBy(0, 0);  // the mark to the pixel's new place
   if (!picture_.empty()) document_.zoom = zoomOf(Image1->width(), picture_.width());
 }
 
@@ -272,21 +286,61 @@ void TRealsky::Image1MouseMove(int x, int y) {
   if (readout->position) document_.lastMousePosition = *readout->position;
   setCaption(readout->caption);
   pointerPosition_ = readout->position;
-  if (!samples_ || !samples_->describe(document_.file, document_.fits.header))
-    samples_ = std::make_unique<PictureSamples>(document_.file, document_.fits.header);
-  const std::optional<StoredSample> sample = samples_->at(readout->pixelX, readout->pixelY);
-  if (readoutBar_->isVisibleTo(this)) {
-    QStringList lines;
-    for (const std::string& line :
-         readoutBarLines(document_.fits.header, *readout, at.dssPolynomial, sample))
-      lines << QString::fromStdString(line);
-    readoutBar_->setText(lines.join('\n'));
-  }
+  const std::optional<StoredSample> sample = pictureSamples().at(readout->pixelX, readout->pixelY);
+  lastPointer_ = QPoint(x, y);
+  if (!fixedAt_) showTools(*readout, sample, at.dssPolynomial);
   emit statusChanged(QString::fromStdString(
       statusLineText(document_.fits.header, *readout, at.dssPolynomial, sample)));
 }
 
+const PictureSamples& TRealsky::pictureSamples() {
+  if (!samples_ || !samples_->describe(document_.file, document_.fits.header))
+    samples_ = std::make_unique<PictureSamples>(document_.file, document_.fits.header);
+  return *samples_;
+}
+
+void TRealsky::showTools(const PointerReadout& readout, const std::optional<StoredSample>& sample,
+                         bool dssPolynomial) {
+  if (readoutBar_->isVisibleTo(this)) {
+    QStringList lines;
+    for (const std::string& line :
+         readoutBarLines(document_.fits.header, readout, dssPolynomial, sample))
+      lines << QString::fromStdString(line);
+    readoutBar_->setText(lines.join('\n'));
+  }
+  emit toolPixelChanged(static_cast<int>(std::lround(readout.pixelX)),
+                        static_cast<int>(std::lround(readout.pixelY)));
+}
+
+void TRealsky::showToolsAtControl(QPoint control) {
+  const PointerAt at = pointerAt(*Image1, control.x(), control.y());
+  const std::optional<PointerReadout> readout = readoutAt(document_.fits.header, at);
+  if (!readout) return;
+  fixedAt_ = QPoint(static_cast<int>(std::lround(readout->pixelX)),
+                    static_cast<int>(std::lround(readout->pixelY)));
+  Image1->setFixedMark(control);
+  showTools(*readout, pictureSamples().at(readout->pixelX, readout->pixelY), at.dssPolynomial);
+}
+
+void TRealsky::setCrossHairMode(bool on) {
+  crossHairMode_ = on;
+  if (on) return;
+  fixedAt_.reset();
+  Image1->setFixedMark(std::nullopt);
+}
+
+void TRealsky::moveCrossHairBy(int dx, int dy) {
+  const int w = document_.fits.header.naxis1, h = document_.fits.header.naxis2;
+  if (!fixedAt_ || w <= 0 || h <= 0) return;
+  const int x = std::clamp(fixedAt_->x() + dx, 1, w), y = std::clamp(fixedAt_->y() + dy, 1, h);
+  // The control pixel whose centre lies in that picture pixel's.
+  const double sx = double(Image1->width()) / w, sy = double(Image1->height()) / h;
+  showToolsAtControl(QPoint(static_cast<int>(std::floor((x - 0.5) * sx)),
+                            static_cast<int>(std::floor((h - y + 0.5) * sy))));
+}
+
 void TRealsky::Image1MouseDown(Qt::MouseButtons buttons) {
+  if (crossHairMode_ && (buttons & Qt::LeftButton)) showToolsAtControl(lastPointer_);
   if (buttons & Qt::RightButton) emit centreHereClicked();
   if (buttons & Qt::LeftButton) emit positionClicked();
 }

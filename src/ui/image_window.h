@@ -68,6 +68,17 @@ class TRealsky : public QWidget, public ImageDisplay {
   void setReadoutBarShown(bool shown);
   // Its lines (viewer/readout_bar.h), as last written.
   QString readoutBarText() const;
+  // The samples of the picture's file (status_line.h), read from the first
+  // move over a picture on; null before.
+  const PictureSamples* samples() const { return samples_.get(); }
+  // The cross-hair mode (key C): a left click fixes the cross-hair at the
+  // pixel under the pointer, and the readout bar and the tools stay there
+  // (the caption still follows the pointer); the arrow keys move it one
+  // picture pixel. Off again, the tools follow the pointer.
+  void setCrossHairMode(bool on);
+  bool crossHairMode() const { return crossHairMode_; }
+  // The fixed cross-hair's FITS pixel, if fixed.
+  std::optional<QPoint> fixedCrossHair() const { return fixedAt_; }
 
   // ImageDisplay.
   void setCaption(const std::string& caption) override;
@@ -123,6 +134,9 @@ class TRealsky : public QWidget, public ImageDisplay {
   // The status line under the pointer (status_line.h); empty when the
   // pointer left the picture.
   void statusChanged(const QString& text);
+  // The FITS pixel the tools show: under the pointer, or the fixed
+  // cross-hair's.
+  void toolPixelChanged(int x, int y);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -148,6 +162,16 @@ class TRealsky : public QWidget, public ImageDisplay {
   CataloguePointer* cataloguePointer_ = nullptr;
   int wheelRemainder_ = 0;
   bool keepZoom_ = false;
+  bool crossHairMode_ = false;
+  std::optional<QPoint> fixedAt_;  // FITS pixel of the fixed cross-hair
+  QPoint lastPointer_;             // control pixel of the last move
+  const PictureSamples& pictureSamples();
+  // The readout bar and the tools at control pixel (x, y) (the readout
+  // there, its sample).
+  void showTools(const PointerReadout& readout, const std::optional<StoredSample>& sample,
+                 bool dssPolynomial);
+  void showToolsAtControl(QPoint control);
+  void moveCrossHairBy(int dx, int dy);
   // The zoom shown, into the document (after every zoom and load).
   void noteZoom();
   // After Image1 was resized from oldSize at offset before: the picture

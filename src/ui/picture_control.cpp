@@ -146,6 +146,11 @@ void PictureControl::paintEvent(QPaintEvent* event) {
   // On top of the picture, at the screen's resolution; the cross-hair's
   // exclusive-or then inverts whatever is shown.
   if (overlay_ && picture_ && !picture_->empty()) overlay_->paint(painter, rect(), logicalDpiX());
+  if (fixedMark_) {
+    painter.setPen(QColor(0, 255, 0));
+    painter.drawLine(0, fixedMark_->y(), width() - 1, fixedMark_->y());
+    painter.drawLine(fixedMark_->x(), 0, fixedMark_->x(), height() - 1);
+  }
   if (crossHairShown_) {
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     const QPoint origin = crossHairRect(crossHairAt_).topLeft();

@@ -2,6 +2,8 @@
 // it, the overlay on top and the cross-hair drawn as an exclusive-or.
 #pragma once
 
+#include <optional>
+
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
@@ -40,6 +42,12 @@ class PictureControl : public QWidget {
   // What is stretched over the control: the picture, or its shrunk copy.
   const Raster* shownPicture() const;
   // Drawn over the picture when it has something to show (may be null).
+  // The fixed cross-hair of the cross-hair mode, across the whole control at
+  // control pixel at (none: not drawn).
+  void setFixedMark(std::optional<QPoint> at) {
+    fixedMark_ = at;
+    update();
+  }
   void setOverlay(const PictureOverlay* overlay) {
     overlay_ = overlay;
     update();
@@ -79,6 +87,7 @@ class PictureControl : public QWidget {
 
   const Raster* picture_ = nullptr;
   mutable Raster shrunk_;  // empty until a paint needs it
+  std::optional<QPoint> fixedMark_;
   const PictureOverlay* overlay_ = nullptr;
   bool crossHairShown_ = false;
   QPoint crossHairAt_;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -10,6 +11,7 @@
 #include "ui/frame_menu.h"
 #include "ui/image_window.h"
 #include "ui/main_window_widgets.h"
+#include "ui/pixel_tools_window.h"
 #include "viewer/view_settings.h"
 
 namespace vv {
@@ -82,6 +84,8 @@ ViewMenu::ViewMenu(QWidget* owner, QMenuBar* menuBar, MainWindowWidgets& ui,
   keepZoom_ = addToggle(view, "KeepZoom1", "&Keep zoom for new fields");
   view->addSeparator()->setObjectName(QStringLiteral("ToolItems1"));
   statusBar_ = addToggle(view, "StatusBar1", "&Status bar");
+  pixelTools_ = addToggle(view, "PixelTools1", "&Pixel table and magnifier");
+  connect(pixelTools_, &QAction::toggled, this, [this](bool shown) { showPixelTools(shown); });
   connect(zoomFit_, &QAction::triggered, this, [this] {
     if (window_) window_->zoomToFit();
   });
@@ -97,6 +101,22 @@ ViewMenu::ViewMenu(QWidget* owner, QMenuBar* menuBar, MainWindowWidgets& ui,
     keepSettings();
   });
   frames_ = new FrameMenu(this, view, [this] { return window_.data(); });
+}
+
+void ViewMenu::showPixelTools(bool shown) {
+  if (!toolsWindow_) {
+    if (!shown) return;
+    toolsWindow_ = new PixelToolsWindow(owner_);
+    // Closed by its own frame: the item follows.
+    toolsWindow_->installEventFilter(this);
+  }
+  toolsWindow_->setVisible(shown);
+}
+
+bool ViewMenu::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == toolsWindow_ && event->type() == QEvent::Hide && pixelTools_->isChecked())
+    pixelTools_->setChecked(false);
+  return QObject::eventFilter(watched, event);
 }
 
 void ViewMenu::keepSettings() {
@@ -119,6 +139,11 @@ void ViewMenu::applyTo(TRealsky& window) {
   window.setOverlayFields(fields());
   window.setKeepZoom(keepZoom_->isChecked());
   window.setReadoutBarShown(statusBar_->isChecked());
+  disconnect(toolsFollow_);
+  toolsFollow_ = connect(&window, &TRealsky::toolPixelChanged, this, [this](int x, int y) {
+    if (toolsWindow_ && toolsWindow_->isVisible() && window_)
+      toolsWindow_->showAt(window_->picture(), window_->samples(), x, y);
+  });
 }
 
 std::vector<InstrumentField> ViewMenu::fields() const {

@@ -3,9 +3,10 @@
 // instrument's fields over it (the instruments of instruments.conf),
 // "Save finder chart...", enabled while a picture is shown, and the image
 // window's zooms beside the wheel's: Fit (F), 1:1 (1) and "Keep zoom for new
-// fields", and its readout bar ("Status bar"); the last two kept in the
-// [view] section of veskavue.conf (viewer/view_settings.h); then the frames
-// of that window (ui/frame_menu.h).
+// fields", its readout bar ("Status bar"), the last two kept in the [view]
+// section of veskavue.conf (viewer/view_settings.h), and the pixel table and
+// magnifier window (ui/pixel_tools_window.h) following that window; then the
+// frames of that window (ui/frame_menu.h).
 #pragma once
 
 #include <functional>
@@ -24,6 +25,7 @@ class QWidget;
 namespace vv {
 
 class DialogProvider;
+class PixelToolsWindow;
 class FrameMenu;
 class TRealsky;
 struct MainWindowWidgets;
@@ -53,6 +55,9 @@ class ViewMenu : public QObject {
   void overlayChanged();
   void finderChartAsked();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QWidget* owner_;
   MainWindowWidgets& ui_;
@@ -64,7 +69,11 @@ class ViewMenu : public QObject {
   QAction* keepZoom_ = nullptr;
   FrameMenu* frames_ = nullptr;
   QAction* statusBar_ = nullptr;
+  QAction* pixelTools_ = nullptr;
+  PixelToolsWindow* toolsWindow_ = nullptr;  // made when first asked for
+  QMetaObject::Connection toolsFollow_;
   void keepSettings();
+  void showPixelTools(bool shown);
 };
 
 }  // namespace vv

@@ -139,6 +139,7 @@ void MenuTest::menuTreeAtStart() {
       "  KeepZoom1|&Keep zoom for new fields||on",
       "  ToolItems1|-",
       "  StatusBar1|&Status bar||on",
+      "  PixelTools1|&Pixel table and magnifier||on",
       "  N6|-",
       "  AddFrame1|&Add frame\u2026||off",
       "  BlinkFrames1|&Blink frames|B|off",
