@@ -130,7 +130,7 @@ class BlockMap {
  public:
   // Grid pixels (x, first + r) for x < columns and r < rows.
   BlockMap(const PhysicalImage& image, const ImageSolution& grid, int first, int rows, int columns)
-      : image_(image), grid_(grid), first_(first), columns_(columns) {
+      : image_(image), grid_(grid), first_(first) {
     std::vector<int> xs, ys;
     for (int x = 0; x < columns - 1; x += kCell) xs.push_back(x);
     xs.push_back(columns - 1);
@@ -221,7 +221,7 @@ class BlockMap {
 
   const PhysicalImage& image_;
   const ImageSolution& grid_;
-  int first_, columns_;
+  int first_;
   std::vector<Patch> patches_;
 };
 
