@@ -416,6 +416,11 @@ bool writeImage(const std::string& target, const std::vector<float>& image, int 
     cards.push_back(numberCard("WAVELMIN", survey.emMin * 1e9, "[nm] HiPS em_min"));
     cards.push_back(numberCard("WAVELMAX", survey.emMax * 1e9, "[nm] HiPS em_max"));
   }
+  // The time range of the observations as the standard's keywords for it.
+  if (survey.tMax >= survey.tMin) {
+    cards.push_back(numberCard("MJD-BEG", survey.tMin, "[d] HiPS t_min, start of observations"));
+    cards.push_back(numberCard("MJD-END", survey.tMax, "[d] HiPS t_max, end of observations"));
+  }
   if (low <= high) {
     cards.push_back(numberCard("DATAMIN", low, ""));
     cards.push_back(numberCard("DATAMAX", high, ""));

@@ -65,6 +65,9 @@ std::optional<HipsProperties> parseHipsProperties(std::string_view text, std::st
       const auto metres = parseFitsNumber(value);
       if (metres && std::isfinite(*metres) && *metres > 0)
         (key == "em_min" ? p.emMin : p.emMax) = *metres;
+    } else if (key == "t_min" || key == "t_max") {
+      const auto mjd = parseFitsNumber(value);
+      if (mjd && std::isfinite(*mjd)) (key == "t_min" ? p.tMin : p.tMax) = *mjd;
     }
   }
   p.tileWidthBits = std::countr_zero(static_cast<unsigned>(p.tileWidth));

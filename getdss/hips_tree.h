@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct HipsProperties {
   // wavelength range it covers [m]; empty or 0 when not given.
   std::string title;
   double emMin = 0, emMax = 0;
+  // t_min and t_max, the time range of the observations [MJD]; NaN when not
+  // given or not a finite number.
+  double tMin = std::numeric_limits<double>::quiet_NaN();
+  double tMax = std::numeric_limits<double>::quiet_NaN();
   // The tiles are JPEG pictures, read as their grey luminance (a tree with
   // FITS tiles is read through those).
   bool jpeg = false;

@@ -372,7 +372,9 @@ bool chartOne(const std::string& in, const std::vector<std::string>& outs, const
     return false;
   }
   const bool polynomial = a.dss || (!a.linear && hasPolynomial);
-  auto content = finderChartContent(display.picture(), h, polynomial, job.target, job.name);
+  const PlateFacts facts = plateFactsOf(in, h, job.surveyTitle);
+  auto content =
+      finderChartContent(display.picture(), h, polynomial, job.target, job.name, facts.surveyCard);
   if (!content) {
     why = "the header has no usable plate solution";
     return false;
@@ -382,9 +384,7 @@ bool chartOne(const std::string& in, const std::vector<std::string>& outs, const
   const bool observing = a.eso || !r.runId.empty() || !r.pi.empty() || !a.targetName.empty() ||
                          !r.fields.empty() || !r.marks.empty() || r.pm || r.epoch;
   ObservingPlacement placed;
-  PlateFacts facts;
   if (observing) {
-    facts = plateFactsOf(in, h, job.surveyTitle);
     const std::string error =
         addObservingItems(*content, h, polynomial, job.target.value_or(content->overlay.centre),
                           job.name, r, facts, &placed);

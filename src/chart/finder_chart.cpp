@@ -174,14 +174,16 @@ void paintChart(QPainter& painter, const ChartContent& c, const ChartOptions& o,
 std::optional<ChartContent> finderChartContent(const Raster& picture,
                                                const FitsHeaderSummary& header, bool polynomial,
                                                const std::optional<SkyPosition>& target,
-                                               const std::string& name) {
+                                               const std::string& name,
+                                               const std::string& surveyCard) {
   ChartContent c;
   c.picture = &picture;
   c.overlay =
       overlayFor(imageSolutionOf(header, polynomial), picture.width(), picture.height(), target);
   if (!c.overlay.solved) return std::nullopt;
   c.name = name;
-  c.titleLines = chartTitleLines(header, c.overlay, target.value_or(c.overlay.centre), polynomial);
+  c.titleLines =
+      chartTitleLines(header, c.overlay, target.value_or(c.overlay.centre), polynomial, surveyCard);
   return c;
 }
 

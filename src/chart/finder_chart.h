@@ -64,12 +64,15 @@ struct ChartContent {
 
 // The chart of a picture rendered from a file with this header: the overlay
 // by the solution asked for (polynomial: the DSS plate polynomial), the
-// target marked (the picture's centre when none), the title block. nullopt
-// when the solution gives no usable overlay (a header without one).
+// target marked (the picture's centre when none), the title block (its
+// survey from surveyCard, the file's SURVEY card, when the header names
+// neither ORIGIN nor TELESCOP). nullopt when the solution gives no usable
+// overlay (a header without one).
 std::optional<ChartContent> finderChartContent(const Raster& picture,
                                                const FitsHeaderSummary& header, bool polynomial,
                                                const std::optional<SkyPosition>& target,
-                                               const std::string& name);
+                                               const std::string& name,
+                                               const std::string& surveyCard);
 
 // Where things lie on the page [mm from the top-left corner].
 struct ChartLayout {

@@ -137,7 +137,7 @@ PlateFacts plateFactsOf(const std::string& path, const FitsHeaderSummary& header
                         const std::string& surveyTitle) {
   const HeaderCards h = readHeaderCards(path);
   PlateFacts f;
-  f.survey = textOf(h.cards, "SURVEY");
+  f.surveyCard = f.survey = textOf(h.cards, "SURVEY");
   if (f.survey.empty()) f.survey = surveyTitle;
   const std::string emulsion = textOf(h.cards, "EMULSION"), filter = textOf(h.cards, "FILTER");
   f.band = emulsion;
@@ -150,6 +150,9 @@ PlateFacts plateFactsOf(const std::string& path, const FitsHeaderSummary& header
   if (low && high && *low > 0 && *high >= *low)
     f.wavelength = shortNumber(*low, 1) + "\u2013" + shortNumber(*high, 1) + " nm";
   f.epoch = julianEpochOfDate(header.dateObs, header.ut);
+  const auto begin = numberOf(h.cards, "MJD-BEG"), end = numberOf(h.cards, "MJD-END");
+  if (!f.epoch && begin && end && *end >= *begin)
+    f.epochRange = std::pair{julianEpochOfMjd(*begin), julianEpochOfMjd(*end)};
   return f;
 }
 
@@ -201,8 +204,16 @@ std::string addObservingItems(ChartContent& c, const FitsHeaderSummary& header, 
   if (!facts.survey.empty()) plate += "Survey " + facts.survey + "   ";
   plate += "Band " + (facts.band.empty() ? std::string("not stated") : facts.band);
   if (!facts.wavelength.empty()) plate += "   Wavelength " + facts.wavelength;
-  plate +=
-      "   Plate epoch " + (facts.epoch ? fixedText(*facts.epoch, 0, 2) : std::string("unknown"));
+  plate += "   Plate epoch ";
+  if (facts.epoch) {
+    plate += fixedText(*facts.epoch, 0, 2);
+  } else if (facts.epochRange) {
+    const std::string from = fixedText(facts.epochRange->first, 0, 2),
+                      to = fixedText(facts.epochRange->second, 0, 2);
+    plate += from == to ? from : from + "\u2013" + to;
+  } else {
+    plate += "unknown";
+  }
   lines.push_back(plate);
   if (p.moved) {
     lines.push_back("Target at plate epoch " + fixedText(p.plateEpoch, 0, 2) + ": " +

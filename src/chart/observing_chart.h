@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,14 @@ struct ObservingRequest {
 
 // What the file says about its plate. Empty texts where it says nothing.
 struct PlateFacts {
+  std::string surveyCard;       // the SURVEY card
   std::string survey;           // SURVEY card, else the online survey's title
   std::string band;             // EMULSION and FILTER, with the GSSS BANDPASS code
   std::string wavelength;       // WAVELMIN..WAVELMAX [nm]
   std::optional<double> epoch;  // of DATE-OBS (and UT)
+  // Without DATE-OBS, the time range of the observations the picture is made
+  // of (MJD-BEG..MJD-END, as a HiPS cut-out carries its survey's) [Julian year].
+  std::optional<std::pair<double, double>> epochRange;
 };
 
 // The facts of the file at path (its own cards, read again) with the header

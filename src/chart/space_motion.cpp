@@ -102,6 +102,8 @@ std::optional<double> julianEpochOfDate(const std::string& dateObs, const std::s
   return eraEpj(djm0, djm + *fraction);
 }
 
+double julianEpochOfMjd(double mjd) { return eraEpj(ERFA_DJM0, mjd); }
+
 double julianEpochNow() {
   const double unixDays = static_cast<double>(std::time(nullptr)) / 86400.0;
   return eraEpj(ERFA_DJM0, 40587.0 + unixDays);  // MJD 40587 = 1970-01-01

@@ -33,6 +33,9 @@ std::optional<SkyPosition> movedByProperMotion(const SkyPosition& at, const Prop
 // when the date has none. nullopt for a date that cannot be read.
 std::optional<double> julianEpochOfDate(const std::string& dateObs, const std::string& ut);
 
+// The Julian epoch of a modified Julian date (MJD-BEG, a HiPS t_min).
+double julianEpochOfMjd(double mjd);
+
 // The Julian epoch of the system clock's present moment.
 double julianEpochNow();
 

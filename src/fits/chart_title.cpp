@@ -44,19 +44,21 @@ std::string rightAscensionStepText(double step) {
 }
 
 std::vector<std::string> chartTitleLines(const FitsHeaderSummary& h, const Overlay& o,
-                                         const SkyPosition& p, bool polynomial) {
+                                         const SkyPosition& p, bool polynomial,
+                                         const std::string& surveyCard) {
   std::vector<std::string> lines;
   lines.push_back("Position " + trimmed(raToMinutesText(p.ra, ':')) + "  " +
                   decToMinutesText(p.dec, ':') + "   (" + trimmed(raToSecondsText(p.ra, ':')) +
                   "  " + decToSecondsText(p.dec, 'd') + ")");
 
-  const std::string origin = trimmed(h.origin);
+  std::string survey = trimmed(h.origin);
+  if (survey.empty()) survey = trimmed(h.telescope);
+  if (survey.empty()) survey = orUnknown(surveyCard);
   std::string plate = orUnknown(h.plateId);
   if (!trimmed(h.plateLabel).empty()) plate += " (" + trimmed(h.plateLabel) + ")";
   std::string date = orUnknown(h.dateObs);
   if (!trimmed(h.ut).empty()) date += " " + trimmed(h.ut);
-  lines.push_back("Survey " + (origin.empty() ? orUnknown(h.telescope) : origin) + "   Plate " +
-                  plate + "   Date " + date);
+  lines.push_back("Survey " + survey + "   Plate " + plate + "   Date " + date);
 
   const double width = h.naxis1 * o.arcsecondsPerPixelX / 60;
   const double height = h.naxis2 * o.arcsecondsPerPixelY / 60;

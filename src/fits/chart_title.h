@@ -19,11 +19,13 @@ namespace vv {
 //   "Grid 5′ in declination, 30 s in right ascension   Solution DSS plate polynomial"
 //        ("linear WCS"; for a header beyond the linear solution as the readout
 //        names it: "WCSLIB SIN", "WCSLIB TAN-SIP")
-// position is the marked target. The survey is ORIGIN (else TELESCOP), the
-// date DATE-OBS with UT when the header has one; what the header lacks reads
-// "unknown". North is the overlay's compass.
+// position is the marked target. The survey is ORIGIN (else TELESCOP, else
+// surveyCard, the file's SURVEY card, which the header summary does not keep),
+// the date DATE-OBS with UT when the header has one; what the header lacks
+// reads "unknown". North is the overlay's compass.
 std::vector<std::string> chartTitleLines(const FitsHeaderSummary& header, const Overlay& overlay,
-                                         const SkyPosition& position, bool polynomial);
+                                         const SkyPosition& position, bool polynomial,
+                                         const std::string& surveyCard);
 
 // The grid step as the title names it: "5′", "30″", "1°"; "30 s", "2 min", "2 h".
 std::string declinationStepText(double step);     // [rad]

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "chart/finder_chart.h"
+#include "chart/observing_chart.h"
 #include "fits/file_name.h"
 #include "fits/same_file.h"
 #include "ui/dialog_provider.h"
@@ -19,7 +20,8 @@ void saveFinderChart(QWidget* owner, DialogProvider& dialogs, DialogMemory& memo
   const FitsHeaderSummary& header = shown.fits.header;
   const bool usePolynomial = polynomial && hasPlatePolynomial(header);
   const auto content =
-      finderChartContent(picture, header, usePolynomial, std::nullopt, fileNamePart(shown.file));
+      finderChartContent(picture, header, usePolynomial, std::nullopt, fileNamePart(shown.file),
+                         plateFactsOf(shown.file, header, "").surveyCard);
   if (!content) throw std::runtime_error("The picture has no plate solution for a finder chart.");
   const std::optional<QString> chosen =
       dialogs.saveFile(owner, pathText(chartNameOf(shown.file)),

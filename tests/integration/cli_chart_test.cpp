@@ -161,7 +161,7 @@ TEST(CliChart, PdfTextHoldsTheLabelsAndTheTitleBlock) {
   ASSERT_GE(o.lines.size(), 4u);
   for (const vv::GridLine& line : o.lines)
     EXPECT_NE(got.find(squeezed(line.label)), std::string::npos) << line.label << " in " << got;
-  for (const std::string& line : vv::chartTitleLines(h, o, o.centre, false))
+  for (const std::string& line : vv::chartTitleLines(h, o, o.centre, false, ""))
     EXPECT_NE(got.find(squeezed(line)), std::string::npos) << line << " in " << got;
   for (const char* word : {"Test field", "Position 0: 42.7 +41: 16", "Survey TEST SURVEY",
                            "Plate X123", "Date 1990-01-02", "Field 13.3\u2032 \u00D7 10.0\u2032",

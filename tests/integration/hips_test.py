@@ -144,6 +144,7 @@ with open(os.path.join(TREE, "properties"), "w") as f:
             "hips_order = %d\nhips_order_min = 0\nhips_tile_width = %d\n"
             "hips_tile_format = fits\nhips_frame = equatorial\ndataproduct_type = image\n"
             "obs_title = Synthetic sky (test's own)\nem_min = 6.0e-7\nem_max = 7.0e-7\n"
+            "t_min = 50000.25\nt_max = 58000\n"
             % (ORDER, WIDTH))
 
 # The server, logging every request's path.
@@ -242,6 +243,12 @@ for name, ra, dec, w, h, s, stars in FIELDS:
           "%s: SURVEY %r" % (name, header.get("SURVEY")))
     check(abs(header.get("WAVELMIN", 0) - 600) < 1e-9 and abs(header.get("WAVELMAX", 0) - 700) < 1e-9,
           "%s: WAVELMIN/MAX %r %r [nm]" % (name, header.get("WAVELMIN"), header.get("WAVELMAX")))
+    # The time range of its observations as the standard's MJD-BEG and
+    # MJD-END, as astropy's WCS reads them.
+    check(header.get("MJD-BEG") == 50000.25 and header.get("MJD-END") == 58000,
+          "%s: MJD-BEG/END %r %r" % (name, header.get("MJD-BEG"), header.get("MJD-END")))
+    check(wcs.wcs.mjdbeg == 50000.25 and wcs.wcs.mjdend == 58000,
+          "%s: astropy's WCS reads MJD-BEG/END as %r %r" % (name, wcs.wcs.mjdbeg, wcs.wcs.mjdend))
     check(data.shape == (n2, n1), "%s: %s pixels, not %s" % (name, data.shape, (n2, n1)))
     check(not np.isnan(data).any(), "%s: blank pixels" % name)
     # Tiles: exactly those the field's interpolation touches, each once.
@@ -382,9 +389,10 @@ if r.returncode == 0:
               "HipsGen's star at %.1f, %.1f: off by %.3f, %.3f px" % (sx, sy, dx, dy))
 
 # An ESO finder chart of a cut-out over HTTP: the title block names what the
-# tree's properties say (its title, with a quote inside, and its wavelength
-# range) and no band or epoch, which a HiPS tree does not state; the JPEG
-# of the same chart is under ESO's 1,000,000 bytes.
+# tree's properties say (its title, with a quote inside, on both lines that
+# name the survey, its wavelength range, and the time range of its
+# observations, t_min and t_max as Julian epochs) and no band, which a HiPS
+# tree does not state; the JPEG of the same chart is under ESO's 1,000,000 bytes.
 CHARTS = os.path.join(WORK, "charts")
 os.makedirs(CHARTS)
 chart_list = os.path.join(WORK, "hips-targets.csv")
@@ -402,10 +410,13 @@ if r.returncode == 0:
     text = " ".join(subprocess.run(["pdftotext", "-enc", "UTF-8", stem + ".pdf", "-"],
                                    capture_output=True, text=True, check=True).stdout.split())
     for item in ["Run 110.2345.001", "PI A. Observer", "Target %.5f %+.5f" % (ra, dec),
-                 "Survey Synthetic sky (test's own)", "Band not stated",
-                 "Wavelength 600\u2013700 nm", "Plate epoch unknown",
+                 "Survey Synthetic sky (test's own) Plate unknown",
+                 "Survey Synthetic sky (test's own) Band not stated",
+                 "Wavelength 600\u2013700 nm", "Plate epoch 1995.77\u20132017.67",
                  "FoV 60\u2032 \u00d7 60\u2032 PA 37\u00b0", " N ", " E "]:
         check(item in text, "ESO chart of the tree: no %r in %r" % (item, text))
+    check("Survey unknown" not in text,
+          "ESO chart of the tree: a survey unknown in %r" % text)
     size = os.path.getsize(stem + ".jpg")
     check(1000 < size <= 1000000, "ESO chart of the tree: the JPEG has %d bytes" % size)
 

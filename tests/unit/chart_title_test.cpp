@@ -26,7 +26,7 @@ FitsHeaderSummary header(CdMatrix unit) {
 
 std::vector<std::string> linesOf(const FitsHeaderSummary& h) {
   const Overlay o = overlayFor(imageSolutionOf(h, false), h.naxis1, h.naxis2);
-  return chartTitleLines(h, o, o.centre, false);
+  return chartTitleLines(h, o, o.centre, false, "");
 }
 
 TEST(ChartTitle, LinesOfAKnownField) {
@@ -70,6 +70,31 @@ TEST(ChartTitle, NorthAndMirrorAndWhatTheHeaderLacks) {
     EXPECT_EQ(lines[1], "Survey Palomar 48-inch Schmidt   Plate unknown   Date unknown") << k.name;
     EXPECT_EQ(lines[2], "Field 20.0\u2032 \u00D7 20.0\u2032   Scale 1.00\u2033/pixel") << k.name;
     EXPECT_EQ(lines[3], k.northLine) << k.name;
+  }
+}
+
+// A plate header's ORIGIN or TELESCOP names the survey as before; the SURVEY
+// card (a HiPS cut-out's) only where the header names neither.
+TEST(ChartTitle, SurveyOfOriginElseTelescopeElseSurveyCard) {
+  struct Case {
+    const char* origin;
+    const char* telescope;
+    const char* surveyCard;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"STScI", "Palomar 48-inch Schmidt", "POSSII-F",
+       "Survey STScI   Plate unknown   Date unknown"},
+      {"", "UK Schmidt", "SERC-J", "Survey UK Schmidt   Plate unknown   Date unknown"},
+      {"", "", "DSS2 colour (HiPS)", "Survey DSS2 colour (HiPS)   Plate unknown   Date unknown"},
+      {" ", "", "", "Survey unknown   Plate unknown   Date unknown"},
+  };
+  for (const Case& k : cases) {
+    FitsHeaderSummary h = header({-1, 0, 0, 1});
+    h.origin = k.origin;
+    h.telescope = k.telescope;
+    const Overlay o = overlayFor(imageSolutionOf(h, false), h.naxis1, h.naxis2);
+    EXPECT_EQ(chartTitleLines(h, o, o.centre, false, k.surveyCard)[1], k.line) << k.surveyCard;
   }
 }
 
