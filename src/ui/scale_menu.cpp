@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "fits/colour_map.h"
 #include "ui/dialog_provider.h"
 #include "ui/error_guard.h"
 #include "viewer/display_settings.h"
@@ -62,9 +63,15 @@ ScaleMenu::ScaleMenu(QWidget* owner, QMenuBar* menuBar, DialogProvider& dialogs)
     limits_.clear();
     stretches_.clear();
     nanColours_.clear();
+    colourMaps_.clear();
     invert_ = nullptr;
+    typedLimits_ = nullptr;
   });
   addChoices(menu, kLimitItems, limits_, QStringLiteral("ScaleLimits"));
+  typedLimits_ = menu->addAction(QStringLiteral("&Typed limits\u2026"));
+  typedLimits_->setObjectName(QStringLiteral("ScaleTypedLimits"));
+  typedLimits_->setCheckable(true);
+  limits_.front().first->actionGroup()->addAction(typedLimits_);
   menu->addSeparator();
   addChoices(menu, kStretchItems, stretches_, QStringLiteral("ScaleStretch"));
   menu->addSeparator();
@@ -73,6 +80,16 @@ ScaleMenu::ScaleMenu(QWidget* owner, QMenuBar* menuBar, DialogProvider& dialogs)
   invert_->setCheckable(true);
   QMenu* nan = menu->addMenu(QStringLiteral("&NaN colour"));
   addChoices(nan, kNanItems, nanColours_, QStringLiteral("ScaleNan"));
+  QMenu* maps = menu->addMenu(QStringLiteral("&Colour map"));
+  maps->menuAction()->setObjectName(QStringLiteral("ScaleColourMap"));
+  auto* mapGroup = new QActionGroup(maps);
+  for (ColourMap map : kColourMaps) {
+    QAction* a = maps->addAction(QString::fromLatin1(colourMapName(map)));
+    a->setCheckable(true);
+    a->setObjectName(QStringLiteral("ScaleColourMap_") + colourMapName(map));
+    mapGroup->addAction(a);
+    colourMaps_.emplace_back(a, map);
+  }
   showChecks();
 
   const auto choice = [this](auto change) {
@@ -93,6 +110,35 @@ ScaleMenu::ScaleMenu(QWidget* owner, QMenuBar* menuBar, DialogProvider& dialogs)
             choice([v = value](DisplayScale& s) { s.nanColour = v; }));
   connect(invert_, &QAction::triggered, this,
           choice([this](DisplayScale& s) { s.invert = invert_->isChecked(); }));
+  for (const auto& [a, value] : colourMaps_)
+    connect(a, &QAction::triggered, this,
+            choice([v = value](DisplayScale& s) { s.colourMap = v; }));
+  connect(typedLimits_, &QAction::triggered, this,
+          [this] { guarded(owner_, dialogs_, [this] { askTypedLimits(); }); });
+}
+
+void ScaleMenu::askTypedLimits() {
+  const QString initial = scale_.limits == ScaleLimits::typed
+                              ? QString::fromStdString(valueLimitsToText(scale_.typedLimits))
+                              : QString();
+  const std::optional<QString> text =
+      dialogs_.askText(owner_, QStringLiteral("Limits"),
+                       QStringLiteral("Black and white at physical values LOW,HIGH:"), initial);
+  if (!text) {
+    showChecks();  // cancelled: the choice before stays ticked
+    return;
+  }
+  const std::optional<ValueLimits> typed = valueLimitsFromText(text->trimmed().toStdString());
+  if (!typed) {
+    showChecks();
+    tellFailure(owner_, dialogs_, Severity::error,
+                "\"" + text->toStdString() + "\" is not two different numbers LOW,HIGH");
+    return;
+  }
+  DisplayScale next = scale_;
+  next.limits = ScaleLimits::typed;
+  next.typedLimits = *typed;
+  choose(next);
 }
 
 void ScaleMenu::showChecks() {
@@ -100,6 +146,8 @@ void ScaleMenu::showChecks() {
   for (const auto& [a, value] : stretches_) a->setChecked(value == scale_.stretch);
   for (const auto& [a, value] : nanColours_) a->setChecked(value == scale_.nanColour);
   if (invert_) invert_->setChecked(scale_.invert);
+  if (typedLimits_) typedLimits_->setChecked(scale_.limits == ScaleLimits::typed);
+  for (const auto& [a, value] : colourMaps_) a->setChecked(value == scale_.colourMap);
 }
 
 void ScaleMenu::setUp(const std::string& settingsPath) {

@@ -1,6 +1,8 @@
 // The Scale menu as a region of the main window: the display scale of the
-// picture, BMP saving and the batches (fits/display_scale.h), remembered in
-// the [display] section of veskavue.conf (viewer/display_settings.h).
+// picture, BMP saving and the batches (fits/display_scale.h): the limit rules
+// with typed limits (asked for as physical values), the stretches, inversion,
+// the NaN colour and the colour map (fits/colour_map.h), remembered in the
+// [display] section of veskavue.conf (viewer/display_settings.h).
 #pragma once
 
 #include <string>
@@ -49,7 +51,12 @@ class ScaleMenu : public QObject {
   std::vector<std::pair<QAction*, ScaleLimits>> limits_;
   std::vector<std::pair<QAction*, ScaleStretch>> stretches_;
   std::vector<std::pair<QAction*, Rgb>> nanColours_;
+  std::vector<std::pair<QAction*, ColourMap>> colourMaps_;
   QAction* invert_ = nullptr;
+  QAction* typedLimits_ = nullptr;
+  // "Typed limits...": LOW,HIGH asked for (the typed ones as they are), a
+  // text that does not read refused in an error box, the choice unchanged.
+  void askTypedLimits();
 };
 
 }  // namespace vv

@@ -3,11 +3,14 @@
 #include <QMenu>
 #include <QCheckBox>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <fstream>
 #include <sstream>
 
+#include "fits/colour_map.h"
+#include "fits/render.h"
 #include "gui_test_support.h"
 #include "support/badly_shown_images.h"
 #include "ui/image_window.h"
@@ -41,9 +44,10 @@ class ScaleMenuTest : public QObject {
     QStringList items;
     for (const QAction* a : item(w, "Scale")->menu()->actions())
       items << (a->isSeparator() ? QString("-") : a->text() + (a->isChecked() ? " *" : ""));
-    QCOMPARE(items, (QStringList{"&Header range (standard) *", "&Min/max", "&zscale", "99.&5 %",
-                                 "99.&9 %", "-", "&Linear *", "L&og", "S&quare root", "&Asinh", "-",
-                                 "&Invert (black stars on white)", "&NaN colour"}));
+    QCOMPARE(items,
+             (QStringList{"&Header range (standard) *", "&Min/max", "&zscale", "99.&5 %", "99.&9 %",
+                          "&Typed limits\u2026", "-", "&Linear *", "L&og", "S&quare root", "&Asinh",
+                          "-", "&Invert (black stars on white)", "&NaN colour", "&Colour map"}));
   }
 
   // Each limit rule shows the three images the standard rule shows flat with
@@ -89,6 +93,70 @@ class ScaleMenuTest : public QObject {
     QVERIFY(item(again, "ScaleLimits4")->isChecked());
     QVERIFY(item(again, "ScaleInvert")->isChecked());
     QCOMPARE(again.controls().displayScale(), again.displayScale());
+  }
+
+  // "Typed limits...": black and white at the physical values typed (BZERO
+  // 1000 here), a text that does not read refused with the choice kept, and
+  // the colour maps over the same picture.
+  void typedLimitsAndColourMaps() {
+    AppState state;
+    FakeDialogs dialogs;
+    Tmainwindow w(state, dialogs);
+    widgetsOf(w).north_arrow->setChecked(false);
+    widgetsOf(w).auto_adjust->setChecked(false);
+    widgetsOf(w).background->setValue(0);  // the bars leave the limits as typed
+    widgetsOf(w).brightness->setValue(0);
+    dialogs.messages.clear();
+    // Stored 0, 50, 100, ..., 250 along a row: physical 1000..1250.
+    std::vector<double> values;
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 6; ++c) values.push_back(50.0 * c);
+    const std::string file = (dir_.path() + "/typed.fit").toStdString();
+    std::ofstream(file, std::ios::binary)
+        << test::imageFile(16, 6, 2, values, {test::fixedCard("BZERO", "1000.0")});
+    w.shown().file = file;
+    w.imageWindow()->show();
+    showFitsImage(file, w.shown(), *w.imageWindow(), w.controls(), false);
+
+    dialogs.textAnswers = {QString("1050,1150")};
+    item(w, "ScaleTypedLimits")->trigger();
+    QCOMPARE(dialogs.asks.size(), std::size_t(1));
+    QCOMPARE(dialogs.asks[0].title, QString("Limits"));
+    QCOMPARE(w.displayScale().limits, ScaleLimits::typed);
+    QCOMPARE(w.displayScale().typedLimits.low, 1050.0);
+    QVERIFY(item(w, "ScaleTypedLimits")->isChecked());
+    const Raster& picture = w.imageWindow()->picture();
+    const int expected[] = {0, 0, 128, 255, 255, 255};  // 1100 halfway (127.5 rounds up)
+    for (int c = 0; c < 6; ++c)
+      QVERIFY2(std::abs(picture.redAt(c, 0) - expected[c]) <= 1,
+               qPrintable(QString("column %1: %2").arg(c).arg(picture.redAt(c, 0))));
+    // Asked again with the typed ones; a bad text changes nothing.
+    dialogs.textAnswers = {QString("5,5")};
+    item(w, "ScaleTypedLimits")->trigger();
+    QCOMPARE(dialogs.asks[1].initial, QString("1050,1150"));
+    QCOMPARE(dialogs.messages.size(), std::size_t(1));
+    QCOMPARE(dialogs.messages[0].text, QString("\"5,5\" is not two different numbers LOW,HIGH."));
+    QCOMPARE(w.displayScale().typedLimits.high, 1150.0);
+    dialogs.textAnswers = {std::nullopt};  // cancelled
+    item(w, "ScaleLimits0")->trigger();
+    item(w, "ScaleTypedLimits")->trigger();
+    QCOMPARE(w.displayScale().limits, ScaleLimits::standard);
+    QVERIFY(item(w, "ScaleLimits0")->isChecked());
+
+    // Each colour map shows each grey level in its colour.
+    std::vector<int> grey;
+    for (int c = 0; c < 6; ++c) grey.push_back(w.imageWindow()->picture().redAt(c, 0));
+    for (ColourMap map : kColourMaps) {
+      item(w, (std::string("ScaleColourMap_") + colourMapName(map)).c_str())->trigger();
+      QCOMPARE(w.displayScale().colourMap, map);
+      const Raster& shown = w.imageWindow()->picture();
+      for (int c = 0; c < 6; ++c) {
+        const Rgb want = colourTableOf(map)[static_cast<std::size_t>(grey[c])];
+        const std::uint8_t* p = shown.row(0) + c * shown.bytesPerPixel();
+        const Rgb got = shown.colour() ? Rgb{p[2], p[1], p[0]} : Rgb{p[0], p[0], p[0]};
+        QVERIFY2(got == want, qPrintable(QString("%1 column %2").arg(colourMapName(map)).arg(c)));
+      }
+    }
   }
 };
 
