@@ -23,6 +23,7 @@
 
 #include "ui/application_title.h"
 #include "ui/catalogue_pointer.h"
+#include "ui/region_editor.h"
 #include "ui/error_guard.h"
 #include "ui/frame_panel.h"
 #include "ui/layout_font.h"
@@ -91,6 +92,8 @@ TRealsky::TRealsky(QWidget* owner, ShownImage document, const ViewerControls& co
   // What the document carries over from the window this one replaces.
   overlay_.setSkyFigures(&document_.regions, &document_.catalogue, &document_.catalogueView);
   cataloguePointer_ = new CataloguePointer(Image1, overlay_, document_);
+  regionEditor_ = new RegionEditor(this, Image1, overlay_, document_);
+  connect(regionEditor_, &RegionEditor::regionsChanged, this, [this] { skyFiguresChanged(); });
   Image1->resize(385, 313);
   scrollArea_->setWidget(Image1);
   resize(407, 343);

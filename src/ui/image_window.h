@@ -27,6 +27,7 @@ class QScrollArea;
 namespace vv {
 
 class CataloguePointer;
+class RegionEditor;
 class DialogProvider;
 class FramePanel;
 
@@ -109,6 +110,8 @@ class TRealsky : public QWidget, public ImageDisplay {
   void skyFiguresChanged();
   // Hover and selection of the catalogue's markers.
   CataloguePointer* cataloguePointer() const { return cataloguePointer_; }
+  // The region edit mode's pointer (the document's regionEditMode turns it on).
+  RegionEditor* regionEditor() const { return regionEditor_; }
   const PictureOverlay& overlay() const { return overlay_; }
   // The picture's area: the client area without the readout bar.
   int clientWidth() const { return width(); }
@@ -160,6 +163,7 @@ class TRealsky : public QWidget, public ImageDisplay {
   RasterCanvas canvas_{&picture_};
   PictureOverlay overlay_;
   CataloguePointer* cataloguePointer_ = nullptr;
+  RegionEditor* regionEditor_ = nullptr;
   int wheelRemainder_ = 0;
   bool keepZoom_ = false;
   bool crossHairMode_ = false;

@@ -18,7 +18,8 @@ void PictureOverlay::setPicture(const FitsHeaderSummary& header, bool polynomial
 const Overlay& PictureOverlay::overlay() const {
   if (stale_) {
     const bool usePolynomial = polynomial_ && hasPlatePolynomial(header_);
-    const ImageSolution solution = imageSolutionOf(header_, usePolynomial);
+    solution_ = imageSolutionOf(header_, usePolynomial);
+    const ImageSolution& solution = solution_;
     overlay_ = overlayFor(solution, naxis1_, naxis2_);
     outlines_.clear();
     if (overlay_.solved)

@@ -72,6 +72,11 @@ class PictureOverlay {
   // Whether anything would be drawn: something shown over a solved picture.
   bool visible() const;
   const Overlay& overlay() const;
+  // The solution the overlay is drawn by.
+  const ImageSolution& solution() const {
+    overlay();
+    return solution_;
+  }
 
   // Draws over the picture stretched onto control (the painter's logical
   // pixels), cosmetic lines one device pixel wide, sizes of the compass and
@@ -82,6 +87,7 @@ class PictureOverlay {
   Shown shown_;
   std::vector<InstrumentField> fields_;
   mutable Overlay overlay_;
+  mutable ImageSolution solution_;
   mutable std::vector<std::vector<PicturePoint>> outlines_;  // of fields_
   const RegionFile* regions_ = nullptr;
   const CatalogueTable* catalogue_ = nullptr;

@@ -1,6 +1,8 @@
 #include "ui/sky_files_menu.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QKeySequence>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <tuple>
 
 #include "fits/file_name.h"
 #include "ui/error_guard.h"
@@ -91,6 +94,32 @@ SkyFilesMenu::SkyFilesMenu(QWidget* owner, QMenu* file, QAction* after, DialogPr
     const auto handler = handlers[i];
     connect(item, &QAction::triggered, this, [this, handler] {
       guarded(owner_, dialogs_, [this, handler] { (this->*handler)(); });
+    });
+  }
+
+  // The region edit mode, off at start; the picture window's document keeps it.
+  QMenu* edit = new QMenu(QStringLiteral("Region &edit mode"), file);
+  edit->setObjectName(QStringLiteral("RegionEdit1"));
+  edit->menuAction()->setObjectName(QStringLiteral("RegionEdit1"));
+  file->insertMenu(before, edit);
+  auto* modes = new QActionGroup(edit);
+  const std::tuple<const char*, QString, std::optional<RegionShape>, QKeySequence> kinds[] = {
+      {"EditOff1", QStringLiteral("&Off"), std::nullopt,
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
+      {"EditCircles1", QStringLiteral("Draw &circles"), RegionShape::circle,
+       QKeySequence(Qt::CTRL | Qt::Key_E)},
+      {"EditBoxes1", QStringLiteral("Draw &boxes"), RegionShape::box, QKeySequence()},
+      {"EditPoints1", QStringLiteral("Draw &points"), RegionShape::point, QKeySequence()},
+  };
+  for (const auto& [name, text, shape, key] : kinds) {
+    QAction* item = edit->addAction(text);
+    item->setObjectName(QLatin1String(name));
+    item->setCheckable(true);
+    item->setChecked(!shape);
+    item->setShortcut(key);
+    modes->addAction(item);
+    connect(item, &QAction::triggered, this, [this, shape = shape] {
+      guarded(owner_, dialogs_, [this, shape] { window_()->document().regionEditMode = shape; });
     });
   }
 

@@ -7,6 +7,7 @@
 // render and save each its own file.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "fits/display_scale.h"
@@ -46,6 +47,8 @@ struct ShownImage {
   RegionFile regions;
   CatalogueTable catalogue;
   CatalogueView catalogueView;
+  // The region edit mode: the shape new regions get; none when it is off.
+  std::optional<RegionShape> regionEditMode;
   // The zoom shown (picture control width over picture width): 1 after a
   // load unless the window keeps the zoom for new pictures.
   double zoom = 1;

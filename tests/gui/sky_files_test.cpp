@@ -18,6 +18,7 @@
 #include "ui/extraction_link.h"
 #include "ui/image_window.h"
 #include "ui/sky_files_menu.h"
+#include "viewer/region_edit.h"
 #include "viewer/region_file.h"
 #include "viewer/request_queue.h"
 
@@ -73,6 +74,20 @@ void press(QWidget* control, QPoint at) {
   QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), control->mapToGlobal(QPointF(at)),
                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(control, &e);
+}
+
+void mouse(QWidget* control, QEvent::Type type, QPoint at, Qt::MouseButton button,
+           Qt::MouseButtons buttons) {
+  QMouseEvent e(type, QPointF(at), control->mapToGlobal(QPointF(at)), button, buttons,
+                Qt::NoModifier);
+  QCoreApplication::sendEvent(control, &e);
+}
+
+void dragFrom(QWidget* control, QPoint from, QPoint to) {
+  mouse(control, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  mouse(control, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+  mouse(control, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  mouse(control, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
 void move(QWidget* control, QPoint at) {
@@ -254,6 +269,88 @@ class SkyFilesTest : public QObject {
     QVERIFY(vv::SkyFilesMenu::isCatalogueFileName("/d/x.VOTable"));
     QVERIFY(!vv::SkyFilesMenu::isCatalogueFileName("/d/x.fits"));
     QVERIFY(!vv::SkyFilesMenu::isRegionFileName("/d/reg"));
+  }
+
+  // The region edit mode: drawn, moved, resized and deleted with the mouse,
+  // on the sky (fk5) so they stay there when the field is cut again; the
+  // buttons do what they did with the mode off.
+  void regionEditMode() {
+    Harness h;
+    writeField(h.path("a.fits"));
+    writeField(h.path("b.fits"), 30);
+    loadField(h, h.path("a.fits"));
+    vv::TRealsky* w = h.w().imageWindow();
+    QWidget* control = w->Image1;
+    const auto item = [&](const char* name) {
+      QAction* a = h.w().findChild<QAction*>(QLatin1String(name));
+      if (!a) qFatal("no %s", name);
+      return a;
+    };
+    const auto regions = [&]() -> std::vector<vv::RegionFileEntry>& {
+      return h.w().shown().regions.entries;
+    };
+    const auto placeOf = [&](std::size_t i) {
+      const vv::PictureOverlay& o = h.w().imageWindow()->overlay();
+      return *vv::regionPlace(regions()[i].region,
+                              {o.solution(), o.pictureHeight(), o.overlay().solved});
+    };
+    QSignalSpy clicked(w, &vv::TRealsky::positionClicked);
+
+    // Off: a click is the picture's own.
+    press(control, QPoint(60, 50));
+    QCOMPARE(clicked.size(), 1);
+    QVERIFY(regions().empty());
+
+    item("EditCircles1")->trigger();
+    dragFrom(control, QPoint(60, 50), QPoint(70, 50));
+    QCOMPARE(clicked.size(), 1);  // the edit's, not the picture's
+    QCOMPARE(regions().size(), std::size_t{1});
+    const vv::Region& circle = regions()[0].region;
+    QCOMPARE(circle.shape, vv::RegionShape::circle);
+    QCOMPARE(circle.frame, vv::RegionFrame::fk5);
+    QVERIFY2(std::fabs(circle.sizes[0] * 3600 - 20) < 0.2,
+             qPrintable(QString::number(circle.sizes[0] * 3600)));
+    QVERIFY(std::fabs(placeOf(0).centre.x - 60.5) < 0.01 &&
+            std::fabs(placeOf(0).centre.y - 50.5) < 0.01);
+
+    dragFrom(control, QPoint(61, 51), QPoint(91, 61));  // inside: moved
+    QVERIFY2(std::fabs(placeOf(0).centre.x - 90.5) < 0.01 &&
+                 std::fabs(placeOf(0).centre.y - 60.5) < 0.01,
+             qPrintable(QString("%1,%2").arg(placeOf(0).centre.x).arg(placeOf(0).centre.y)));
+    QVERIFY(std::fabs(placeOf(0).extent - 10) < 0.05);
+    dragFrom(control, QPoint(100, 60), QPoint(105, 60));  // on the outline: resized
+    QVERIFY2(std::fabs(placeOf(0).extent - 15) < 0.05,
+             qPrintable(QString::number(placeOf(0).extent)));
+    QCOMPARE(regions().size(), std::size_t{1});
+
+    item("EditBoxes1")->trigger();
+    dragFrom(control, QPoint(150, 120), QPoint(160, 125));
+    QCOMPARE(regions().size(), std::size_t{2});
+    QCOMPARE(regions()[1].region.shape, vv::RegionShape::box);
+    QVERIFY(std::fabs(regions()[1].region.sizes[0] * 3600 - 40) < 0.4);
+    QVERIFY(std::fabs(regions()[1].region.sizes[1] * 3600 - 20) < 0.4);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &del);
+    QCOMPARE(regions().size(), std::size_t{1});
+
+    item("EditPoints1")->trigger();
+    dragFrom(control, QPoint(30, 30), QPoint(30, 30));
+    QCOMPARE(regions().size(), std::size_t{2});
+    QCOMPARE(regions()[1].region.shape, vv::RegionShape::point);
+    mouse(control, QEvent::MouseButtonPress, QPoint(30, 30), Qt::RightButton, Qt::RightButton);
+    QCOMPARE(regions().size(), std::size_t{1});
+
+    // Drawn where the picture shows them; on the sky when cut again further east.
+    const QImage image = control->grab().toImage();
+    const QColor onOutline = image.pixelColor(105, 60);  // DS9's green
+    QVERIFY2(onOutline.green() > 100 && onOutline.red() < 60 && onOutline.blue() < 60,
+             qPrintable(onOutline.name()));
+    item("EditOff1")->trigger();
+    loadField(h, h.path("b.fits"));
+    QVERIFY(h.w().imageWindow() != w);
+    QVERIFY(std::fabs(placeOf(0).centre.x - 120.5) < 0.01);
+    press(h.w().imageWindow()->Image1, QPoint(120, 60));  // off: no edit
+    QCOMPARE(regions().size(), std::size_t{1});
   }
 
   // A cone search over the picture's field: its centre and the circle
