@@ -66,7 +66,7 @@ class LinkedWindow {
     ui().Edit8->setText(QString::fromStdString(dir + "/field.fits"));
     window_.setUpLinks(dir + "/veskavue.conf");
     window_.show();
-    waitUntil([&] { return app_.ddeReady; });
+    waitUntil([&] { return vv::ddeReadyOf(window_); });
     window_.Button1Click();
     QApplication::processEvents();
     window_.imageWindow()->Image1->installEventFilter(&counter_);

@@ -11,13 +11,6 @@ namespace vv {
 struct AppState {
   // Current directory at start-up, always ending with '/'.
   std::string startDirectory;
-  // The image window must be recreated before the next shown request (a new
-  // field size or subsampling since the last one).
-  bool imageWindowStale = true;
-  // Where the image window stands, carried over a recreation.
-  int imageWindowLeft = 30, imageWindowTop = 30;
-  // Set by the main window's paint; DDE input is taken only afterwards.
-  bool ddeReady = false;
   // The command-line arguments, program name excluded.
   std::vector<std::string> arguments;
   // Files named at start beside the first (viewer/command_line.h's

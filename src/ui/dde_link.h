@@ -43,6 +43,11 @@ class DdeLink : public QObject {
   std::shared_ptr<DdePokeAnswer> keepTargetPokeAnswer() { return server_.keepPokeAnswer(); }
   void setPokeAnswerDeadline(int ms) { server_.setPokeAnswerDeadline(ms); }
 
+  // Set at the main window's first paint: what arrives by DDE (and the
+  // links' positions) is taken only afterwards.
+  bool ready() const { return ready_; }
+  void setReady() { ready_ = true; }
+
  signals:
   // The conversation with the planetarium opened, or closed (it has gone).
   void partnerOpened();
@@ -57,6 +62,7 @@ class DdeLink : public QObject {
  private:
   DdeServer server_;
   DdeClient client_;
+  bool ready_ = false;
 };
 
 }  // namespace vv

@@ -95,11 +95,11 @@ void Tmainwindow::paintEvent(QPaintEvent* event) {
   QMainWindow::paintEvent(event);
 }
 
-void Tmainwindow::FormPaint() { state_.ddeReady = true; }
+void Tmainwindow::FormPaint() { dde_->setReady(); }
 
 bool Tmainwindow::autoAdjust() const { return ui_.auto_adjust->isChecked(); }
 
-void Tmainwindow::Edit3Change() { state_.imageWindowStale = true; }
+void Tmainwindow::Edit3Change() { imageWindowStale_ = true; }
 
 void Tmainwindow::setImageCommandsEnabled(bool enabled) {
   if (ui_.SaveasBMP1) ui_.SaveasBMP1->setEnabled(enabled);
@@ -129,15 +129,14 @@ void Tmainwindow::unloadExtractionLibrary() { extraction_.reset(); }
 void Tmainwindow::recreateImageWindow() {
   if (imageWindow_) {
     // pos() is the frame's top-left once the window manager framed it.
-    state_.imageWindowLeft = imageWindow_->x();
-    state_.imageWindowTop = imageWindow_->y();
+    imageWindowPlace_ = imageWindow_->pos();
     // Deferred: a centring click replaces the very window it came from.
     imageWindow_->deleteLater();
   }
   ShownImage carried = imageWindow_ ? std::move(imageWindow_->document()) : ShownImage{};
   if (!imageWindow_) carried.scale = displayScale();
   imageWindow_ = new TRealsky(this, std::move(carried), *controls_, dialogs_, scale_);
-  imageWindow_->placeFrame(QPoint(state_.imageWindowLeft, state_.imageWindowTop));
+  imageWindow_->placeFrame(imageWindowPlace_);
   connect(imageWindow_, &TRealsky::centreHereClicked, this, [this] { centringClick(); });
   connect(imageWindow_, &TRealsky::positionClicked, this, [this] { sendClickedPosition(); });
   connect(imageWindow_, &TRealsky::shownChanged, this,
@@ -198,9 +197,9 @@ OnlineResult Tmainwindow::runOnlineRequest(const ExtractionRequest& request,
 }
 
 void Tmainwindow::showRequestedPicture(const std::string& file) {
-  if (state_.imageWindowStale) {
+  if (imageWindowStale_) {
     recreateImageWindow();
-    state_.imageWindowStale = false;
+    imageWindowStale_ = false;
   }
   imageWindow_->show();
   imageWindow_->activateWindow();

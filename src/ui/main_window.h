@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 
 #include "fits/image_display.h"
@@ -241,7 +242,11 @@ class Tmainwindow : public QMainWindow {
   TRealsky* imageWindow_ = nullptr;
   std::unique_ptr<ViewerControls> controls_;
   std::unique_ptr<ExtractionLink> extraction_;
-  std::unique_ptr<DdeLink> dde_;
+  std::unique_ptr<DdeLink> dde_;  // made in FormCreate
+  // The image window is made again before the next shown request (a new
+  // field size or subsampling since the last one), where the last one stood.
+  bool imageWindowStale_ = true;
+  QPoint imageWindowPlace_{30, 30};
   std::unique_ptr<StartupState> startup_;
   LinksPanel* links_ = nullptr;  // a child of the window
   std::unique_ptr<RequestPanel> requestPanel_;

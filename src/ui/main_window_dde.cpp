@@ -71,8 +71,8 @@ void Tmainwindow::setUpDdeClient() {
   connect(dde_.get(), &DdeLink::partnerClosed, this, [this] { DdeClientConv1Close(); });
   connect(dde_.get(), &DdeLink::partnerTargetChanged, this,
           [this](const QString& value) { followedTargetArrived(value); });
-  // The value fetched when the followed item is named is dropped: ddeReady
-  // is still false.
+  // The value fetched when the followed item is named is dropped: the link
+  // is not ready yet.
   dde_->openPartner();
 }
 
@@ -109,7 +109,7 @@ void Tmainwindow::closeDdeClient() {
 }
 
 void Tmainwindow::DdeClientItem1Change(const QString& value) {
-  if (!state().ddeReady) return;
+  if (!dde_->ready()) return;
   const FollowedTarget target = followedTargetTexts(value.toStdString());
   if (target.raText) ui_.Edit1->setText(QString::fromStdString(*target.raText));
   if (target.decText) ui_.Edit2->setText(QString::fromStdString(*target.decText));
@@ -117,7 +117,7 @@ void Tmainwindow::DdeClientItem1Change(const QString& value) {
 }
 
 void Tmainwindow::targetPokeData(const QString& text) {
-  if (!state().ddeReady) return;
+  if (!dde_->ready()) return;
   const PokedTarget target = pokedTargetTexts(text.toStdString());
   ui_.Edit1->setText(QString::fromStdString(target.raText));
   ui_.Edit2->setText(QString::fromStdString(target.decText));
@@ -173,7 +173,7 @@ void Tmainwindow::closeLinks() {
 
 void Tmainwindow::linkPositionArrived(double ra, double dec, const QString& callId) {
   auto answer = std::make_shared<LinksPanel::PositionAnswer>(links_, callId);
-  if (!state().ddeReady) return answer->give("the viewer is not ready for requests yet");
+  if (!dde_->ready()) return answer->give("the viewer is not ready for requests yet");
   // Requests run one at a time; positions that come while one runs replace
   // each other.
   requests_.offerLatest([this, ra, dec, answer] {

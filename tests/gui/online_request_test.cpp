@@ -148,7 +148,7 @@ class OnlineRequestTest : public QObject {
     ui().showpicture->setChecked(false);
     main_->show();
     QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
-    QTRY_VERIFY(main_->state().ddeReady);
+    QTRY_VERIFY(vv::ddeReadyOf(*main_));
     dialogs_->messages.clear();
   }
   void cleanup() { main_.reset(); }

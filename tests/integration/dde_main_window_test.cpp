@@ -134,7 +134,7 @@ class DdeMainWindowTest : public QObject {
     if (!show) return;
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(state_->ddeReady);
+    QTRY_VERIFY(vv::ddeReadyOf(*window_));
   }
 
   // A call from the peer connection; the viewer answers on this thread meanwhile.
@@ -346,7 +346,7 @@ class DdeMainWindowTest : public QObject {
 
   void pokeBeforeFirstPaintRunsNothing() {
     makeWindow(false);
-    QVERIFY(!state_->ddeReady);
+    QVERIFY(!vv::ddeReadyOf(*window_));
     QCOMPARE(
         callViewer(QStringLiteral("Poke"), {QStringLiteral("target"), QStringLiteral("1.0,2.0")})
             .type(),

@@ -121,7 +121,7 @@ class DdeSlowPartnerTest : public QObject {
     vv::widgetsOf(window).showpicture->setChecked(false);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY_WITH_TIMEOUT(state.ddeReady, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(vv::ddeReadyOf(window), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(requestsSeen() >= 1, 10000);  // the advise's first value
     QTest::qWait(kAnswerDelayMs + 200);
     const int before = requestsSeen();

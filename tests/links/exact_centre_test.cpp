@@ -146,7 +146,7 @@ class ExactCentreTest : public QObject {
     window_->setUpLinks(conf.toStdString());
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(state_->ddeReady);
+    QTRY_VERIFY(vv::ddeReadyOf(*window_));
 
     connect(&telescope_, &QTcpSocket::readyRead, this, [this] { read_ += telescope_.readAll(); });
     telescope_.connectToHost(QHostAddress::LocalHost, port);

@@ -105,7 +105,7 @@ class LinksMainWindowTest : public QObject {
     window_->setUpLinks(f.fileName().toStdString());
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY(state_->ddeReady);
+    QTRY_VERIFY(vv::ddeReadyOf(*window_));
   }
   QLabel* label(const char* name) { return window_->findChild<QLabel*>(QLatin1String(name)); }
   QAction* action(const char* text) {

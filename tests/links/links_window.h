@@ -43,7 +43,7 @@ struct LinksWindow {
     window->setUpLinks(f.fileName().toStdString());
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) return false;
-    return QTest::qWaitFor([this] { return state->ddeReady; }, 5000);
+    return QTest::qWaitFor([this] { return vv::ddeReadyOf(*window); }, 5000);
   }
 };
 

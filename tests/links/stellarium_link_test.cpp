@@ -125,7 +125,7 @@ class StellariumLinkTest : public QObject {
     window_->setUpLinks(conf.fileName().toStdString());
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(state_->ddeReady, kSlow);
+    QTRY_VERIFY_WITH_TIMEOUT(vv::ddeReadyOf(*window_), kSlow);
     // Stellarium tries its telescope's connection every few seconds.
     QLabel* label = window_->findChild<QLabel*>(QStringLiteral("LabelStellarium"));
     QTRY_VERIFY_WITH_TIMEOUT(label->toolTip().endsWith(QLatin1String(", 1 client")), kSlow);
