@@ -1,6 +1,7 @@
 #include "ui/frame_menu.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 
 #include "ui/error_guard.h"
@@ -25,6 +26,24 @@ FrameMenu::FrameMenu(QObject* parent, QMenu* view, std::function<TRealsky*()> cu
     : QObject(parent), currentWindow_(std::move(currentWindow)) {
   view->addSeparator()->setObjectName(QStringLiteral("N6"));
   addFrame_ = addItem(view, "AddFrame1", "&Add frame\u2026", false);
+  QMenu* ways = view->addMenu(QStringLiteral("Frame &interpolation"));
+  ways->menuAction()->setObjectName(QStringLiteral("FrameInterpolation1"));
+  auto* group = new QActionGroup(ways);
+  const struct {
+    const char* name;
+    const char* caption;
+    Interpolation how;
+  } choices[] = {{"FrameNearest1", "&Nearest sample", Interpolation::nearest},
+                 {"FrameBilinear1", "&Bilinear", Interpolation::bilinear},
+                 {"FrameFlux1", "&Flux-keeping (for binning down)", Interpolation::flux}};
+  for (const auto& c : choices) {
+    QAction* item = ways->addAction(QString::fromLatin1(c.caption));
+    item->setObjectName(QString::fromLatin1(c.name));
+    item->setCheckable(true);
+    item->setChecked(c.how == how_);
+    group->addAction(item);
+    connect(item, &QAction::triggered, this, [this, how = c.how] { how_ = how; });
+  }
   blink_ = addItem(view, "BlinkFrames1", "&Blink frames", true);
   // Its key works in the picture window (ui/frame_panel.h), never in the
   // main window's boxes.
@@ -43,7 +62,7 @@ FrameMenu::FrameMenu(QObject* parent, QMenu* view, std::function<TRealsky*()> cu
       follow();
     });
   };
-  on(addFrame_, [](FramePanel& frames, bool) { frames.askForFrame(); });
+  on(addFrame_, [this](FramePanel& frames, bool) { frames.askForFrame(how_); });
   on(blink_, [](FramePanel& frames, bool checked) { frames.setBlinking(checked); });
   on(tile_, [](FramePanel& frames, bool checked) { frames.setTiled(checked); });
   on(matchScale_, [](FramePanel& frames, bool) { frames.matchScale(); });

@@ -1,5 +1,6 @@
 // The frame items of the View menu, acting on the picture window shown now:
-// "Add frame…" (another file matched onto its picture), "Blink frames",
+// "Add frame…" (another file matched onto its picture by the interpolation
+// ticked in "Frame interpolation"), "Blink frames",
 // "Tile frames", "Match frame scales" and "Difference frame". Their states follow that window's
 // frames whenever the menu opens.
 #pragma once
@@ -7,6 +8,8 @@
 #include <functional>
 
 #include <QObject>
+
+#include "fits/resample.h"
 
 class QAction;
 class QMenu;
@@ -27,6 +30,8 @@ class FrameMenu : public QObject {
   QAction* blink() const { return blink_; }
   QAction* tile() const { return tile_; }
   QAction* matchScale() const { return matchScale_; }
+  // The interpolation a frame added next is matched by (bilinear at first).
+  Interpolation interpolation() const { return how_; }
   // The items' enabled and ticked states as the current window's frames are.
   void follow();
 
@@ -37,6 +42,7 @@ class FrameMenu : public QObject {
   QAction* tile_ = nullptr;
   QAction* matchScale_ = nullptr;
   QAction* difference_ = nullptr;
+  Interpolation how_ = Interpolation::bilinear;
 };
 
 }  // namespace vv

@@ -79,12 +79,12 @@ FramePanel::FramePanel(TRealsky* window, DialogProvider& dialogs)
 
 FramePanel::~FramePanel() = default;
 
-void FramePanel::askForFrame() {
+void FramePanel::askForFrame(Interpolation how) {
   const QString path =
       dialogs_.openFile(window_, QStringLiteral("Add frame"),
                         QStringLiteral("FITS files (*.fit*)|*.FIT*"), *dialogMemory_);
   if (path.isEmpty()) return;
-  addFrame(path.toStdString());
+  addFrame(path.toStdString(), how);
 }
 
 void FramePanel::addFrame(const std::string& path, Interpolation how) {

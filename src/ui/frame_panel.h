@@ -39,9 +39,9 @@ class FramePanel : public QObject {
   FramePanel(TRealsky* window, DialogProvider& dialogs);
   ~FramePanel() override;
 
-  // Asks for a FITS file and adds it as the last frame, shown at once; a
-  // failure is shown in a box and changes nothing.
-  void askForFrame();
+  // Asks for a FITS file and adds it as the last frame, matched by how and
+  // shown at once; throws std::runtime_error with the reason (nothing changes).
+  void askForFrame(Interpolation how = Interpolation::bilinear);
   // path as the last frame, matched by how onto the window's picture; throws
   // std::runtime_error with the reason (for the handler's guard).
   void addFrame(const std::string& path, Interpolation how = Interpolation::bilinear);

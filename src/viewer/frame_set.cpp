@@ -41,7 +41,7 @@ FrameSet::FrameSet() = default;
 FrameSet::~FrameSet() = default;
 
 void FrameSet::match(MatchedFrame& frame, const PhysicalImage& image) const {
-  frame.values = resampleOnto(image, base_->width, base_->height, base_->solution, how_);
+  frame.values = resampleOnto(image, base_->width, base_->height, base_->solution, frame.how);
   frame.limits = limitsOfValues(frame.scale.limits, frame.values, frame.scale.typedLimits);
   frame.picture =
       pictureOfValues(frame.values, base_->width, base_->height, frame.scale, frame.limits);
@@ -137,8 +137,8 @@ Result FrameSet::add(const std::string& path, Interpolation how) {
   std::string failure;
   std::optional<PhysicalImage> image = readPhysicalImage(path, &failure);
   if (!image) return readFailure(path, failure);
-  how_ = how;
   auto frame = std::make_unique<MatchedFrame>();
+  frame->how = how;
   frame->file = path;
   frame->dateObs = headerCardText(image->cards, "DATE-OBS");
   frame->title = frameTitle(path, frame->dateObs);

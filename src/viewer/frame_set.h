@@ -32,6 +32,8 @@ struct MatchedFrame {
   std::string differenceOf;
   FitsHeaderSummary header;
   ImageSolution solution;
+  // How values between its pixel centres are taken onto the first frame's grid.
+  Interpolation how = Interpolation::bilinear;
   std::vector<float> values;  // on the first frame's grid, FITS row 1 first
   // Its display scale: zscale limits, linear, grey at first; limits are
   // those the scale's rule finds in values.
@@ -62,7 +64,6 @@ class FrameSet {
   // first), as the last frame; a file that cannot be read or has no plate
   // solution is refused with the reader's words and changes nothing.
   Result add(const std::string& path, Interpolation how);
-  Interpolation interpolation() const { return how_; }
 
   // Frames after the first one.
   std::size_t later() const { return frames_.size(); }
@@ -97,7 +98,6 @@ class FrameSet {
   std::string baseFile_;
   std::string baseStamp_;
   std::unique_ptr<PhysicalImage> base_;
-  Interpolation how_ = Interpolation::bilinear;
   std::vector<std::unique_ptr<MatchedFrame>> frames_;
   // The samples of each later frame's file under the pointer, opened at the
   // first readout.

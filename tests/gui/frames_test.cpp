@@ -255,11 +255,16 @@ class FramesTest : public QObject {
     emit view->aboutToShow();
     QVERIFY(add->isEnabled());
     QVERIFY(!blink->isEnabled());
+    // Matched by the interpolation ticked.
+    auto* nearest = s.main->menuBar()->findChild<QAction*>("FrameNearest1");
+    QVERIFY(nearest);
+    nearest->trigger();
     s.dialogs.openAnswers.push_back({QString::fromStdString(path(kB.name))});
     add->trigger();
     QVERIFY2(s.dialogs.messages.empty(), qPrintable(s.dialogs.firstText()));
     QCOMPARE(s.dialogs.opens.back().title, QString("Add frame"));
     QCOMPARE(window->frames()->count(), 2);
+    QCOMPARE(window->frames()->frames().frame(1).how, Interpolation::nearest);
     QVERIFY(blink->isEnabled());
     blink->trigger();
     QVERIFY(window->frames()->blinking());
