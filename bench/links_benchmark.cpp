@@ -17,17 +17,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "driven_viewer.h"
 #include "links/samp_client.h"
 #include "links/stellarium_message.h"
 #include "sky/angle_text.h"
 #include "support/fake_dialogs.h"
+#include "ui/app_state.h"
 #include "ui/image_window.h"
-#include "ui/main_window.h"
-#include "ui/main_window_test_access.h"
+#include "ui/main_window_widgets.h"
 
 namespace {
 
@@ -64,14 +66,14 @@ class LinkedWindow {
     ui().Edit3->setText(QStringLiteral("30"));
     ui().Edit4->setText(QStringLiteral("30"));
     ui().Edit8->setText(QString::fromStdString(dir + "/field.fits"));
-    window_.setUpLinks(dir + "/veskavue.conf");
-    window_.show();
-    waitUntil([&] { return vv::ddeReadyOf(window_); });
-    window_.Button1Click();
+    viewer_.setUpLinks(dir + "/veskavue.conf");
+    viewer_.window().show();
+    waitUntil([&] { return viewer_.ddeReady(); });
+    viewer_.getIt();
     QApplication::processEvents();
-    window_.imageWindow()->Image1->installEventFilter(&counter_);
+    viewer_.imageWindow().Image1->installEventFilter(&counter_);
   }
-  ~LinkedWindow() { window_.closeLinks(); }
+  ~LinkedWindow() { viewer_.closeLinks(); }
 
   // Seconds from start() to the next paint of the picture (the request it
   // runs included).
@@ -86,19 +88,19 @@ class LinkedWindow {
   double getItSeconds(double ra, double dec) {
     ui().Edit1->setText(QString::fromStdString(vv::raToMinutesText(ra, ':')));
     ui().Edit2->setText(QString::fromStdString(vv::decToMinutesText(dec, ':')));
-    return timeToPaint([&] { window_.Button1Click(); });
+    return timeToPaint([&] { viewer_.getIt(); });
   }
-  vv::MainWindowWidgets& ui() { return vv::widgetsOf(window_); }
+  vv::MainWindowWidgets& ui() { return viewer_.widgets(); }
   // The hint of a link's state label ("SAMP: registered with hub ...").
   QString linkState(const char* label) {
-    auto* w = window_.findChild<QWidget*>(QLatin1String(label));
+    auto* w = viewer_.window().findChild<QWidget*>(QLatin1String(label));
     return w ? w->toolTip() : QString();
   }
 
  private:
   vv::AppState app_;
   vv::test::FakeDialogs dialogs_;
-  vv::Tmainwindow window_{app_, dialogs_};
+  vv::bench::DrivenViewer viewer_{app_, dialogs_};
   PaintCounter counter_;
 };
 

@@ -10,10 +10,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMainWindow>
 
+#include "driven_viewer.h"
+#include "ui/app_state.h"
 #include "ui/image_window.h"
-#include "ui/main_window.h"
-#include "ui/main_window_test_access.h"
+#include "ui/main_window_widgets.h"
 #include "support/fake_dialogs.h"
 
 namespace {
@@ -46,12 +48,12 @@ int main(int argc, char** argv) {
   vv::AppState app;
   app.extractionLibraryPath = VV_GETDSS_LIBRARY;
   vv::test::FakeDialogs dialogs;
-  vv::Tmainwindow mainwindow(app, dialogs);
-  mainwindow.show();
+  vv::bench::DrivenViewer viewer(app, dialogs);
+  viewer.window().show();
   for (int i = 1; i < argc; ++i) {
     dialogs.openAnswers.push_back({QString::fromLocal8Bit(argv[i])});
-    vv::widgetsOf(mainwindow).LoadFITSfile1->trigger();
-    mainwindow.imageWindow()->Image1->repaint();
+    viewer.widgets().LoadFITSfile1->trigger();
+    viewer.imageWindow().Image1->repaint();
     // What the event loop does once the handler returns: the window of the
     // previous picture, replaced by a fresh one, goes (deleteLater).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -14,11 +14,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "driven_viewer.h"
 #include "fits/render.h"
 #include "ui/dialog_provider.h"
+#include "ui/app_state.h"
 #include "ui/image_window.h"
-#include "ui/main_window.h"
-#include "ui/main_window_test_access.h"
+#include "ui/main_window_widgets.h"
 #include "support/fake_dialogs.h"
 #include "support/fits_bytes.h"
 
@@ -46,12 +47,12 @@ void BM_ScrollRerenderAndRepaint(benchmark::State& state) {
   vv::AppState app;
   app.extractionLibraryPath = VV_GETDSS_LIBRARY;
   vv::test::FakeDialogs dialogs;
-  vv::Tmainwindow mainwindow(app, dialogs);
-  vv::widgetsOf(mainwindow).auto_adjust->setChecked(false);
-  vv::TRealsky& window = *mainwindow.imageWindow();
+  vv::bench::DrivenViewer viewer(app, dialogs);
+  viewer.widgets().auto_adjust->setChecked(false);
+  vv::TRealsky& window = viewer.imageWindow();
   window.document().file = path;
   window.show();
-  vv::LoadFitsImage(path, window.document().fits, window, mainwindow.controls());
+  vv::LoadFitsImage(path, window.document().fits, window, viewer.controls());
   window.Image1->repaint();
   QApplication::processEvents();
 
@@ -61,12 +62,11 @@ void BM_ScrollRerenderAndRepaint(benchmark::State& state) {
   for (auto _ : state) {
     // The render pass alone: decode, scale, picture handed to the window.
     const auto t0 = Clock::now();
-    vv::LoadFitsImage(path, window.document().fits, window, mainwindow.controls());
+    vv::LoadFitsImage(path, window.document().fits, window, viewer.controls());
     const auto t1 = Clock::now();
     // A user scroll: the bar's action, the re-render, then the paint it asks for.
-    vv::widgetsOf(mainwindow)
-        .background->triggerAction(step++ % 2 ? QAbstractSlider::SliderSingleStepSub
-                                              : QAbstractSlider::SliderSingleStepAdd);
+    viewer.widgets().background->triggerAction(step++ % 2 ? QAbstractSlider::SliderSingleStepSub
+                                                          : QAbstractSlider::SliderSingleStepAdd);
     const auto tp = Clock::now();
     window.Image1->repaint();
     const auto t2 = Clock::now();

@@ -1,13 +1,13 @@
 # The scroll benchmark drives the windows, offscreen.
 if(TARGET scroll_benchmark)
-  target_link_libraries(scroll_benchmark PRIVATE veskavue_ui)
+  target_link_libraries(scroll_benchmark PRIVATE veskavue_driven_viewer)
   target_compile_definitions(scroll_benchmark PRIVATE VV_GETDSS_LIBRARY="$<TARGET_FILE:getdss>")
   add_dependencies(scroll_benchmark getdss)
 endif()
 
 # A Goto through the telescope server to the painted field, offscreen.
 if(TARGET links_benchmark)
-  target_link_libraries(links_benchmark PRIVATE veskavue_ui)
+  target_link_libraries(links_benchmark PRIVATE veskavue_driven_viewer)
   target_compile_definitions(links_benchmark PRIVATE VV_GETDSS_LIBRARY="$<TARGET_FILE:getdss>")
   add_dependencies(links_benchmark getdss)
 endif()

@@ -4,8 +4,9 @@
 # The windows stay in small pieces: no file of src/ui has more than
 # MAX_FILE_LINES lines (500), src/ui/main_window*.cpp together no more than
 # MAX_MAIN_WINDOW_LINES (900), and no more than MAX_MAIN_WINDOW_INCLUDERS (6)
-# translation units of src/ and tools/ include ui/main_window.h, themselves or
-# through a header of src/ that does. Every excess is printed.
+# translation units outside the tests (src/, tools/ and bench/) include
+# ui/main_window.h, themselves or through a header of theirs that does. Every
+# excess is printed.
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
@@ -48,16 +49,26 @@ endif()
 
 set(include_of "^[ \t]*#[ \t]*include[ \t]*\"")
 set(wanted "ui/main_window\\.h")
-file(GLOB_RECURSE headers "${SOURCE_DIR}/src/*.h")
-foreach(h IN LISTS headers)
-  file(STRINGS "${h}" hit REGEX "${include_of}ui/main_window\\.h\"")
-  if(hit)
-    file(RELATIVE_PATH rel "${SOURCE_DIR}/src" "${h}")
-    string(REPLACE "." "\\." rel "${rel}")
-    string(APPEND wanted "|${rel}")
-  endif()
+set(outside_tests src tools bench)
+foreach(top IN LISTS outside_tests)
+  file(GLOB_RECURSE headers "${SOURCE_DIR}/${top}/*.h")
+  foreach(h IN LISTS headers)
+    file(STRINGS "${h}" hit REGEX "${include_of}ui/main_window\\.h\"")
+    if(hit)
+      # As src/ headers are named ("ui/x.h"), and as the others are beside
+      # their units ("x.h").
+      if(top STREQUAL "src")
+        file(RELATIVE_PATH rel "${SOURCE_DIR}/src" "${h}")
+      else()
+        get_filename_component(rel "${h}" NAME)
+      endif()
+      string(REPLACE "." "\\." rel "${rel}")
+      string(APPEND wanted "|${rel}")
+    endif()
+  endforeach()
 endforeach()
-file(GLOB_RECURSE units "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/tools/*.cpp")
+file(GLOB_RECURSE units "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/tools/*.cpp"
+     "${SOURCE_DIR}/bench/*.cpp")
 set(includers)
 foreach(u IN LISTS units)
   file(STRINGS "${u}" hit REGEX "${include_of}(${wanted})\"")
