@@ -271,13 +271,6 @@ PointerAt TRealsky::pointerAt(const PictureControl& control, int x, int y) const
   return at;
 }
 
-void TRealsky::showFrameReadout(const FrameSet::Readout& readout) {
-  if (readout.position) document_.lastMousePosition = *readout.position;
-  pointerPosition_ = readout.position;
-  setCaption(readout.caption);
-  emit statusChanged(QString::fromStdString(readout.status));
-}
-
 void TRealsky::Image1MouseMove(int x, int y) {
   const PointerAt at = pointerAt(*Image1, x, y);
   if (const std::optional<FrameSet::Readout> other = frames_->readoutOfShownFrame(at)) {

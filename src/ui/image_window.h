@@ -125,7 +125,12 @@ class TRealsky : public QWidget, public ImageDisplay {
   PointerAt pointerAt(const PictureControl& control, int x, int y) const;
   // Another frame's readout as the caption, the status line and the last
   // pointer position.
-  void showFrameReadout(const FrameSet::Readout& readout);
+  void showFrameReadout(const FrameSet::Readout& readout) {
+    if (readout.position) document_.lastMousePosition = *readout.position;
+    pointerPosition_ = readout.position;
+    setCaption(readout.caption);
+    emit statusChanged(QString::fromStdString(readout.status));
+  }
 
  signals:
   // A right click: centre a new field on the last pointer position.
