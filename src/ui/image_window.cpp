@@ -30,7 +30,6 @@
 #include "ui/window_frame.h"
 #include "viewer/picture_zoom.h"
 #include "viewer/pointer_readout.h"
-#include "viewer/readout_bar.h"
 #include "viewer/status_line.h"
 
 namespace vv {
@@ -289,52 +288,6 @@ void TRealsky::Image1MouseMove(int x, int y) {
       statusLineText(document_.fits.header, *readout, at.dssPolynomial, sample)));
 }
 
-const PictureSamples& TRealsky::pictureSamples() {
-  if (!samples_ || !samples_->describe(document_.file, document_.fits.header))
-    samples_ = std::make_unique<PictureSamples>(document_.file, document_.fits.header);
-  return *samples_;
-}
-
-void TRealsky::showTools(const PointerReadout& readout, const std::optional<StoredSample>& sample,
-                         bool dssPolynomial) {
-  if (readoutBar_->isVisibleTo(this)) {
-    QStringList lines;
-    for (const std::string& line :
-         readoutBarLines(document_.fits.header, readout, dssPolynomial, sample))
-      lines << QString::fromStdString(line);
-    readoutBar_->setText(lines.join('\n'));
-  }
-  emit toolPixelChanged(static_cast<int>(std::lround(readout.pixelX)),
-                        static_cast<int>(std::lround(readout.pixelY)));
-}
-
-void TRealsky::showToolsAtControl(QPoint control) {
-  const PointerAt at = pointerAt(*Image1, control.x(), control.y());
-  const std::optional<PointerReadout> readout = readoutAt(document_.fits.header, at);
-  if (!readout) return;
-  fixedAt_ = QPoint(static_cast<int>(std::lround(readout->pixelX)),
-                    static_cast<int>(std::lround(readout->pixelY)));
-  Image1->setFixedMark(control);
-  showTools(*readout, pictureSamples().at(readout->pixelX, readout->pixelY), at.dssPolynomial);
-}
-
-void TRealsky::setCrossHairMode(bool on) {
-  crossHairMode_ = on;
-  if (on) return;
-  fixedAt_.reset();
-  Image1->setFixedMark(std::nullopt);
-}
-
-void TRealsky::moveCrossHairBy(int dx, int dy) {
-  const int w = document_.fits.header.naxis1, h = document_.fits.header.naxis2;
-  if (!fixedAt_ || w <= 0 || h <= 0) return;
-  const int x = std::clamp(fixedAt_->x() + dx, 1, w), y = std::clamp(fixedAt_->y() + dy, 1, h);
-  // The control pixel whose centre lies in that picture pixel's.
-  const double sx = double(Image1->width()) / w, sy = double(Image1->height()) / h;
-  showToolsAtControl(QPoint(static_cast<int>(std::floor((x - 0.5) * sx)),
-                            static_cast<int>(std::floor((h - y + 0.5) * sy))));
-}
-
 void TRealsky::Image1MouseDown(Qt::MouseButtons buttons) {
   if (crossHairMode_ && (buttons & Qt::LeftButton)) showToolsAtControl(lastPointer_);
   if (buttons & Qt::RightButton) emit centreHereClicked();
@@ -402,19 +355,6 @@ void TRealsky::setClientSize(int width, int height) {
   resize(width < 1 ? 1 : width, (height < 1 ? 1 : height) + readoutBarHeight());
   if (fitted) placeFrame(*fitted);
 }
-
-int TRealsky::readoutBarHeight() const {
-  return readoutBar_->isVisibleTo(this) ? readoutBar_->height() : 0;
-}
-
-void TRealsky::setReadoutBarShown(bool shown) {
-  if (shown == readoutBar_->isVisibleTo(this)) return;
-  const int area = clientHeight();
-  readoutBar_->setVisible(shown);
-  setClientSize(width(), area);
-}
-
-QString TRealsky::readoutBarText() const { return readoutBar_->text(); }
 
 void TRealsky::centreIfWanted() {
   if (!centreWanted_ || !isVisible()) return;
@@ -489,6 +429,9 @@ void TRealsky::setOverlayPolynomial(bool polynomial) {
 }
 
 // Also after lines drawn on the canvas (the north arrow).
-void TRealsky::repaint() { Image1->pictureChanged(); }
+void TRealsky::repaint() {
+  Image1->pictureChanged();
+  emit rendered();
+}
 
 }  // namespace vv

@@ -72,6 +72,8 @@ class TRealsky : public QWidget, public ImageDisplay {
   // The samples of the picture's file (status_line.h), read from the first
   // move over a picture on; null before.
   const PictureSamples* samples() const { return samples_.get(); }
+  // BSCALE and BZERO of the picture's file (defaults when it cannot be read).
+  PhysicalScaling physicalScaling();
   // The cross-hair mode (key C): a left click fixes the cross-hair at the
   // pixel under the pointer, and the readout bar and the tools stay there
   // (the caption still follows the pointer); the arrow keys move it one
@@ -145,6 +147,8 @@ class TRealsky : public QWidget, public ImageDisplay {
   // The FITS pixel the tools show: under the pointer, or the fixed
   // cross-hair's.
   void toolPixelChanged(int x, int y);
+  // A render ended (the picture or its scale may be new).
+  void rendered();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include "chart/instruments_config.h"
+#include "ui/colour_bar_window.h"
 #include "ui/error_guard.h"
 #include "ui/frame_menu.h"
 #include "ui/image_window.h"
@@ -86,6 +87,16 @@ ViewMenu::ViewMenu(QWidget* owner, QMenuBar* menuBar, MainWindowWidgets& ui,
   statusBar_ = addToggle(view, "StatusBar1", "&Status bar");
   pixelTools_ = addToggle(view, "PixelTools1", "&Pixel table and magnifier");
   connect(pixelTools_, &QAction::toggled, this, [this](bool shown) { showPixelTools(shown); });
+  colourBar_ = addToggle(view, "ColourBar1", "Colour &bar");
+  connect(colourBar_, &QAction::toggled, this, [this](bool shown) {
+    if (!colourBarWindow_) {
+      if (!shown) return;
+      colourBarWindow_ = new ColourBarWindow(owner_);
+      colourBarWindow_->installEventFilter(this);
+    }
+    colourBarWindow_->setVisible(shown);
+    showColourBar();
+  });
   connect(zoomFit_, &QAction::triggered, this, [this] {
     if (window_) window_->zoomToFit();
   });
@@ -116,7 +127,15 @@ void ViewMenu::showPixelTools(bool shown) {
 bool ViewMenu::eventFilter(QObject* watched, QEvent* event) {
   if (watched == toolsWindow_ && event->type() == QEvent::Hide && pixelTools_->isChecked())
     pixelTools_->setChecked(false);
+  if (watched == colourBarWindow_ && event->type() == QEvent::Hide && colourBar_->isChecked())
+    colourBar_->setChecked(false);
   return QObject::eventFilter(watched, event);
+}
+
+void ViewMenu::showColourBar() {
+  if (colourBarWindow_ && colourBarWindow_->isVisible() && window_)
+    colourBarWindow_->showScale(window_->document().fits, window_->document().scale,
+                                window_->physicalScaling());
 }
 
 void ViewMenu::keepSettings() {
@@ -144,6 +163,9 @@ void ViewMenu::applyTo(TRealsky& window) {
     if (toolsWindow_ && toolsWindow_->isVisible() && window_)
       toolsWindow_->showAt(window_->picture(), window_->samples(), x, y);
   });
+  disconnect(colourBarFollow_);
+  colourBarFollow_ = connect(&window, &TRealsky::rendered, this, [this] { showColourBar(); });
+  showColourBar();
 }
 
 std::vector<InstrumentField> ViewMenu::fields() const {

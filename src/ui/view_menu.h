@@ -5,7 +5,8 @@
 // window's zooms beside the wheel's: Fit (F), 1:1 (1) and "Keep zoom for new
 // fields", its readout bar ("Status bar"), the last two kept in the [view]
 // section of veskavue.conf (viewer/view_settings.h), and the pixel table and
-// magnifier window (ui/pixel_tools_window.h) following that window; then the
+// magnifier window (ui/pixel_tools_window.h) and the colour bar
+// (ui/colour_bar_window.h) following that window; then the
 // frames of that window (ui/frame_menu.h).
 #pragma once
 
@@ -25,6 +26,7 @@ class QWidget;
 namespace vv {
 
 class DialogProvider;
+class ColourBarWindow;
 class PixelToolsWindow;
 class FrameMenu;
 class TRealsky;
@@ -72,6 +74,10 @@ class ViewMenu : public QObject {
   QAction* pixelTools_ = nullptr;
   PixelToolsWindow* toolsWindow_ = nullptr;  // made when first asked for
   QMetaObject::Connection toolsFollow_;
+  QAction* colourBar_ = nullptr;
+  ColourBarWindow* colourBarWindow_ = nullptr;  // made when first asked for
+  QMetaObject::Connection colourBarFollow_;
+  void showColourBar();
   void keepSettings();
   void showPixelTools(bool shown);
 };

@@ -50,6 +50,8 @@ class PictureSamples {
   // pixel lies outside the image, the format is unknown or the file cannot be
   // read.
   std::optional<StoredSample> at(double px, double py) const;
+  // The file's BSCALE, BZERO and BLANK (the defaults without samples).
+  const PhysicalScaling& scaling() const { return scaling_; }
 
  private:
   std::string path_;

@@ -145,6 +145,7 @@ void MenuTest::menuTreeAtStart() {
       "  ToolItems1|-",
       "  StatusBar1|&Status bar||on",
       "  PixelTools1|&Pixel table and magnifier||on",
+      "  ColourBar1|Colour &bar||on",
       "  N6|-",
       "  AddFrame1|&Add frame\u2026||off",
       "  FrameInterpolation1|Frame &interpolation||on",

@@ -12,6 +12,8 @@
 #include "fits/colour_map.h"
 #include "fits/render.h"
 #include "gui_test_support.h"
+#include "ui/colour_bar_window.h"
+#include "viewer/colour_bar.h"
 #include "support/badly_shown_images.h"
 #include "ui/image_window.h"
 #include "ui/main_window.h"
@@ -155,6 +157,81 @@ class ScaleMenuTest : public QObject {
         const std::uint8_t* p = shown.row(0) + c * shown.bytesPerPixel();
         const Rgb got = shown.colour() ? Rgb{p[2], p[1], p[0]} : Rgb{p[0], p[0], p[0]};
         QVERIFY2(got == want, qPrintable(QString("%1 column %2").arg(colourMapName(map)).arg(c)));
+      }
+    }
+  }
+
+  // The colour bar's values are what the picture shows: a sample of the
+  // value the bar gives a level renders to that level, under the standard
+  // rule (BSCALE and BZERO of the file) and under display scales.
+  void colourBarStandsForThePhysicalValues() {
+    AppState state;
+    FakeDialogs dialogs;
+    Tmainwindow w(state, dialogs);
+    widgetsOf(w).north_arrow->setChecked(false);
+    widgetsOf(w).auto_adjust->setChecked(false);
+    widgetsOf(w).background->setValue(10);
+    widgetsOf(w).brightness->setValue(0);
+    // Stored 0..4095, BSCALE 0.5, BZERO 100: physical 100..2147.5.
+    std::vector<double> values;
+    for (int i = 0; i < 4096; ++i) values.push_back(i);
+    const std::string file = (dir_.path() + "/ramp.fit").toStdString();
+    std::ofstream(file, std::ios::binary)
+        << test::imageFile(16, 64, 64, values,
+                           {test::fixedCard("BSCALE", "0.5"), test::fixedCard("BZERO", "100.0"),
+                            test::fixedCard("DATAMIN", "100"), test::fixedCard("DATAMAX", "3100")});
+    w.shown().file = file;
+    w.imageWindow()->show();
+    item(w, "ColourBar1")->setChecked(true);
+    auto* bar = w.findChild<ColourBarWindow*>("ColourBar");
+    QVERIFY(bar && bar->isVisible());
+    struct Case {
+      const char* name;
+      std::function<void()> choose;
+    } cases[] = {
+        {"standard rule", [] {}},
+        {"typed, square root, inverted",
+         [&] {
+           dialogs.textAnswers = {QString("300,1900")};
+           item(w, "ScaleTypedLimits")->trigger();
+           item(w, "ScaleStretch2")->trigger();
+           item(w, "ScaleInvert")->trigger();
+         }},
+        {"min/max, log",
+         [&] {
+           item(w, "ScaleLimits1")->trigger();
+           item(w, "ScaleStretch1")->trigger();
+         }},
+    };
+    for (const Case& c : cases) {
+      c.choose();
+      showFitsImage(file, w.shown(), *w.imageWindow(), w.controls(), false);
+      const Raster& picture = w.imageWindow()->picture();
+      const PhysicalScaling physical{0.5, 100.0, std::nullopt};
+      QCOMPARE(bar->labels().size(), std::size_t(5));
+      for (const ColourBarLabel& label : bar->labels()) {
+        // Four significant digits of the value at its level.
+        const double value =
+            physicalAtLevel(w.shown().fits, w.shown().scale, physical, label.level);
+        QVERIFY2(
+            std::abs(std::stod(label.text) - value) <= 5e-4 * std::abs(value),
+            qPrintable(QString("%1: %2 at %3").arg(c.name).arg(label.text.c_str()).arg(value)));
+      }
+      for (int level = 0; level < 256; level += 15) {
+        const double value = physicalAtLevel(w.shown().fits, w.shown().scale, physical, level);
+        if (value < 100 || value > 2147.5) continue;  // beyond the ramp
+        // The samples on either side of the value bracket its level (one
+        // sample step spans several levels where a stretch is steep).
+        const int i = std::min(4094, static_cast<int>(std::floor((value - 100) / 0.5)));
+        const int a = picture.redAt(i % 64, 63 - i / 64);
+        const int b = picture.redAt((i + 1) % 64, 63 - (i + 1) / 64);
+        QVERIFY2(std::min(a, b) - 1 <= level && level <= std::max(a, b) + 1,
+                 qPrintable(QString("%1: level %2 stands for %3, whose samples show %4..%5")
+                                .arg(c.name)
+                                .arg(level)
+                                .arg(value)
+                                .arg(a)
+                                .arg(b)));
       }
     }
   }
