@@ -172,7 +172,7 @@ void SkyFilesMenu::saveRegionsClick() {
   if (!chosen) return;
   const std::string path = pathBytes(*chosen);
   if (const Result written = writeDs9RegionFile(path, regions); !written)
-    throw std::runtime_error("Cannot write " + path + ": " + written.message);
+    throw std::runtime_error("Cannot write " + written.message);  // "PATH: reason"
 }
 
 void SkyFilesMenu::openCatalogueClick() {

@@ -3,6 +3,7 @@
 // limit, labels, hover and selection; all on the sky when the field is cut
 // again or zoomed.
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -11,7 +12,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "menu_fixtures.h"
 #include "ui/catalogue_pointer.h"
@@ -210,7 +213,8 @@ class SkyFilesTest : public QObject {
     QCOMPARE(h.w().shown().regions.entries.size(), std::size_t{1});
   }
 
-  // Saved, the regions read back the same; with none there is nothing to save.
+  // Saved, the regions read back the same; with none there is nothing to save;
+  // a file that cannot be written is named once, with the reason.
   void savedRegionsReadBack() {
     Harness h;
     writeField(h.path("a.fits"));
@@ -232,6 +236,15 @@ class SkyFilesTest : public QObject {
     QCOMPARE(std::count_if(back.entries.begin(), back.entries.end(),
                            [](const vv::RegionFileEntry& e) { return !e.isComment; }),
              1);
+
+    const QString unwritable = h.path("missing/out.reg");
+    h.dialogs().saveAnswers.push_back(unwritable);
+    save->trigger();
+    QCOMPARE(h.dialogs().messages.size(), std::size_t{2});
+    const QString failure = h.dialogs().messages.back().text;
+    QCOMPARE(failure, QStringLiteral("Cannot write ") + unwritable + QStringLiteral(": ") +
+                          QString::fromLocal8Bit(std::strerror(ENOENT)) + QLatin1Char('.'));
+    QVERIFY(!QFileInfo::exists(unwritable));
   }
 
   // Dropped onto the picture window (or named at start) as the menu opens them.
