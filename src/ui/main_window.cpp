@@ -178,7 +178,7 @@ void Tmainwindow::Button1Click() {
 
   requestPanel_->showResult(result, words, detail);
 
-  shown().file = shownFitsFile(texts.resultFile, state_.startDirectory);
+  shown().setFile(shownFitsFile(texts.resultFile, state_.startDirectory));
   if (result == 0 && state_.arguments.size() <= 2 && ui_.showpicture->isChecked())
     showRequestedPicture(texts.resultFile);
   setApplicationTitle(QStringLiteral("VESKAVUE"));

@@ -50,7 +50,7 @@ QString ascii(const char* text) { return QString::fromLatin1(text); }
 void openForDisplay(Tmainwindow& w, const std::string& path) {
   w.recreateImageWindow();
   w.imageWindow()->show();
-  w.shown().file = path;
+  w.shown().setFile(path);
   showFitsImage(path, w.shown(), *w.imageWindow(), w.controls(), w.autoAdjust());
   w.rememberRecentFile(path);
 }

@@ -159,7 +159,7 @@ void Tmainwindow::FormShow() {
     std::vector<std::string> files(more.rbegin(), more.rend());
     files.push_back(state().arguments[0]);
     for (const std::string& file : files) {
-      shown().file = file;
+      shown().setFile(file);
       imageWindow()->show();
       showFitsImage(file, shown(), *imageWindow(), controls(), autoAdjust());
       if (!more.empty()) rememberRecentFile(file);

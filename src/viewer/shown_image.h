@@ -52,6 +52,13 @@ struct ShownImage {
   // The zoom shown (picture control width over picture width): 1 after a
   // load unless the window keeps the zoom for new pictures.
   double zoom = 1;
+
+  // Names the file shown: another file than the one shown so far is shown
+  // from its first image's first plane.
+  void setFile(const std::string& path) {
+    if (path != file) chosen = {};
+    file = path;
+  }
 };
 
 // Shows path in display: first the auto-range (background and brightness

@@ -133,6 +133,29 @@ class PictureDocumentsTest : public QObject {
   // One file in two windows, the second's document inverted: each picture
   // follows its own document, whatever the main window's Scale menu holds;
   // a choice of the menu goes into the main window's own document.
+  // The window made again for another file shows that file's first image,
+  // whichever image of the last file was chosen; the same file keeps its
+  // choice when it is shown again.
+  void anotherFileStartsAtItsFirstImage() {
+    QVERIFY(dir_.isValid());
+    AppState state;
+    state.extractionLibraryPath = path("no-library.so");
+    FakeDialogs dialogs;
+    Tmainwindow main(state, dialogs);
+    const Field fields[] = {{"c.fit", 8, 6, 10.0, 20.0, 0, 3}, {"d.fit", 8, 6, 10.0, 20.0, 9, 1}};
+    for (const Field& f : fields) writeField(f);
+    const QString first = QString::fromStdString(path(fields[0].name));
+    main.openFitsForDisplay(first);
+    main.shown().chosen = {1, 2};
+    main.openFitsForDisplay(first);
+    QCOMPARE(main.shown().chosen, (HduPlane{1, 2}));
+    const TRealsky* before = main.imageWindow();
+    main.openFitsForDisplay(QString::fromStdString(path(fields[1].name)));
+    QVERIFY(main.imageWindow() != before);
+    QCOMPARE(main.shown().file, path(fields[1].name));
+    QCOMPARE(main.shown().chosen, HduPlane{});
+  }
+
   void eachWindowRendersWithItsOwnScale() {
     QVERIFY(dir_.isValid());
     AppState state;
