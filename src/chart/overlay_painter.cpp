@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace vv {
@@ -382,12 +383,12 @@ double markerRadius(const CatalogueMarker& m, const OverlayView& view) {
 namespace {
 
 // The pixels of a whole-pixel circle of radius r round (0, 0) by the
-// midpoint rule, each once; made once for each radius.
+// midpoint rule, each once; made once for each radius (a map: the rings
+// handed out stay where they are when another is made).
 const std::vector<QPoint>& ringOffsets(int r) {
-  thread_local std::vector<std::vector<QPoint>> rings;
+  thread_local std::map<int, std::vector<QPoint>> rings;
   if (r < 0) r = 0;
-  if (static_cast<std::size_t>(r) >= rings.size()) rings.resize(static_cast<std::size_t>(r) + 1);
-  std::vector<QPoint>& ring = rings[static_cast<std::size_t>(r)];
+  std::vector<QPoint>& ring = rings[r];
   if (ring.empty()) {
     std::vector<QPoint> all;
     for (int x = 0, y = r, d = 1 - r; x <= y; ++x) {
