@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -108,6 +109,16 @@ bool fieldsOf(const std::string& texts, FieldShape shape, std::vector<Instrument
   return true;
 }
 
+// v read as parseInteger reads it, when it lies from low to high.
+std::optional<int> wholeNumberIn(const std::string& v, int low, int high) {
+  try {
+    const int n = parseInteger(v);
+    if (n >= low && n <= high) return n;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
 // The chart's own options beside the rendering options of view. Every option
 // with a value takes the next word as it is, so "--target -05 23 +02 00"
 // needs quotes but "--target '-0:30 +10'" works.
@@ -136,14 +147,9 @@ std::optional<int> parseChartArgs(int argc, char** argv, ChartArgs& a, ViewOptio
        }},
       {"--dpi", "N", "the resolution of a PNG chart, 10 to 2400",
        [&a](const std::string& v) {
-         int dpi = 0;
-         try {
-           dpi = parseInteger(v);
-         } catch (const std::exception&) {
-         }
-         if (dpi < 10 || dpi > 2400)
-           return "--dpi takes a whole number from 10 to 2400, not '" + v + "'";
-         a.chart.dpi = dpi;
+         const std::optional<int> dpi = wholeNumberIn(v, 10, 2400);
+         if (!dpi) return "--dpi takes a whole number from 10 to 2400, not '" + v + "'";
+         a.chart.dpi = *dpi;
          return std::string();
        }},
       flagOption("--no-grid", "draw no coordinate grid", a.chart.grid, false),
@@ -167,13 +173,9 @@ std::optional<int> parseChartArgs(int argc, char** argv, ChartArgs& a, ViewOptio
                  a.eso),
       {"--max-bytes", "N", "a JPEG's largest size: the highest quality that fits",
        [&a](const std::string& v) {
-         int n = 0;
-         try {
-           n = parseInteger(v);
-         } catch (const std::exception&) {
-         }
-         if (n < 1000) return "--max-bytes takes a whole number of at least 1000, not '" + v + "'";
-         a.chart.maxBytes = static_cast<std::size_t>(n);
+         const std::optional<int> n = wholeNumberIn(v, 1000, std::numeric_limits<int>::max());
+         if (!n) return "--max-bytes takes a whole number of at least 1000, not '" + v + "'";
+         a.chart.maxBytes = static_cast<std::size_t>(*n);
          a.maxBytesGiven = true;
          return std::string();
        }},

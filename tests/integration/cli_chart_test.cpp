@@ -643,6 +643,11 @@ TEST(CliChart, ObservingOptionsAndListsAreChecked) {
        "--marks: cannot open '" + (dir.path() / "none.txt").string() +
            "': No such file or directory"},
       {"max bytes too small", "--max-bytes 10", "--max-bytes takes"},
+      {"max bytes in words", "--max-bytes many",
+       "--max-bytes takes a whole number of at least 1000, not 'many'"},
+      {"dpi too low", "--dpi 9", "--dpi takes a whole number from 10 to 2400, not '9'"},
+      {"dpi too high", "--dpi 2401", "--dpi takes a whole number from 10 to 2400, not '2401'"},
+      {"dpi with a unit", "--dpi 300dpi", "--dpi takes a whole number from 10 to 2400"},
       {"unknown format", "--format gif --list x --out-dir .", "--format takes pdf, png or jpg"},
       {"unknown column", "--list " + list + " --out-dir . --data .",
        "line 1: unknown column 'colour' (name, position, pm, epoch"},
