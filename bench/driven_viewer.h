@@ -45,5 +45,11 @@ class DrivenViewer {
   std::unique_ptr<Tmainwindow> window_;
 };
 
+// main() of a benchmark program that drives the windows: without a display,
+// an offscreen screen of 1920 x 1080, a common desktop (a window, and so a
+// repaint, never grows beyond its screen), then every benchmark once.
+// name tells the screen's file in the temporary folder apart.
+int runOffscreenBenchmarks(int argc, char** argv, const char* name);
+
 }  // namespace bench
 }  // namespace vv

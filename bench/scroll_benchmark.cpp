@@ -90,19 +90,5 @@ BENCHMARK(BM_ScrollRerenderAndRepaint)->UseManualTime()->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Without a display: an offscreen screen of 1920 x 1080, a common desktop,
-  // since the window (and so the repaint) never grows beyond its screen.
-  const std::string screenConfig =
-      (std::filesystem::temp_directory_path() / "veskavue-scroll-benchmark-screen.json").string();
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    std::ofstream(screenConfig) << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, )"
-                                << R"("width": 1920, "height": 1080, "logicalDpi": 96}]})";
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenConfig).c_str());
-  }
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove(screenConfig);
-  return 0;
+  return vv::bench::runOffscreenBenchmarks(argc, argv, "veskavue-scroll-benchmark");
 }

@@ -16,3 +16,8 @@ endif()
 if(TARGET catalogue_markers_benchmark)
   target_link_libraries(catalogue_markers_benchmark PRIVATE veskavue_ui)
 endif()
+
+# Pointer moves with the pixel table and magnifier open, offscreen.
+if(TARGET pointer_tools_benchmark)
+  target_link_libraries(pointer_tools_benchmark PRIVATE veskavue_driven_viewer)
+endif()

@@ -83,16 +83,20 @@ void PixelToolsWindow::showAt(const Raster& picture, const PictureSamples* sampl
         }
         table_->setItem(r, c, cell);
       }
+    for (int k = 0; k < n; ++k) {
+      table_->setVerticalHeaderItem(k, new QTableWidgetItem);
+      table_->setHorizontalHeaderItem(k, new QTableWidgetItem);
+    }
   }
   PixelTable cells;
   if (samples) cells = pixelTableAt(*samples, x, y, n);
   for (int r = 0; r < n; ++r) {
-    table_->setVerticalHeaderItem(r, new QTableWidgetItem(QString::number(y + half - r)));
+    table_->verticalHeaderItem(r)->setText(QString::number(y + half - r));
     for (int c = 0; c < n; ++c)
       table_->item(r, c)->setText(samples ? QString::fromStdString(cells.at(c, r)) : "-");
   }
   for (int c = 0; c < n; ++c)
-    table_->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::number(x - half + c)));
+    table_->horizontalHeaderItem(c)->setText(QString::number(x - half + c));
 
   // The magnifier: the picture's pixels about (x, y), nearest, the rest of
   // the window's colour.
