@@ -27,7 +27,7 @@
 #include "driven_viewer.h"
 #include "fits/render.h"
 #include "support/fake_dialogs.h"
-#include "support/fits_bytes.h"
+#include "noise_image_file.h"
 #include "ui/app_state.h"
 #include "ui/image_window.h"
 #include "ui/main_window_widgets.h"
@@ -39,26 +39,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kSize = 20000;
 
-std::string writeImage(const std::string& path) {
-  using vv::test::fixedCard;
-  std::string header = fixedCard("SIMPLE", "T") + fixedCard("BITPIX", 16) + fixedCard("NAXIS", 2) +
-                       fixedCard("NAXIS1", kSize) + fixedCard("NAXIS2", kSize) + "END";
-  header.resize(2880, ' ');
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(header.data(), 1, header.size(), f);
-  std::vector<unsigned char> row(static_cast<std::size_t>(kSize) * 2);
-  std::uint32_t seed = 3;
-  for (int y = 0; y < kSize; ++y) {
-    for (int x = 0; x < kSize; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      vv::test::putSample(16, 1000 + (seed >> 26), &row[static_cast<std::size_t>(x) * 2]);
-    }
-    std::fwrite(row.data(), 1, row.size(), f);
-  }
-  std::fclose(f);
-  return path;
-}
-
 // One pointer move over Image1 to control pixel at, and every paint it asks for.
 void moveTo(vv::TRealsky& window, QPoint at) {
   const QPointF local(at);
@@ -69,8 +49,12 @@ void moveTo(vv::TRealsky& window, QPoint at) {
 }
 
 void BM_PointerMovesWithTools(benchmark::State& state) {
-  const std::string path = writeImage(
-      (std::filesystem::temp_directory_path() / "veskavue-pointer-benchmark.fit").string());
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "veskavue-pointer-benchmark.fit").string();
+  if (!vv::bench::writeNoiseImage(path, kSize, 3, false)) {
+    state.SkipWithError("the 800 MB picture file cannot be written in the temporary folder");
+    return;
+  }
   vv::AppState app;
   vv::test::FakeDialogs dialogs;
   vv::bench::DrivenViewer viewer(app, dialogs);

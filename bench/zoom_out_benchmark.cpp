@@ -20,7 +20,7 @@
 #include "fits/box_average.h"
 #include "fits/headless_display.h"
 #include "fits/render.h"
-#include "support/fits_bytes.h"
+#include "noise_image_file.h"
 
 namespace {
 
@@ -37,33 +37,18 @@ class StarFile {
     if (!mkdtemp(pattern.data())) std::abort();
     dir_ = pattern;
     path_ = dir_ + "/stars.fits";
-    using vv::test::fixedCard;
-    std::string header = fixedCard("SIMPLE", "T") + fixedCard("BITPIX", 16) +
-                         fixedCard("NAXIS", 2) + fixedCard("NAXIS1", kSize) +
-                         fixedCard("NAXIS2", kSize) + "END";
-    header.resize(2880, ' ');
-    std::FILE* f = std::fopen(path_.c_str(), "wb");
-    std::fwrite(header.data(), 1, header.size(), f);
-    std::vector<unsigned char> row(static_cast<std::size_t>(kSize) * 2);
-    std::uint32_t seed = 7;
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) {
-        seed = seed * 1664525u + 1013904223u;
-        const int v = (seed >> 28) == 0 && (seed & 0xff) == 0 ? 30000 : 1000 + (seed >> 26);
-        vv::test::putSample(16, v, &row[static_cast<std::size_t>(x) * 2]);
-      }
-      std::fwrite(row.data(), 1, row.size(), f);
-    }
-    std::fclose(f);
+    written_ = vv::bench::writeNoiseImage(path_, kSize, 7, true);
   }
   ~StarFile() {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
   const std::string& path() const { return path_; }
+  bool written() const { return written_; }
 
  private:
   std::string dir_, path_;
+  bool written_ = false;
 };
 
 // The picture control's nearest-pixel rule: the source pixel under the
@@ -99,6 +84,10 @@ double bestOfThree(F&& run) {
 
 void BM_ZoomOutByEight(benchmark::State& state) {
   static const StarFile file;
+  if (!file.written()) {
+    state.SkipWithError("the 800 MB picture file cannot be written in the temporary folder");
+    return;
+  }
   vv::FitsState fits;
   vv::SimpleControls controls;
   controls.north_arrow = false;
