@@ -27,8 +27,9 @@ done
 work=$(mktemp -d)
 xvfb= openbox=
 cleanup() {
-  [ -n "$openbox" ] && kill "$openbox" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  # Either may have ended already; the files go whatever happened.
+  if [ -n "$openbox" ]; then kill "$openbox" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -125,8 +126,9 @@ done
 [ -n "$skip" ] && ds9_skip=$skip
 
 floor_ms=$(ms_of "${floor[@]}")
-printf 'median of %s, a %s x %s 16-bit star field (%s MB) in the page cache, on one Xvfb screen with openbox\n' \
-  "$runs" "$side" "$side" "$(( $(stat -c %s "$big") / 1000000 ))"
+printf 'median of %s, a %s x %s 16-bit star field (%s MB) in the page cache%s\n' \
+  "$runs" "$side" "$side" "$(( $(stat -c %s "$big") / 1000000 ))" \
+  "$([ -n "$skip" ] || echo ', on one Xvfb screen with openbox')"
 printf '%-62s %8s ms\n' "floor: reading the file's bytes from the page cache" "$floor_ms"
 if [ -n "$skip" ]; then
   printf '%-62s %s\n' "viewer: picture shown, minus its start" "skipped: $skip"
@@ -145,7 +147,9 @@ else
   printf '%-62s %8s ms  ours/theirs x%s\n' "saods9: file shown, minus its start" "$theirs" "$(ratio "$ours" "$theirs")"
   printf '%-62s %8s\n' "  (with the file / bare start, ms)" "$ds9_with_ms / $ds9_bare_ms"
 fi
-[ -z "$skip" ] && printf '%-62s %8s MB\n' "viewer: peak resident size with the file" "$((peak_kib / 1024))"
+if [ -z "$skip" ]; then
+  printf '%-62s %8s MB\n' "viewer: peak resident size with the file" "$((peak_kib / 1024))"
+fi
 
 read -r _ _ after_kib < <(QT_QPA_PLATFORM=offscreen "$tools/picture_memory" "$big" "$small" | tail -1)
 read -r _ _ fresh_kib < <(QT_QPA_PLATFORM=offscreen "$tools/picture_memory" "$small")
