@@ -106,8 +106,8 @@ void BM_AlignBilinear(benchmark::State& state) {
     const auto t0 = Clock::now();
     const auto image = vv::readPhysicalImage(in, &failure);
     const auto t1 = Clock::now();
-    const std::vector<float> out = vv::resampleOnto(*image, grid->width, grid->height,
-                                                    grid->solution, vv::Interpolation::bilinear);
+    const vv::FloatBuffer out = vv::resampleOntoBuffer(*image, grid->width, grid->height,
+                                                       grid->solution, vv::Interpolation::bilinear);
     benchmark::DoNotOptimize(out.data());
     const auto t2 = Clock::now();
     total += seconds(t2 - t0);

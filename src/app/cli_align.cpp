@@ -60,8 +60,8 @@ int align(int argc, char** argv) {
   std::optional<PhysicalImage> reference, in;
   if (const auto end = readAligned("align", operands[0], reference)) return *end;
   if (const auto end = readAligned("align", operands[1], in)) return *end;
-  const std::vector<float> values =
-      resampleOnto(*in, reference->width, reference->height, reference->solution, how);
+  const FloatBuffer values =
+      resampleOntoBuffer(*in, reference->width, reference->height, reference->solution, how);
   const Result written =
       writeFloatFits(operands[2], reference->width, reference->height, values,
                      alignedCards(*reference, *in,

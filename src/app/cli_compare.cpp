@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ int compare(int argc, char** argv) {
   const std::string onGrid = std::string("on the grid of ") + operands[0];
   struct Output {
     const char* name;
-    const std::vector<float>& values;
+    std::span<const float> values;
     std::vector<std::string> cards;
   };
   std::vector<std::string> differenceCards =
@@ -131,7 +132,7 @@ int compare(int argc, char** argv) {
     }
   }
   if (animation) {
-    const Raster first = blinkFrame(a->values, width, height);
+    const Raster first = blinkFrame({a->values.begin(), a->values.end()}, width, height);
     const Raster second = blinkFrame(bOnA, width, height);
     const std::string path = folder + "/blink.png";
     const Result written = writeAnimatedPng({&first, &second}, 500, path);

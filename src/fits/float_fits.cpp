@@ -75,8 +75,8 @@ std::string textCard(const char* keyword, const std::string& value) {
   return padded(text);
 }
 
-Result writeFloatFits(const std::string& path, int width, int height,
-                      const std::vector<float>& values, const std::vector<std::string>& cards) {
+Result writeFloatFits(const std::string& path, int width, int height, std::span<const float> values,
+                      const std::vector<std::string>& cards) {
   std::string header = padded("SIMPLE  =                    T");
   header += padded("BITPIX  =                  -32");
   header += padded("NAXIS   =                    2");

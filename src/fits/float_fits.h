@@ -3,6 +3,7 @@
 // header.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ std::string textCard(const char* keyword, const std::string& value);
 // (80 columns each), END, then the width x height values row after row,
 // big-endian, padded to the FITS block. A failure's message is the system's
 // reason; a failed write leaves the target as it was.
-Result writeFloatFits(const std::string& path, int width, int height,
-                      const std::vector<float>& values, const std::vector<std::string>& cards);
+Result writeFloatFits(const std::string& path, int width, int height, std::span<const float> values,
+                      const std::vector<std::string>& cards);
 
 }  // namespace vv

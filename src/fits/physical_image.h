@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fits/float_buffer.h"
 #include "fits/header_summary.h"
 #include "sky/sky_to_pixel.h"
 
@@ -16,8 +17,8 @@ namespace vv {
 
 struct PhysicalImage {
   int width = 0, height = 0;
-  std::vector<float> values;  // row after row, FITS row 1 first
-  std::string cards;          // the header, 80 characters a card, up to END
+  FloatBuffer values;  // row after row, FITS row 1 first
+  std::string cards;   // the header, 80 characters a card, up to END
   FitsHeaderSummary header;
   ImageSolution solution;
 

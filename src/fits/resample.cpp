@@ -227,16 +227,18 @@ class BlockMap {
 
 }  // namespace
 
-std::vector<float> resampleOnto(const PhysicalImage& image, int width, int height,
-                                const ImageSolution& grid, Interpolation how) {
-  std::vector<float> out(static_cast<std::size_t>(std::max(0, width)) * std::max(0, height));
-  if (out.empty()) return out;
+namespace {
+
+// Writes every one of the width x height values at out.
+void resampleInto(const PhysicalImage& image, int width, int height, const ImageSolution& grid,
+                  Interpolation how, float* out) {
+  const std::size_t size = static_cast<std::size_t>(width) * height;
   if (image.width <= 0 || image.height <= 0) {
-    std::fill(out.begin(), out.end(), kNaN);
-    return out;
+    std::fill(out, out + size, kNaN);
+    return;
   }
   // Many sky positions a byte written: one thread a processor.
-  const unsigned threads = countingThreadsFor(out.size() * 64);
+  const unsigned threads = countingThreadsFor(size * 64);
   runRowBlocks(height, kCell, threads, [&](unsigned, int first, int count) {
     // The image positions of the block's rows and, for the flux footprint,
     // of the row above and the column to the right, a row at a time.
@@ -249,7 +251,7 @@ std::vector<float> resampleOnto(const PhysicalImage& image, int width, int heigh
       map.row(0, up.data());
     }
     for (int r = 0; r < count; ++r) {
-      float* dst = out.data() + static_cast<std::size_t>(first + r) * width;
+      float* dst = out + static_cast<std::size_t>(first + r) * width;
       if (flux) {
         row.swap(up);
         map.row(r + 1, up.data());
@@ -271,6 +273,26 @@ std::vector<float> resampleOnto(const PhysicalImage& image, int width, int heigh
       }
     }
   });
+}
+
+std::size_t gridSize(int width, int height) {
+  return static_cast<std::size_t>(std::max(0, width)) *
+         static_cast<std::size_t>(std::max(0, height));
+}
+
+}  // namespace
+
+std::vector<float> resampleOnto(const PhysicalImage& image, int width, int height,
+                                const ImageSolution& grid, Interpolation how) {
+  std::vector<float> out(gridSize(width, height));
+  if (!out.empty()) resampleInto(image, width, height, grid, how, out.data());
+  return out;
+}
+
+FloatBuffer resampleOntoBuffer(const PhysicalImage& image, int width, int height,
+                               const ImageSolution& grid, Interpolation how) {
+  FloatBuffer out(gridSize(width, height));
+  if (!out.empty()) resampleInto(image, width, height, grid, how, out.data());
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fits/float_buffer.h"
 #include "fits/physical_image.h"
 #include "sky/sky_to_pixel.h"
 
@@ -33,5 +34,9 @@ const char* interpolationName(Interpolation how);
 // centres) or next to a NaN sample that the interpolation uses.
 std::vector<float> resampleOnto(const PhysicalImage& image, int width, int height,
                                 const ImageSolution& grid, Interpolation how);
+// The same values in a buffer the threads of the pass are the first to
+// write (no zeroing of it beforehand on one thread): for large grids.
+FloatBuffer resampleOntoBuffer(const PhysicalImage& image, int width, int height,
+                               const ImageSolution& grid, Interpolation how);
 
 }  // namespace vv

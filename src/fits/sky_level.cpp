@@ -19,7 +19,7 @@ double medianOf(std::vector<float>& v) {
 
 }  // namespace
 
-SkyLevel robustSkyLevel(const std::vector<float>& values) {
+SkyLevel robustSkyLevel(std::span<const float> values) {
   std::vector<float> finite;
   finite.reserve(values.size());
   for (float v : values)
@@ -33,19 +33,27 @@ SkyLevel robustSkyLevel(const std::vector<float>& values) {
   return level;
 }
 
-std::vector<float> normalisedBySky(const std::vector<float>& values, const SkyLevel& level) {
+namespace {
+
+std::vector<float> normalised(std::span<const float> values, const SkyLevel& level) {
   std::vector<float> out(values.size());
   for (std::size_t i = 0; i < values.size(); ++i)
     out[i] = static_cast<float>((values[i] - level.median) / level.sigma);
   return out;
 }
 
-SkyDifference normalisedDifference(const std::vector<float>& a, const std::vector<float>& b) {
+}  // namespace
+
+std::vector<float> normalisedBySky(const std::vector<float>& values, const SkyLevel& level) {
+  return normalised(values, level);
+}
+
+SkyDifference normalisedDifference(std::span<const float> a, std::span<const float> b) {
   SkyDifference d;
   d.levelA = robustSkyLevel(a);
   d.levelB = robustSkyLevel(b);
-  d.values = normalisedBySky(b, d.levelB);
-  const std::vector<float> normalA = normalisedBySky(a, d.levelA);
+  d.values = normalised(b, d.levelB);
+  const std::vector<float> normalA = normalised(a, d.levelA);
   for (std::size_t i = 0; i < d.values.size() && i < normalA.size(); ++i) d.values[i] -= normalA[i];
   return d;
 }

@@ -3,6 +3,7 @@
 // standard deviation (x 1.4826), so that stars and defects do not move them.
 #pragma once
 
+#include <span>
 #include <vector>
 
 namespace vv {
@@ -13,7 +14,7 @@ struct SkyLevel {
 };
 
 // Over every finite value (NaN and infinities left out); (0, 1) for none.
-SkyLevel robustSkyLevel(const std::vector<float>& values);
+SkyLevel robustSkyLevel(std::span<const float> values);
 
 // Each value as (value - median) / sigma; NaN stays NaN.
 std::vector<float> normalisedBySky(const std::vector<float>& values, const SkyLevel& level);
@@ -25,6 +26,6 @@ struct SkyDifference {
   std::vector<float> values;
   SkyLevel levelA, levelB;
 };
-SkyDifference normalisedDifference(const std::vector<float>& a, const std::vector<float>& b);
+SkyDifference normalisedDifference(std::span<const float> a, std::span<const float> b);
 
 }  // namespace vv
