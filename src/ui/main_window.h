@@ -22,6 +22,7 @@
 #include "fits/image_display.h"
 #include "fits/result.h"
 #include "ui/app_state.h"
+#include "ui/compare_epochs.h"
 #include "ui/dialog_provider.h"
 #include "ui/main_window_widgets.h"
 #include "viewer/data_source.h"
@@ -89,6 +90,20 @@ class Tmainwindow : public QMainWindow {
   // The order in which requests from the user, DDE and the links run.
   RequestQueue& requests() { return requests_; }
   void unloadExtractionLibrary();
+  // What "Compare epochs…" reaches of the window (ui/compare_epochs.h).
+  EpochRequestRoad epochRequestRoad() {
+    return {state_,
+            *requestPanel_,
+            extraction_,
+            onlineSurveys_,
+            requests_,
+            [this] { return imageWindow_; },
+            [this] { recreateImageWindow(); },
+            [this](const std::string& file) {
+              shown().setFile(file);
+              showRequestedPicture(file);
+            }};
+  }
 
   // The viewer options as the FITS routines and the image window read them:
   // use_datamin, north_arrow, dsspolynom, the two scroll positions; the 8-bit

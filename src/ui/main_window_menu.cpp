@@ -15,6 +15,7 @@
 #include <QStatusBar>
 
 #include "fits/file_name.h"
+#include "ui/compare_epochs.h"
 #include "ui/eight_bit_commands.h"
 #include "ui/error_guard.h"
 #include "ui/main_menu.h"
@@ -61,6 +62,7 @@ void Tmainwindow::buildMainMenu() {
   buildFileMenu(menuBar(), ui_);
 
   viewMenu_ = new ViewMenu(this, menuBar(), ui_, dialogs_);
+  new CompareEpochs(this, dialogs_, *viewMenu_->frames(), epochRequestRoad());
   connect(viewMenu_, &ViewMenu::overlayChanged, this, [this] { overlayItemToggled(); });
   connect(viewMenu_, &ViewMenu::finderChartAsked, this,
           [this] { guarded(this, dialogs_, [this] { SaveFinderChart1Click(); }); });

@@ -148,6 +148,7 @@ void MenuTest::menuTreeAtStart() {
       "  ColourBar1|Colour &bar||on",
       "  N6|-",
       "  AddFrame1|&Add frame\u2026||off",
+      "  CompareEpochs1|Compare &epochs\u2026||on",
       "  FrameInterpolation1|Frame &interpolation||on",
       "    FrameNearest1|&Nearest sample||on",
       "    FrameBilinear1|&Bilinear||on",
