@@ -251,7 +251,60 @@ std::string cardsForWcslib(std::string_view cards) {
 
 }  // namespace
 
-WorldSolution::~WorldSolution() { freeWcs(wcs_); }
+WorldSolution::~WorldSolution() {
+  for (std::size_t i = 1; i < kCopies; ++i) freeWcs(copies_[i].wcs);
+  freeWcs(wcs_);
+}
+
+// One of the solution's structs, held for the caller alone: the first free
+// one, a copy made for a free slot without one, or else the first, waited
+// for. The holder of the first waits for no other, so none waits in a
+// circle.
+class WorldSolution::Held {
+ public:
+  explicit Held(const WorldSolution& s) {
+    for (std::size_t i = 0; i < kCopies; ++i) {
+      Copy& c = s.copies_[i];
+      if (!c.lock.try_lock()) continue;
+      if (i == 0)
+        c.wcs = s.wcs_;
+      else if (!c.wcs)
+        c.wcs = s.copyOfFirst();
+      if (c.wcs) {
+        held_ = &c;
+        return;
+      }
+      c.lock.unlock();
+    }
+    held_ = &s.copies_[0];
+    held_->lock.lock();
+    held_->wcs = s.wcs_;
+  }
+  ~Held() { held_->lock.unlock(); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  wcsprm* wcs() const { return held_->wcs; }
+
+ private:
+  Copy* held_ = nullptr;
+};
+
+wcsprm* WorldSolution::copyOfFirst() const {
+  auto* copy = static_cast<wcsprm*>(std::calloc(1, sizeof(wcsprm)));
+  if (!copy) return nullptr;
+  copy->flag = -1;
+  int status = 0;
+  {
+    std::lock_guard<std::mutex> hold(copies_[0].lock);
+    status = wcssub(1, wcs_, nullptr, nullptr, copy);
+  }
+  if (status == 0) status = wcsset(copy);
+  if (status != 0) {
+    freeWcs(copy);
+    return nullptr;
+  }
+  return copy;
+}
 
 WorldSolution::Reading WorldSolution::read(std::string_view cards) {
   enableErrorMessages();
@@ -404,8 +457,8 @@ WorldSolution::Reading WorldSolution::read(std::string_view cards) {
   return reading;
 }
 
-std::optional<SkyPosition> WorldSolution::ownFrameAt(double px, double py) const {
-  const int n = wcs_->naxis;
+std::optional<SkyPosition> WorldSolution::ownFrameAt(wcsprm* wcs, double px, double py) const {
+  const int n = wcs->naxis;
   double pixel[2 + 97], img[99], world[99];
   if (n > 99) return std::nullopt;
   for (int i = 0; i < n; ++i) pixel[i] = 1.0;
@@ -413,8 +466,8 @@ std::optional<SkyPosition> WorldSolution::ownFrameAt(double px, double py) const
   if (n > 1) pixel[1] = py;
   double phi = 0, theta = 0;
   int stat = 0;
-  if (wcsp2s(wcs_, 1, n, pixel, img, &phi, &theta, world, &stat) != 0 || stat != 0) {
-    clearErrors(wcs_);
+  if (wcsp2s(wcs, 1, n, pixel, img, &phi, &theta, world, &stat) != 0 || stat != 0) {
+    clearErrors(wcs);
     return std::nullopt;
   }
   const double lng = world[lng_], lat = world[lat_];
@@ -423,15 +476,15 @@ std::optional<SkyPosition> WorldSolution::ownFrameAt(double px, double py) const
 }
 
 std::optional<SkyPosition> WorldSolution::pixelToOwnFrame(double px, double py) const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return ownFrameAt(px, py);
+  const Held held(*this);
+  return ownFrameAt(held.wcs(), px, py);
 }
 
 std::optional<SkyPosition> WorldSolution::pixelToSky(double px, double py) const {
   std::optional<SkyPosition> own;
   {
-    std::lock_guard<std::mutex> hold(lock_);
-    own = ownFrameAt(px, py);
+    const Held held(*this);
+    own = ownFrameAt(held.wcs(), px, py);
   }
   if (!own) return std::nullopt;
   return toJ2000(*own);
@@ -506,16 +559,17 @@ SkyPosition WorldSolution::fromJ2000(const SkyPosition& sky) const {
 std::optional<PixelPosition> WorldSolution::skyToPixel(const SkyPosition& sky) const {
   if (!std::isfinite(sky.ra) || !std::isfinite(sky.dec)) return std::nullopt;
   const SkyPosition own = fromJ2000(sky);
-  std::lock_guard<std::mutex> hold(lock_);
-  const int n = wcs_->naxis;
+  const Held held(*this);
+  wcsprm* wcs = held.wcs();
+  const int n = wcs->naxis;
   if (n > 99) return std::nullopt;
   double world[99], phi = 0, theta = 0, img[99], pixel[99];
   for (int i = 0; i < n; ++i) world[i] = referenceWorld_[static_cast<std::size_t>(i)];
   world[lng_] = own.ra / kDegree;
   world[lat_] = own.dec / kDegree;
   int stat = 0;
-  if (wcss2p(wcs_, 1, n, world, &phi, &theta, img, pixel, &stat) != 0 || stat != 0) {
-    clearErrors(wcs_);
+  if (wcss2p(wcs, 1, n, world, &phi, &theta, img, pixel, &stat) != 0 || stat != 0) {
+    clearErrors(wcs);
     return std::nullopt;
   }
   if (!std::isfinite(pixel[0]) || !std::isfinite(pixel[1])) return std::nullopt;

@@ -9,6 +9,7 @@
 // plane, the one shown).
 #pragma once
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,13 +71,23 @@ class WorldSolution {
   const std::string& latitudeLabel() const { return latitudeLabel_; }
 
  private:
+  class Held;
   WorldSolution() = default;
-  std::optional<SkyPosition> ownFrameAt(double px, double py) const;  // lock held
+  std::optional<SkyPosition> ownFrameAt(wcsprm* wcs, double px, double py) const;  // held
+  wcsprm* copyOfFirst() const;  // a set copy of wcs_ (nullptr if it cannot be made)
   SkyPosition toJ2000(const SkyPosition& own) const;
   SkyPosition fromJ2000(const SkyPosition& sky) const;
 
-  // WCSLIB's routines write into the struct: one caller at a time.
-  mutable std::mutex lock_;
+  // WCSLIB's routines write into the struct they are given: one caller at a
+  // time for each. The first struct is wcs_, read from the header; callers
+  // that find it busy take copies of it, made when first needed, so that
+  // threads do not wait for one another.
+  struct Copy {
+    std::mutex lock;
+    wcsprm* wcs = nullptr;  // wcs_ for the first
+  };
+  static constexpr std::size_t kCopies = 16;
+  mutable std::array<Copy, kCopies> copies_;
   wcsprm* wcs_ = nullptr;
   int lng_ = 0, lat_ = 1;  // world axes of longitude and latitude
   // World values at pixel (crpix1, crpix2, 1, 1, ...): the axes that are not
