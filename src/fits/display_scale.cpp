@@ -55,6 +55,29 @@ bool isNarrow(SampleFormat format) {
   return format == SampleFormat::unsigned8 || format == SampleFormat::signed16;
 }
 
+// The header's BLANK when the samples are integers: the stored value that
+// marks a sample as undefined, left out of every limit as the readout shows
+// it. Floating-point samples mark theirs with NaN.
+std::optional<double> blankOf(const ImageLayout& image) {
+  const bool integer = image.format == SampleFormat::unsigned8 ||
+                       image.format == SampleFormat::signed16 ||
+                       image.format == SampleFormat::signed32;
+  return integer ? image.scaling.blank : std::nullopt;
+}
+
+// The raw index (countRawValues) of an 8- or 16-bit image's BLANK, when the
+// header has one the samples can hold.
+std::optional<std::size_t> blankRawOf(const ImageLayout& image) {
+  const std::optional<double> blank = blankOf(image);
+  if (!blank) return std::nullopt;
+  if (image.format == SampleFormat::unsigned8)
+    return *blank >= 0 && *blank <= 255
+               ? std::optional<std::size_t>(static_cast<std::size_t>(*blank))
+               : std::nullopt;
+  if (*blank < -32768 || *blank > 32767) return std::nullopt;
+  return static_cast<std::uint16_t>(static_cast<std::int16_t>(*blank));
+}
+
 // The stored value of a raw 8- or 16-bit sample (its bytes as an unsigned
 // big-endian number).
 double storedOfRaw(SampleFormat format, int raw) {
@@ -180,6 +203,7 @@ std::vector<std::uint64_t> countRawValues(const ImageLayout& image) {
                  for (const RawCounts& c : counts)
                    for (std::size_t v = from; v < to; ++v) total[v] += c.of(v);
                });
+  if (const auto blank = blankRawOf(image)) total[*blank] = 0;
   return total;
 }
 
@@ -278,12 +302,14 @@ ValueLimits narrowExtremes(const ImageLayout& image) {
 // is -32768, round to 0x7FFF): no sorting; physicalLimits turns the order
 // for a negative BSCALE.
 ValueLimits narrowLimits(ScaleLimits rule, const ImageLayout& image) {
-  if (rule == ScaleLimits::minmax) return narrowExtremes(image);
+  // With a BLANK the samples the header marks are taken out of the counts;
+  // without one the extremes need no counts.
+  if (rule == ScaleLimits::minmax && !blankRawOf(image)) return narrowExtremes(image);
   const std::vector<std::uint64_t> counts = countRawValues(image);
   std::uint64_t n = 0;
   for (const std::uint64_t c : counts) n += c;
   if (n == 0) return kNoValues;
-  const double tail = tailOf(rule);
+  const double tail = rule == ScaleLimits::minmax ? 0.0 : tailOf(rule);
   const std::uint64_t ranks[2] = {lowRank(n, tail), highRank(n, tail)};
   double stored[2] = {};
   const std::size_t size = counts.size();
@@ -405,6 +431,7 @@ struct alignas(64) WideScan {
   double lo = std::numeric_limits<double>::infinity();
   double hi = -std::numeric_limits<double>::infinity();
   std::optional<Bracket> low, high;
+  double blank = 0;  // the stored BLANK, for the row scans that leave it out
 };
 
 // Rows four samples at a time; the counts and extremes stay in vector
@@ -426,16 +453,18 @@ __attribute__((always_inline)) inline long long laneSum(const V4l& v) {
 }
 
 // The count and extremes of a row's finite values.
-template <SampleFormat F>
+template <SampleFormat F, bool SkipBlank>
 __attribute__((always_inline)) inline void extremesOfRow(const std::uint8_t* p, int count,
                                                          WideScan& s) {
   V4d lo = V4d{} + s.lo, hi = V4d{} + s.hi;
+  const V4d blank4 = V4d{} + s.blank;
   V4l finite = {};
   int j = 0;
   for (; j + 4 <= count; j += 4) {
     V4d x;
     decode4<F>(p + kWideBytes<F> * j, x);
-    const V4l ok = (x - x) == 0;  // NaN and infinities fail
+    V4l ok = (x - x) == 0;  // NaN and infinities fail
+    if constexpr (SkipBlank) ok &= x != blank4;
     lo = (ok & (x < lo)) ? x : lo;
     hi = (ok & (x > hi)) ? x : hi;
     finite -= ok;
@@ -448,7 +477,7 @@ __attribute__((always_inline)) inline void extremesOfRow(const std::uint8_t* p, 
   std::uint64_t n = static_cast<std::uint64_t>(laneSum(finite));
   for (; j < count; ++j) {
     const double v = decodeAs<F>(p + kWideBytes<F> * j);
-    if (!(v - v == 0)) continue;
+    if (!(v - v == 0) || (SkipBlank && v == s.blank)) continue;
     ++n;
     l = v < l ? v : l;
     h = v > h ? v : h;
@@ -459,7 +488,7 @@ __attribute__((always_inline)) inline void extremesOfRow(const std::uint8_t* p, 
 }
 
 // The count of a row's finite values and the two brackets filled with them.
-template <SampleFormat F>
+template <SampleFormat F, bool SkipBlank>
 __attribute__((always_inline)) inline void bracketsOfRow(const std::uint8_t* p, int count,
                                                          WideScan& s) {
   Bracket& low = *s.low;
@@ -470,12 +499,14 @@ __attribute__((always_inline)) inline void bracketsOfRow(const std::uint8_t* p, 
     if (v >= hb && v <= ha) high.addWithin(v);
   };
   const V4d lb4 = V4d{} + lb, la4 = V4d{} + la, hb4 = V4d{} + hb, ha4 = V4d{} + ha;
+  const V4d blank4 = V4d{} + s.blank;
   V4l finite = {}, lowUnder = {}, highUnder = {};
   int j = 0;
   for (; j + 4 <= count; j += 4) {
     V4d x;
     decode4<F>(p + kWideBytes<F> * j, x);
-    const V4l ok = (x - x) == 0;  // NaN and infinities fail
+    V4l ok = (x - x) == 0;  // NaN and infinities fail
+    if constexpr (SkipBlank) ok &= x != blank4;
     finite -= ok;
     lowUnder -= ok & (x < lb4);
     highUnder -= ok & (x < hb4);
@@ -489,7 +520,7 @@ __attribute__((always_inline)) inline void bracketsOfRow(const std::uint8_t* p, 
   high.under += static_cast<std::uint64_t>(laneSum(highUnder));
   for (; j < count; ++j) {
     const double v = decodeAs<F>(p + kWideBytes<F> * j);
-    if (!(v - v == 0)) continue;
+    if (!(v - v == 0) || (SkipBlank && v == s.blank)) continue;
     ++n;
     low.under += v < lb;
     high.under += v < hb;
@@ -499,29 +530,37 @@ __attribute__((always_inline)) inline void bracketsOfRow(const std::uint8_t* p, 
 }
 
 VV_WIDE_CLONES void extremesOfSigned32Row(const std::uint8_t* p, int n, WideScan& s) {
-  extremesOfRow<SampleFormat::signed32>(p, n, s);
+  extremesOfRow<SampleFormat::signed32, false>(p, n, s);
+}
+VV_WIDE_CLONES void extremesOfSigned32RowBlank(const std::uint8_t* p, int n, WideScan& s) {
+  extremesOfRow<SampleFormat::signed32, true>(p, n, s);
 }
 VV_WIDE_CLONES void extremesOfFloat32Row(const std::uint8_t* p, int n, WideScan& s) {
-  extremesOfRow<SampleFormat::float32>(p, n, s);
+  extremesOfRow<SampleFormat::float32, false>(p, n, s);
 }
 VV_WIDE_CLONES void extremesOfFloat64Row(const std::uint8_t* p, int n, WideScan& s) {
-  extremesOfRow<SampleFormat::float64>(p, n, s);
+  extremesOfRow<SampleFormat::float64, false>(p, n, s);
 }
 VV_WIDE_CLONES void bracketsOfSigned32Row(const std::uint8_t* p, int n, WideScan& s) {
-  bracketsOfRow<SampleFormat::signed32>(p, n, s);
+  bracketsOfRow<SampleFormat::signed32, false>(p, n, s);
+}
+VV_WIDE_CLONES void bracketsOfSigned32RowBlank(const std::uint8_t* p, int n, WideScan& s) {
+  bracketsOfRow<SampleFormat::signed32, true>(p, n, s);
 }
 VV_WIDE_CLONES void bracketsOfFloat32Row(const std::uint8_t* p, int n, WideScan& s) {
-  bracketsOfRow<SampleFormat::float32>(p, n, s);
+  bracketsOfRow<SampleFormat::float32, false>(p, n, s);
 }
 VV_WIDE_CLONES void bracketsOfFloat64Row(const std::uint8_t* p, int n, WideScan& s) {
-  bracketsOfRow<SampleFormat::float64>(p, n, s);
+  bracketsOfRow<SampleFormat::float64, false>(p, n, s);
 }
 
 using WideRowScan = void (*)(const std::uint8_t*, int, WideScan&);
 
-WideRowScan wideRowScan(SampleFormat format, bool brackets) {
+// blank: the scan leaves out the stored BLANK (integer samples only).
+WideRowScan wideRowScan(SampleFormat format, bool brackets, bool blank) {
   switch (format) {
     case SampleFormat::signed32:
+      if (blank) return brackets ? bracketsOfSigned32RowBlank : extremesOfSigned32RowBlank;
       return brackets ? bracketsOfSigned32Row : extremesOfSigned32Row;
     case SampleFormat::float32:
       return brackets ? bracketsOfFloat32Row : extremesOfFloat32Row;
@@ -537,9 +576,11 @@ std::vector<double> unsortedSample(const ImageLayout& image, int optimalSize);
 
 ValueLimits wideLimits(ScaleLimits rule, const ImageLayout& image) {
   const bool percentile = rule != ScaleLimits::minmax;
-  const WideRowScan scan = wideRowScan(image.format, percentile);
+  const std::optional<double> blank = blankOf(image);
+  const WideRowScan scan = wideRowScan(image.format, percentile, blank.has_value());
   if (!scan) return kNoValues;
   WideScan initial;
+  initial.blank = blank.value_or(0.0);
   InsideRoom lowRoom, highRoom;
   double tail = 0;
   if (percentile) {
@@ -597,12 +638,13 @@ std::vector<double> unsortedSample(const ImageLayout& image, int optimalSize) {
   const ImageRows held(rowSpanOf(image));
   const std::size_t rowBytes = held.span().rowBytes;
   std::vector<std::uint8_t> row(rowBytes);
+  const std::optional<double> blank = blankOf(image);
   for (int line = (lineStep + 1) / 2 - 1; line < nlines; line += lineStep) {
     const std::size_t got = held.read(row.data(), line, 1);
     const int have = static_cast<int>(got / bytes);
     for (int col = 0; col < have; col += colStep) {
       const double v = decodeSample(image.format, row.data() + bytes * col);
-      if (std::isfinite(physicalOf(image.scaling, v))) sample.push_back(v);
+      if (std::isfinite(physicalOf(image.scaling, v)) && v != blank) sample.push_back(v);
     }
     if (got < rowBytes) break;
   }

@@ -5,7 +5,8 @@
 // The standard rule (DisplayScale{}) is the rendering of render.h, untouched:
 // callers test isStandard() and keep their own path for it. Every other
 // choice works on physical values, BSCALE x stored + BZERO, with NaN (and
-// infinities) left out of every limit.
+// infinities) left out of every limit, and so are the samples of an integer
+// image that hold the header's BLANK.
 #pragma once
 
 #include <array>

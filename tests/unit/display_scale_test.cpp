@@ -175,6 +175,52 @@ TEST_F(LimitsTest, PhysicalValuesWithoutNan) {
   EXPECT_DOUBLE_EQ(none.high, 1);
 }
 
+// A quarter of the samples hold the header's BLANK (the fill of a plate's
+// edge): every rule that finds its limits in the file gives those of the same
+// values without the fill, in every integer format.
+TEST_F(LimitsTest, BlankSamplesAreLeftOutOfTheLimits) {
+  struct Case {
+    int bitpix;
+    double blank;
+    int range;  // the other samples run over 1..range
+  };
+  for (const Case c : {Case{8, 0, 250}, Case{16, -32768, 30000}, Case{32, -999999, 70000}}) {
+    std::vector<double> filled, kept;
+    std::mt19937 random(11);
+    for (int i = 0; i < 120 * 100; ++i) {
+      if (i % 4 == 1) {
+        filled.push_back(c.blank);
+        continue;
+      }
+      // A sky with a slope and noise, so zscale has a line to fit.
+      const double v = std::clamp<double>(
+          std::lround(c.range * (0.3 + 0.2 * i / 12000.0) +
+                      std::normal_distribution<double>(0, c.range * 0.02)(random)),
+          1, c.range);
+      filled.push_back(v);
+      kept.push_back(v);
+    }
+    const std::vector<std::string> blankCard = {
+        fixedCard("BLANK", std::to_string(static_cast<long>(c.blank)))};
+    for (const ScaleLimits rule :
+         {ScaleLimits::minmax, ScaleLimits::percentile995, ScaleLimits::percentile999}) {
+      const ValueLimits got = limitsOf(rule, c.bitpix, 120, 100, filled, blankCard);
+      const ValueLimits want = limitsOf(rule, c.bitpix, 90, 100, kept);
+      EXPECT_EQ(got.low, want.low) << c.bitpix << " " << scaleLimitsName(rule);
+      EXPECT_EQ(got.high, want.high) << c.bitpix << " " << scaleLimitsName(rule);
+    }
+    // zscale samples places: its sample is that of the filled file without
+    // the BLANK ones, so the limits lie among the other values.
+    const ValueLimits z = limitsOf(ScaleLimits::zscale, c.bitpix, 120, 100, filled, blankCard);
+    const auto [least, most] = std::minmax_element(kept.begin(), kept.end());
+    EXPECT_GE(z.low, *least) << c.bitpix;
+    EXPECT_LE(z.high, *most) << c.bitpix;
+    EXPECT_LT(z.low, z.high) << c.bitpix;
+    // Without the card the fill is a value like any other.
+    EXPECT_EQ(limitsOf(ScaleLimits::minmax, c.bitpix, 120, 100, filled).low, c.blank) << c.bitpix;
+  }
+}
+
 // Large, short and odd-sized files of every format, NaN and infinities among
 // the floating-point samples: the limits on one thread and on all of them
 // (every block shared out, also for small files) are the exact ranks among
