@@ -207,7 +207,7 @@ TEST_F(WorldTest, PlateSolutionCardsNeverReachWcslib) {
   EXPECT_EQ(readoutSolutionName(state.header, false), "DSS plate polynomial");
 }
 
-// One solution serves several threads at once (the lock is its own).
+// One solution serves several threads at once (each holds a copy of WCSLIB's struct of its own).
 TEST_F(WorldTest, ThreadsShareOneSolution) {
   const std::vector<std::string> cards = {
       card("NAXIS", "2"),           card("NAXIS1", "100"),        card("NAXIS2", "100"),
