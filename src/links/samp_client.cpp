@@ -29,6 +29,8 @@ namespace {
 
 const QString kPointAt = QStringLiteral("coord.pointAt.sky");
 const QString kLoadFits = QStringLiteral("image.load.fits");
+const QString kLoadTable = QStringLiteral("table.load.votable");
+const QString kHighlightRow = QStringLiteral("table.highlight.row");
 const QString kPing = QStringLiteral("samp.app.ping");
 const QString kShutdown = QStringLiteral("samp.hub.event.shutdown");
 const QString kDisconnect = QStringLiteral("samp.hub.disconnect");
@@ -232,11 +234,11 @@ void SampClient::registerWith(const QString& url, const QString& secret) {
                           [=, this](bool ok, const QVariant&, const QString& error) {
                             if (!ok)
                               return failed(QStringLiteral("samp.hub.setXmlrpcCallback"), error);
-                            const QVariantMap subscriptions{{kPointAt, QVariantMap()},
-                                                            {kLoadFits, QVariantMap()},
-                                                            {kPing, QVariantMap()},
-                                                            {kDisconnect, QVariantMap()},
-                                                            {kShutdown, QVariantMap()}};
+                            const QVariantMap subscriptions{
+                                {kPointAt, QVariantMap()},   {kLoadFits, QVariantMap()},
+                                {kLoadTable, QVariantMap()}, {kHighlightRow, QVariantMap()},
+                                {kPing, QVariantMap()},      {kDisconnect, QVariantMap()},
+                                {kShutdown, QVariantMap()}};
                             hubCall(QStringLiteral("samp.hub.declareSubscriptions"),
                                     {privateKey_, subscriptions},
                                     [=, this](bool ok, const QVariant&, const QString& error) {
@@ -421,30 +423,57 @@ QVariantMap SampClient::handleMessage(const QString& senderId, const QVariantMap
     });
     return {};
   }
-  if (mtype == kLoadFits) {
-    const QVariant urlValue = params.value(QStringLiteral("url"));
-    if (!isString(urlValue)) return failure(QStringLiteral("image.load.fits needs a url"));
-    const QString urlText = urlValue.toString();
-    if (isFileUrl(urlText.toStdString())) {
-      std::string local, error;
-      if (!localPathOfFileUrl(urlText.toStdString(), &local, &error) ||
-          !isReadableRegularFile(local, &error))
-        return failure(QStringLiteral("image.load.fits: %1").arg(QString::fromStdString(error)));
-      const QString path = QFile::decodeName(QByteArray::fromStdString(local));
-      QTimer::singleShot(0, this, [this, path] { emit loadFitsRequested(path); });
-      return {};
-    }
-    const QUrl url(urlText, QUrl::StrictMode);
-    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
-      *deferred = true;
-      const QVariant name = params.value(QStringLiteral("name"));
-      loadImage(url.toString(), isString(name) ? name.toString() : QString(), msgId);
-      return {};
-    }
-    return failure(QStringLiteral("image.load.fits: %1 is not a file, http or https url")
-                       .arg(urlValue.toString()));
+  if (mtype == kLoadFits)
+    return fetch(mtype, params, msgId, deferred,
+                 [this](const QString& path) { emit loadFitsRequested(path); });
+  if (mtype == kLoadTable) {
+    const QString tableId = params.value(QStringLiteral("table-id")).toString();
+    const QString url = params.value(QStringLiteral("url")).toString();
+    return fetch(mtype, params, msgId, deferred, [this, tableId, url](const QString& path) {
+      emit loadTableRequested(path, tableId, url);
+    });
+  }
+  if (mtype == kHighlightRow) {
+    const QVariant tableId = params.value(QStringLiteral("table-id"));
+    const QVariant url = params.value(QStringLiteral("url"));
+    const QVariant rowValue = params.value(QStringLiteral("row"));
+    bool ok = false;
+    const qlonglong row = isString(rowValue) ? rowValue.toString().trimmed().toLongLong(&ok) : -1;
+    if ((!isString(tableId) && !isString(url)) || !ok || row < 0)
+      return failure(QStringLiteral("table.highlight.row needs a table-id or url and a row"));
+    QTimer::singleShot(0, this, [this, t = tableId.toString(), u = url.toString(), row] {
+      emit highlightRowRequested(t, u, row);
+    });
+    return {};
   }
   return failure(QStringLiteral("not subscribed to %1").arg(mtype));
+}
+
+QVariantMap SampClient::fetch(const QString& mtype, const QVariantMap& params, const QString& msgId,
+                              bool* deferred, Ready ready) {
+  auto failure = [](const QString& text) { return QVariantMap{{QStringLiteral("error"), text}}; };
+  const QVariant urlValue = params.value(QStringLiteral("url"));
+  if (!isString(urlValue)) return failure(QStringLiteral("%1 needs a url").arg(mtype));
+  const QString urlText = urlValue.toString();
+  if (isFileUrl(urlText.toStdString())) {
+    std::string local, error;
+    if (!localPathOfFileUrl(urlText.toStdString(), &local, &error) ||
+        !isReadableRegularFile(local, &error))
+      return failure(QStringLiteral("%1: %2").arg(mtype, QString::fromStdString(error)));
+    const QString path = QFile::decodeName(QByteArray::fromStdString(local));
+    QTimer::singleShot(0, this, [ready, path] { ready(path); });
+    return {};
+  }
+  const QUrl url(urlText, QUrl::StrictMode);
+  if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+    *deferred = true;
+    const QVariant name = params.value(QStringLiteral("name"));
+    download(mtype, url.toString(), isString(name) ? name.toString() : QString(), msgId,
+             std::move(ready));
+    return {};
+  }
+  return failure(
+      QStringLiteral("%1: %2 is not a file, http or https url").arg(mtype, urlValue.toString()));
 }
 
 void SampClient::answerCall(const QString& msgId, const QString& error) {
@@ -483,14 +512,15 @@ QString SampClient::downloadPath(const QString& url, const QString& name) {
   return path;
 }
 
-void SampClient::loadImage(const QString& url, const QString& name, const QString& msgId) {
+void SampClient::download(const QString& mtype, const QString& url, const QString& name,
+                          const QString& msgId, Ready ready) {
   if (!QDir().mkpath(downloadDir_)) {
-    reply(msgId, QStringLiteral("image.load.fits: cannot create %1").arg(downloadDir_));
+    reply(msgId, QStringLiteral("%1: cannot create %2").arg(mtype, downloadDir_));
     return;
   }
   auto* file = new QSaveFile(downloadPath(url, name), this);
   if (!file->open(QIODevice::WriteOnly)) {
-    reply(msgId, QStringLiteral("image.load.fits: %1").arg(file->errorString()));
+    reply(msgId, QStringLiteral("%1: %2").arg(mtype, file->errorString()));
     delete file;
     return;
   }
@@ -518,25 +548,24 @@ void SampClient::loadImage(const QString& url, const QString& name, const QStrin
     file->deleteLater();
     if (*tooLarge) {
       file->cancelWriting();
-      reply(msgId, QStringLiteral("image.load.fits: %1 is larger than the download limit of "
-                                  "%2 bytes")
-                       .arg(url)
+      reply(msgId, QStringLiteral("%1: %2 is larger than the download limit of %3 bytes")
+                       .arg(mtype, url)
                        .arg(limit));
       return;
     }
     if (download->error() != QNetworkReply::NoError) {
       file->cancelWriting();
-      reply(msgId, QStringLiteral("image.load.fits: %1: %2").arg(url, download->errorString()));
+      reply(msgId, QStringLiteral("%1: %2: %3").arg(mtype, url, download->errorString()));
       return;
     }
     file->write(download->readAll());
     if (!file->commit()) {
-      reply(msgId, QStringLiteral("image.load.fits: %1").arg(file->errorString()));
+      reply(msgId, QStringLiteral("%1: %2").arg(mtype, file->errorString()));
       return;
     }
     keepNewFile(downloadDir_, file->fileName());
     reply(msgId, QString());
-    emit loadFitsRequested(file->fileName());
+    ready(file->fileName());
   });
 }
 
@@ -555,6 +584,15 @@ void SampClient::sendPointAtTo(const QString& id, double ra, double dec) {
          {{QStringLiteral("samp.mtype"), kPointAt},
           {QStringLiteral("samp.params"), QVariantMap{{QStringLiteral("ra"), degreesText(ra)},
                                                       {QStringLiteral("dec"), degreesText(dec)}}}});
+}
+
+void SampClient::sendHighlightRow(const QString& tableId, const QString& url, qlonglong row) {
+  if (!isRegistered()) return;
+  notify({}, {{QStringLiteral("samp.mtype"), kHighlightRow},
+              {QStringLiteral("samp.params"),
+               QVariantMap{{QStringLiteral("table-id"), tableId},
+                           {QStringLiteral("url"), url},
+                           {QStringLiteral("row"), QString::number(row)}}}});
 }
 
 QString SampClient::sendImage(const QString& path, const QString& name, QString* error) {

@@ -3,7 +3,8 @@
 // Every few seconds, while not registered, the client looks for a hub (see
 // samp_lockfile.h) and registers as "VESKAVUE" with its metadata
 // (samp.name, samp.description.text, samp.icon.url), its callback URL and its
-// subscriptions: coord.pointAt.sky, image.load.fits, samp.app.ping,
+// subscriptions: coord.pointAt.sky, image.load.fits, table.load.votable,
+// table.highlight.row, samp.app.ping,
 // samp.hub.disconnect and samp.hub.event.shutdown. While registered it asks
 // the hub at the same pace for its own metadata, a call that carries the
 // private key: a hub that went away without a word is noticed, and so is one
@@ -12,7 +13,8 @@
 // call starts the same check.
 //
 // What peers send is bounded: a hub's reply takes at most kMaxHubReplyBytes,
-// the lockfile and every file an image.load.fits names must be a regular
+// the lockfile and every file an image.load.fits or table.load.votable
+// names must be a regular
 // file (checked without blocking), file URLs are read as RFC 8089 writes
 // them (only this machine's), and http(s) downloads go into the download
 // folder up to the download limit, each named after the message's name or
@@ -120,6 +122,10 @@ class SampClient : public QObject {
   // with *error set when the copy fails.
   QString sendImage(const QString& path, const QString& name = {}, QString* error = nullptr);
 
+  // table.highlight.row of row (from 0) of the table tableId at url to every
+  // subscribed client.
+  void sendHighlightRow(const QString& tableId, const QString& url, qlonglong row);
+
   // Unregisters now and waits up to timeoutMs for the hub's answer.
   void unregister(int timeoutMs = 1000);
 
@@ -130,6 +136,12 @@ class SampClient : public QObject {
   // image.load.fits arrived; path is a local file (downloaded first when the
   // url was http or https).
   void loadFitsRequested(const QString& path);
+  // table.load.votable arrived: path is a local file (fetched as an image
+  // is); tableId and url are the message's, which name the table in
+  // table.highlight.row.
+  void loadTableRequested(const QString& path, const QString& tableId, const QString& url);
+  // table.highlight.row arrived: row (from 0) of the table tableId or url.
+  void highlightRowRequested(const QString& tableId, const QString& url, qlonglong row);
   void stateChanged();
   void peersChanged();
 
@@ -148,8 +160,15 @@ class SampClient : public QObject {
   QVariantMap handleMessage(const QString& senderId, const QVariantMap& message,
                             const QString& msgId, bool* deferred);
   void reply(const QString& msgId, const QString& error, const QVariantMap& result = {});
+  using Ready = std::function<void(const QString& path)>;
+  // The file params' url names for mtype: a local file handed to ready
+  // soon, or an http(s) download (deferred) handed on once complete; the
+  // failure's reply otherwise.
+  QVariantMap fetch(const QString& mtype, const QVariantMap& params, const QString& msgId,
+                    bool* deferred, Ready ready);
   // Downloads url (named name, or after the url when "") and hands it on.
-  void loadImage(const QString& url, const QString& name, const QString& msgId);
+  void download(const QString& mtype, const QString& url, const QString& name, const QString& msgId,
+                Ready ready);
   QString downloadPath(const QString& url, const QString& name);
 
   void keepNewFile(const QString& dir, const QString& path);

@@ -414,6 +414,8 @@ void TRealsky::showRegions(RegionFile regions) {
 void TRealsky::showCatalogue(CatalogueTable catalogue) {
   document_.catalogue = std::move(catalogue);
   document_.catalogueView.labelColumn = -1;
+  document_.catalogueTableId.clear();
+  document_.catalogueUrl.clear();
   cataloguePointer_->select(std::nullopt);
   skyFiguresChanged();
 }

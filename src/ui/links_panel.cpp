@@ -162,6 +162,8 @@ LinksPanel::LinksPanel(QWidget* owner, QWidget* client, QMenuBar* menuBar, doubl
     if (!parts_->echoes.isEchoOfFile(pathBytes(QFileInfo(path).absoluteFilePath()), parts_->now()))
       emit fileArrived(path);
   });
+  connect(&l.samp, &SampClient::loadTableRequested, this, &LinksPanel::tableArrived);
+  connect(&l.samp, &SampClient::highlightRowRequested, this, &LinksPanel::rowHighlighted);
   connect(&l.stellarium, &StellariumServer::stateChanged, this, [this] { showStates(); });
   connect(&l.samp, &SampClient::stateChanged, this, [this] { showStates(); });
   connect(&l.kstars, &KStarsLink::stateChanged, this, [this] { showStates(); });
@@ -321,6 +323,14 @@ void LinksPanel::sendClicked(double ra, double dec) {
   l.stellarium.setPosition(ra, dec);
   l.samp.sendPointAt(ra, dec);
   if (l.settings.kstarsEnabled) l.kstars.centre(ra, dec);
+}
+
+void LinksPanel::sendTableRow(const QString& tableId, const QString& url, qlonglong row, double ra,
+                              double dec) {
+  Parts& l = *parts_;
+  l.samp.sendHighlightRow(tableId, url, row);
+  l.echoes.told(ra, dec, l.now());
+  l.samp.sendPointAt(ra, dec);
 }
 
 void LinksPanel::PositionAnswer::give(const std::string& error) {

@@ -70,6 +70,11 @@ class LinksPanel : public QObject {
   };
   // The image window's left click at ra, dec [rad].
   void sendClicked(double ra, double dec);
+  // A click on row of the table a SAMP client sent (tableId, url): that
+  // row's table.highlight.row and its source's position ra, dec [rad] as
+  // coord.pointAt.sky, to every subscribed client.
+  void sendTableRow(const QString& tableId, const QString& url, qlonglong row, double ra,
+                    double dec);
   // The field the controls name [rad]: Stellarium is told it until a request
   // or a click gives a position, so it never sees one made up.
   void offerControlsPosition(double ra, double dec);
@@ -80,6 +85,10 @@ class LinksPanel : public QObject {
   void positionArrived(double ra, double dec, const QString& callId);
   // A FITS file a SAMP client asked to be shown.
   void fileArrived(const QString& path);
+  // A VOTable a SAMP client sent (path is local), with its table-id and url.
+  void tableArrived(const QString& path, const QString& tableId, const QString& url);
+  // A SAMP client highlighted row (from 0) of its table tableId or url.
+  void rowHighlighted(const QString& tableId, const QString& url, qlonglong row);
   // What went wrong in the background (an image not sent), for the window's
   // error box.
   void failed(const std::string& message);

@@ -47,6 +47,9 @@ struct ShownImage {
   RegionFile regions;
   CatalogueTable catalogue;
   CatalogueView catalogueView;
+  // The table-id and url a SAMP client sent the catalogue with (both empty
+  // for one opened here), which name it in table.highlight.row.
+  std::string catalogueTableId, catalogueUrl;
   // The region edit mode: the shape new regions get; none when it is off.
   std::optional<RegionShape> regionEditMode;
   // The zoom shown (picture control width over picture width): 1 after a

@@ -14,13 +14,17 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QtTest>
 
 #include "gui_test_support.h"
 #include "links/links_window.h"
 #include "links/samp_peer.h"
 #include "ui/app_state.h"
+#include "chart/catalogue_markers.h"
+#include "ui/catalogue_pointer.h"
 #include "ui/image_window.h"
+#include "ui/picture_overlay.h"
 #include "ui/main_window.h"
 #include "ui/main_window_test_access.h"
 
@@ -304,6 +308,73 @@ class SampMainWindowTest : public QObject {
     const QJsonObject params = got.value(QStringLiteral("params")).toObject();
     QVERIFY(std::abs(params.value(QStringLiteral("ra")).toString().toDouble() -
                      link_->requests.back().ra * 180 / kPi) < 1e-6);
+  }
+
+  // A VOTable the peer sends is drawn over the picture; its highlighted row
+  // is selected (another table's is not); a click on one of its sources
+  // goes back as table.highlight.row and the source's coord.pointAt.sky.
+  void tablesBothWays() {
+    peer_.send("field " + path("field.fits").toUtf8());
+    QVERIFY(!peer_.waitFor(QStringLiteral("field")).isEmpty());
+    peer_.send("votable " + path("stars.xml").toUtf8());
+    QVERIFY(!peer_.waitFor(QStringLiteral("votable")).isEmpty());
+    QCOMPARE(peer_.call("image.load.fits", "{\"url\": \"" + fileUrl("field.fits").toUtf8() + "\"}")
+                 .value(QStringLiteral("samp.status"))
+                 .toString(),
+             QStringLiteral("samp.ok"));
+    vv::TRealsky* picture = window_->imageWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(picture->overlay().pictureWidth(), 200, kWait);
+    const QByteArray table =
+        "\"table-id\": \"t1\", \"url\": \"" + fileUrl("stars.xml").toUtf8() + '"';
+    QCOMPARE(peer_.call("table.load.votable", '{' + table + ", \"name\": \"stars\"}")
+                 .value(QStringLiteral("samp.status"))
+                 .toString(),
+             QStringLiteral("samp.ok"));
+    // A and B in the field, C far outside it.
+    QTRY_COMPARE_WITH_TIMEOUT(picture->overlay().markers().size(), std::size_t{2}, kWait);
+    QCOMPARE(window_->shown().catalogue.rows.size(), std::size_t{3});
+
+    QCOMPARE(peer_.call("table.highlight.row", '{' + table + ", \"row\": \"1\"}")
+                 .value(QStringLiteral("samp.status"))
+                 .toString(),
+             QStringLiteral("samp.ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(window_->shown().catalogueView.selectedRow,
+                              std::optional<std::size_t>(1), kWait);
+    peer_.call("table.highlight.row",
+               "{\"table-id\": \"other\", \"url\": \"file:///x.xml\", \"row\": \"0\"}");
+    QTest::qWait(200);
+    QCOMPARE(window_->shown().catalogueView.selectedRow, std::optional<std::size_t>(1));
+
+    // A click on A (row 0, the picture's centre at zoom 1).
+    vv::CatalogueMarker a{};
+    for (const vv::CatalogueMarker& m : picture->overlay().markers())
+      if (m.row == 0) a = m;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(int(a.at.x), int(a.at.y)),
+                      picture->Image1->mapToGlobal(QPointF(int(a.at.x), int(a.at.y))),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(picture->Image1, &press);
+    QCOMPARE(window_->shown().catalogueView.selectedRow, std::optional<std::size_t>(0));
+    bool highlighted = false, pointed = false;
+    QDeadlineTimer deadline(kWait);
+    while (!(highlighted && pointed) && !deadline.hasExpired()) {
+      const QJsonObject got =
+          peer_.waitFor(QStringLiteral("received"), int(deadline.remainingTime()));
+      const QJsonObject params = got.value(QStringLiteral("params")).toObject();
+      const QString mtype = got.value(QStringLiteral("mtype")).toString();
+      if (mtype == QLatin1String("table.highlight.row")) {
+        QCOMPARE(params.value(QStringLiteral("table-id")).toString(), QStringLiteral("t1"));
+        QCOMPARE(params.value(QStringLiteral("url")).toString(), fileUrl("stars.xml"));
+        QCOMPARE(params.value(QStringLiteral("row")).toString(), QStringLiteral("0"));
+        highlighted = true;
+      }
+      // The source's own position (the click's own position goes out too).
+      if (mtype == QLatin1String("coord.pointAt.sky") &&
+          std::abs(params.value(QStringLiteral("ra")).toString().toDouble() - 10.6847) < 1e-6 &&
+          std::abs(params.value(QStringLiteral("dec")).toString().toDouble() - 41.2687) < 1e-6)
+        pointed = true;
+    }
+    QVERIFY(highlighted);
+    QVERIFY(pointed);
   }
 
   // The window's end (the program's exit) unregisters the viewer.

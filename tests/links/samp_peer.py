@@ -71,7 +71,7 @@ for line in sys.stdin:
                 name="peer", callable=True,
                 metadata={"home.page": "https://peer.example/", "doc.url": "https://peer.example/doc"})
             client.connect()
-            for mtype in ("coord.pointAt.sky", "image.load.fits"):
+            for mtype in ("coord.pointAt.sky", "image.load.fits", "table.highlight.row"):
                 client.bind_receive_notification(mtype, on_message)
                 client.bind_receive_call(mtype, on_message)
             say(event="client")
@@ -88,6 +88,27 @@ for line in sys.stdin:
             mtype, params = rest.split(None, 1)
             client.notify(viewer_id(), {"samp.mtype": mtype, "samp.params": json.loads(params)})
             say(event="notified")
+        elif command == "field":
+            # field PATH: 200 x 160 pixels of 2"/pixel centred (pixel 100.5,
+            # 80.5) on (10.6847, +41.2687) deg
+            import numpy
+            from astropy.io import fits
+            header = fits.Header()
+            for key, value in (("CTYPE1", "RA---TAN"), ("CTYPE2", "DEC--TAN"),
+                               ("CRVAL1", 10.6847), ("CRVAL2", 41.2687),
+                               ("CRPIX1", 100.5), ("CRPIX2", 80.5),
+                               ("CDELT1", -0.000555555556), ("CDELT2", 0.000555555556)):
+                header[key] = value
+            fits.PrimaryHDU(numpy.full((160, 200), 1000, dtype=numpy.int16), header).writeto(
+                rest, overwrite=True)
+            say(event="field")
+        elif command == "votable":
+            # votable PATH: three sources written by astropy as a VOTable
+            from astropy.table import Table
+            Table({"name": ["A", "B", "C"], "ra": [10.6847, 10.6921, 100.0],
+                   "dec": [41.2687, 41.2687, 41.0], "mag": [8.0, 14.0, 5.0]}).write(
+                rest, format="votable", overwrite=True)
+            say(event="votable")
         elif command == "serve":
             say(event="serving", port=serve_files(rest))
         else:
