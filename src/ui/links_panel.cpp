@@ -24,6 +24,7 @@
 #include "ui/error_guard.h"
 #include "ui/layout_font.h"
 #include "ui/link_light.h"
+#include "ui/samp_tables.h"
 #include "ui/path_bytes.h"
 #include "fits/user_folder.h"
 
@@ -323,6 +324,10 @@ void LinksPanel::sendClicked(double ra, double dec) {
   l.stellarium.setPosition(ra, dec);
   l.samp.sendPointAt(ra, dec);
   if (l.settings.kstarsEnabled) l.kstars.centre(ra, dec);
+}
+
+void LinksPanel::showTablesIn(SkyFilesMenu& files, std::function<TRealsky*()> window) {
+  new SampTables(this, files, std::move(window));  // a child of the panel
 }
 
 void LinksPanel::sendTableRow(const QString& tableId, const QString& url, qlonglong row, double ra,

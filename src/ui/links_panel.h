@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,8 @@ class QWidget;
 namespace vv {
 
 class DialogProvider;
+class SkyFilesMenu;
+class TRealsky;
 
 class LinksPanel : public QObject {
   Q_OBJECT
@@ -70,6 +73,9 @@ class LinksPanel : public QObject {
   };
   // The image window's left click at ra, dec [rad].
   void sendClicked(double ra, double dec);
+  // Tables SAMP clients send go into window()'s catalogue, opened by files
+  // (see ui/samp_tables.h).
+  void showTablesIn(SkyFilesMenu& files, std::function<TRealsky*()> window);
   // A click on row of the table a SAMP client sent (tableId, url): that
   // row's table.highlight.row and its source's position ra, dec [rad] as
   // coord.pointAt.sky, to every subscribed client.

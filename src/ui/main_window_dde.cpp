@@ -24,7 +24,6 @@
 #include "ui/image_window.h"
 #include "ui/dde_lights.h"
 #include "ui/links_panel.h"
-#include "ui/samp_tables.h"
 #include "ui/request_panel.h"
 #include "extract/request_angles.h"
 #include "sky/angle_text.h"
@@ -149,7 +148,7 @@ void Tmainwindow::setUpLinks(const std::string& settingsPath) {
           [this](double ra, double dec, const QString& callId) {
             linkPositionArrived(ra, dec, callId);
           });
-  new SampTables(links_, skyFiles(), [this] { return imageWindow(); });
+  links_->showTablesIn(skyFiles(), [this] { return imageWindow(); });
   connect(links_, &LinksPanel::failed, this,
           [this](const std::string& message) { showErrorOnce(message); });
   connect(links_, &LinksPanel::fileArrived, this, [this](const QString& path) {
