@@ -1,5 +1,7 @@
 #include "ui/colour_bar_window.h"
 
+#include <algorithm>
+
 #include <QPainter>
 
 #include "fits/colour_map.h"
@@ -39,8 +41,10 @@ void ColourBarWindow::paintEvent(QPaintEvent*) {
     const int x = margin + (label.level * barWidth + 128) / 256;
     painter.drawLine(x, 4 + barHeight, x, 8 + barHeight);
     const QString text = QString::fromStdString(label.text);
-    painter.drawText(x - metrics.horizontalAdvance(text) / 2, 10 + barHeight + metrics.ascent(),
-                     text);
+    // Centred under its tick, but kept inside the window at both ends.
+    const int textWidth = metrics.horizontalAdvance(text);
+    const int left = std::clamp(x - textWidth / 2, 2, std::max(2, width() - textWidth - 2));
+    painter.drawText(left, 10 + barHeight + metrics.ascent(), text);
   }
 }
 

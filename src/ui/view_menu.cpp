@@ -122,6 +122,10 @@ void ViewMenu::showPixelTools(bool shown) {
     toolsWindow_->installEventFilter(this);
   }
   toolsWindow_->setVisible(shown);
+  // Opened while the cross-hair is fixed: no pointer move will tell it where.
+  if (shown && window_)
+    if (const std::optional<QPoint> at = window_->fixedCrossHair())
+      toolsWindow_->showAt(window_->picture(), window_->samples(), at->x(), at->y());
 }
 
 bool ViewMenu::eventFilter(QObject* watched, QEvent* event) {
