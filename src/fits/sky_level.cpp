@@ -17,6 +17,13 @@ double medianOf(std::vector<float>& v) {
   return (lower + upper) / 2;
 }
 
+std::vector<float> normalised(std::span<const float> values, const SkyLevel& level) {
+  std::vector<float> out(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    out[i] = static_cast<float>((values[i] - level.median) / level.sigma);
+  return out;
+}
+
 }  // namespace
 
 SkyLevel robustSkyLevel(std::span<const float> values) {
@@ -32,17 +39,6 @@ SkyLevel robustSkyLevel(std::span<const float> values) {
   level.sigma = mad > 0 ? 1.4826 * mad : 1.0;
   return level;
 }
-
-namespace {
-
-std::vector<float> normalised(std::span<const float> values, const SkyLevel& level) {
-  std::vector<float> out(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i)
-    out[i] = static_cast<float>((values[i] - level.median) / level.sigma);
-  return out;
-}
-
-}  // namespace
 
 std::vector<float> normalisedBySky(const std::vector<float>& values, const SkyLevel& level) {
   return normalised(values, level);
