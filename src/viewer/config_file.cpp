@@ -167,6 +167,14 @@ std::vector<ConfigEntry> readConfigSection(const std::string& path, const std::s
   return text ? configSection(*text, name) : std::vector<ConfigEntry>{};
 }
 
+std::vector<ConfigEntry> readConfigSectionWarning(const std::string& path, const std::string& name,
+                                                  std::vector<std::string>* warnings) {
+  std::string error;
+  std::vector<ConfigEntry> entries = readConfigSection(path, name, &error);
+  if (!error.empty() && warnings) warnings->push_back(error);
+  return entries;
+}
+
 Result writeConfigSection(const std::string& path, const std::string& name,
                           const std::vector<ConfigEntry>& entries) {
   return writeConfigText(

@@ -66,6 +66,11 @@ std::optional<std::string> readConfigText(const std::string& path, std::string* 
 std::vector<ConfigEntry> readConfigSection(const std::string& path, const std::string& name,
                                            std::string* error = nullptr);
 
+// readConfigSection for settings that report problems as a list: a read
+// failure is added to *warnings (when given).
+std::vector<ConfigEntry> readConfigSectionWarning(const std::string& path, const std::string& name,
+                                                  std::vector<std::string>* warnings);
+
 // Replaces section name in the file at path (made, with its folders, when
 // missing), atomically: the file holds either its old text or the new one.
 // The reading, the change and the rename are made under the file's lock

@@ -85,10 +85,7 @@ std::string displayScaleToText(const std::string& text, const DisplayScale& scal
 }
 
 DisplayScale readDisplayScale(const std::string& path, std::vector<std::string>* warnings) {
-  std::string error;
-  const std::vector<ConfigEntry> entries = readConfigSection(path, kSection, &error);
-  if (!error.empty() && warnings) warnings->push_back(error);
-  return displayScaleFromEntries(entries, warnings);
+  return displayScaleFromEntries(readConfigSectionWarning(path, kSection, warnings), warnings);
 }
 
 Result writeDisplayScale(const std::string& path, const DisplayScale& scale) {

@@ -31,10 +31,7 @@ ViewSettings viewSettingsFromText(const std::string& text, std::vector<std::stri
 }
 
 ViewSettings readViewSettings(const std::string& path, std::vector<std::string>* warnings) {
-  std::string error;
-  const std::vector<ConfigEntry> entries = readConfigSection(path, kSection, &error);
-  if (!error.empty() && warnings) warnings->push_back(error);
-  return fromEntries(entries, warnings);
+  return fromEntries(readConfigSectionWarning(path, kSection, warnings), warnings);
 }
 
 Result writeViewSettings(const std::string& path, const ViewSettings& settings) {
