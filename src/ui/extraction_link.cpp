@@ -6,6 +6,13 @@ namespace vv {
 
 namespace {
 
+// The names and titles of a library's list of surveys or services.
+std::vector<OnlineSurvey> namesAndTitles(const std::vector<GetdssSurvey>& list) {
+  std::vector<OnlineSurvey> out;
+  for (const GetdssSurvey& s : list) out.push_back({s.name, s.title});
+  return out;
+}
+
 class LibraryLink : public ExtractionLink {
  public:
   explicit LibraryLink(std::unique_ptr<ExtractionLibrary> library) : library_(std::move(library)) {}
@@ -17,9 +24,7 @@ class LibraryLink : public ExtractionLink {
   std::vector<OnlineSurvey> onlineSurveys(std::string& message) override {
     std::vector<GetdssSurvey> list;
     library_->surveyList(list, message);
-    std::vector<OnlineSurvey> surveys;
-    for (const GetdssSurvey& s : list) surveys.push_back({s.name, s.title});
-    return surveys;
+    return namesAndTitles(list);
   }
 
   OnlineResult imageExtractFromSurvey(const ExtractionRequest& r, const std::string& survey,
@@ -40,9 +45,7 @@ class LibraryLink : public ExtractionLink {
   std::vector<OnlineSurvey> coneServices(std::string& message) override {
     std::vector<GetdssSurvey> list;
     library_->coneServices(list, message);
-    std::vector<OnlineSurvey> services;
-    for (const GetdssSurvey& s : list) services.push_back({s.name, s.title});
-    return services;
+    return namesAndTitles(list);
   }
 
   OnlineResult coneSearch(const std::string& service, double raDeg, double decDeg, double radiusDeg,
