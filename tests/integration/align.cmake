@@ -1,6 +1,5 @@
 # veskavue-cli align against astropy's reproject (python3-reproject), on the
 # world coordinate headers of tests/data/wcs and headers made from them.
-find_program(VESKAVUE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 add_test(NAME align
   COMMAND ${VESKAVUE_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/align_test.py
           $<TARGET_FILE:veskavue-cli> ${CMAKE_CURRENT_BINARY_DIR}/align_work

@@ -15,7 +15,6 @@ endif()
 
 # Instrument fields and proper motions against astropy (python3-astropy).
 if(TARGET veskavue-cli)
-  find_program(VESKAVUE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
   add_test(NAME cli_chart_fields
     COMMAND ${VESKAVUE_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/cli_chart_fields_test.py
             $<TARGET_FILE:veskavue-cli> ${CMAKE_CURRENT_BINARY_DIR}/cli_chart_fields_work)

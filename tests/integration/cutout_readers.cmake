@@ -1,7 +1,6 @@
 # Binned cut-outs of libgetdss against astropy (and WCSTools): the worst
 # difference over the field at subsample 2, 4 and 10, printed.
 if(TARGET veskavue-cli)
-  find_program(VESKAVUE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
   add_test(NAME cutout_readers
     COMMAND ${VESKAVUE_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/cutout_readers_test.py
             $<TARGET_FILE:veskavue-cli> ${VESKAVUE_DEMO_SURVEY}

@@ -1,6 +1,5 @@
 # DS9 region files: written by astropy-regions (python3-regions), read and
 # saved by the viewer's region reader and writer, read back by astropy-regions.
-find_program(VESKAVUE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 add_executable(region_file_copy ${CMAKE_CURRENT_LIST_DIR}/region_file_copy.cpp)
 target_link_libraries(region_file_copy PRIVATE veskavue_viewer)
 add_test(NAME region_files

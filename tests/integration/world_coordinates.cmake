@@ -1,7 +1,6 @@
 # World coordinates of real headers (tests/data/wcs) through veskavue-cli,
 # against astropy's WCSLIB and pyerfa and WCSTools' xy2sky (Debian's
 # packages, scripts/deps.sh).
-find_program(VESKAVUE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 add_test(NAME world_coordinates
   COMMAND ${VESKAVUE_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/world_coordinates_test.py
           $<TARGET_FILE:veskavue-cli> ${CMAKE_CURRENT_BINARY_DIR}/world_coordinates_work
